@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The per-user folder that holds everything the program keeps between runs:
+// "settings.dat", "themes.dat", the announcement files, the skins under "skin" and
+// the sounds under "resources/sounds".
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(QString path);
+
+    // --home wins over ZAVREK_HOME, which wins over the platform's per-user
+    // application-data folder.
+    static QString resolvePath(const QString& homeOption);
+    // Where the bundled skins and sounds are read from when seeding.
+    static QString bundledDataPath();
+
+    const QString& path() const { return m_path; }
+    QString filePath(const QString& name) const;
+    // program folder / skin / skinName / file
+    QString skinFilePath(const QString& skinName, const QString& file) const;
+    QString skinRoot() const;
+    // program folder / resources / sounds / file
+    QString soundFilePath(const QString& file) const;
+
+    // Creates the folder if needed and copies in every bundled file the user does
+    // not have yet. Never overwrites. Returns false when the folder cannot be made.
+    bool seed(const QString& bundleDir) const;
+
+private:
+    QString m_path;
+};
+
+// Replaces a file's content as one step: a crash or a full disk mid-write leaves
+// the old content in place. Returns false on failure.
+bool writeFileAtomically(const QString& path, const QByteArray& content);
+// Appends to a file, creating it if needed. Returns false on failure.
+bool appendToFile(const QString& path, const QByteArray& content);
+// The whole file, or std::nullopt when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path);

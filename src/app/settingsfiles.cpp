@@ -1,0 +1,50 @@
+#include "app/settingsfiles.h"
+
+#include "app/quotedrecord.h"
+
+SettingsFiles::SettingsFiles(const ProgramFolder& folder) : m_folder(folder) {}
+
+QStringList SettingsFiles::ReadSettingsRecord(int count) const
+{
+    const auto bytes = readWholeFile(m_folder.filePath(settingsFileName()));
+    QuotedRecordReader reader(bytes ? QString::fromUtf8(*bytes) : QString());
+    return reader.readFields(count);
+}
+
+bool SettingsFiles::WriteSettingsRecord(int check1, int check2, int check3, int check4,
+                                        const QString& skinName) const
+{
+    const QStringList fields = {QString::number(check1), QString::number(check2),
+                                QString::number(check3), QString::number(check4), skinName};
+    return writeFileAtomically(m_folder.filePath(settingsFileName()),
+                               QuotedRecord::format(fields).toUtf8());
+}
+
+std::optional<int> SettingsFiles::ReadThemeIndex() const
+{
+    const auto bytes = readWholeFile(m_folder.filePath(themesFileName()));
+    if (!bytes)
+        return 0;
+    QuotedRecordReader reader(QString::fromUtf8(*bytes));
+    const QString field = reader.readField().value_or(QString()).trimmed();
+    if (field.isEmpty())
+        return 0;
+    bool ok = false;
+    const int index = field.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return index;
+}
+
+bool SettingsFiles::WriteThemeIndex(int index) const
+{
+    const QByteArray line = " " + QByteArray::number(index) + " \r\n";
+    return writeFileAtomically(m_folder.filePath(themesFileName()), line);
+}
+
+bool SettingsFiles::fieldEqualsOne(const QString& field)
+{
+    bool ok = false;
+    const double value = field.trimmed().toDouble(&ok);
+    return ok && value == 1.0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One embedded web view. The program drives a pane with these operations and
+// learns about its pages only through the four signals; every logic class works
+// against this interface so that tests can run it against a fake pane.
+class BrowserPane : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrowserPane)
+
+public:
+    using BodyCallback = std::function<void(std::optional<QString>)>;
+
+    explicit BrowserPane(QObject* parent = nullptr) : QObject(parent) {}
+    ~BrowserPane() override = default;
+
+    // Starts loading and returns at once; the signals follow later.
+    virtual void navigate(const QString& url) = 0;
+    virtual void navigate2(const QString& url) { navigate(url); }
+    virtual void refresh() = 0;
+    virtual void goBack() = 0;
+    virtual QString locationUrl() const = 0;
+
+    // The current page's body markup, read asynchronously. Line-break tags come
+    // back written "<BR>"; std::nullopt when there is no document to read.
+    virtual void readBodyHtml(BodyCallback done) = 0;
+
+    virtual void setVisible(bool visible) = 0;
+    virtual bool isVisible() const = 0;
+    // Brings the pane in front of its siblings.
+    virtual void zOrder() = 0;
+    virtual QRect geometry() const = 0;
+    virtual void setGeometry(const QRect& rect) = 0;
+
+signals:
+    void titleChange(const QString& text);
+    void statusTextChange(const QString& text);
+    void navigateComplete2(const QString& url);
+    void navigateError(const QString& url);
+};

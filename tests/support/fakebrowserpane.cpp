@@ -1,0 +1,76 @@
+#include "support/fakebrowserpane.h"
+
+FakeBrowserPane::FakeBrowserPane(QString name, QObject* parent)
+    : BrowserPane(parent), name(std::move(name))
+{
+}
+
+void FakeBrowserPane::record(const QString& entry)
+{
+    m_log.append(m_failing ? QStringLiteral("failed ") + entry : entry);
+}
+
+void FakeBrowserPane::navigate(const QString& url)
+{
+    record(QStringLiteral("navigate ") + url);
+    if (!m_failing)
+        m_location = url;
+}
+
+void FakeBrowserPane::navigate2(const QString& url)
+{
+    record(QStringLiteral("navigate2 ") + url);
+    if (!m_failing)
+        m_location = url;
+}
+
+void FakeBrowserPane::refresh()
+{
+    record(QStringLiteral("refresh"));
+}
+
+void FakeBrowserPane::goBack()
+{
+    record(QStringLiteral("goBack"));
+}
+
+void FakeBrowserPane::readBodyHtml(BodyCallback done)
+{
+    done(m_failing ? std::nullopt : m_body);
+}
+
+void FakeBrowserPane::setVisible(bool visible)
+{
+    record(visible ? QStringLiteral("show") : QStringLiteral("hide"));
+    if (!m_failing)
+        m_visible = visible;
+}
+
+void FakeBrowserPane::zOrder()
+{
+    record(QStringLiteral("zorder"));
+}
+
+QStringList FakeBrowserPane::navigations() const
+{
+    QStringList urls;
+    for (const QString& entry : m_log) {
+        if (entry.startsWith(QLatin1String("navigate ")))
+            urls << entry.mid(9);
+        else if (entry.startsWith(QLatin1String("navigate2 ")))
+            urls << entry.mid(10);
+    }
+    return urls;
+}
+
+QString FakeBrowserPane::lastNavigation() const
+{
+    const QStringList urls = navigations();
+    return urls.isEmpty() ? QString() : urls.last();
+}
+
+void FakeBrowserPane::emitComplete(const QString& url)
+{
+    m_location = url;
+    emit navigateComplete2(url);
+}

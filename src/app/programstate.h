@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/serverbases.h"
+
+#include <QString>
+
+// The program variables of the main window, shared by the subsystems that read or
+// write them. One instance lives as long as the main window.
+struct ProgramState
+{
+    // English names of the user's language and country ("Turkish", "Turkey").
+    QString lng;
+    QString ulke;
+    // Folder name of the skin under "skin" in the program folder.
+    QString skinName;
+    // "1" when what is playing is published to the desktop, else "0".
+    QString showNowPlaying = QStringLiteral("0");
+    // True unless a messenger recommendation awaits its answer page.
+    bool recommendIdle = true;
+    // True once the orderly close has begun.
+    bool closing = false;
+    // Counter of the panel timer.
+    int panelTicks = 0;
+
+    ServerBases bases;
+
+    bool isTurkish() const { return lng == QLatin1String("Turkish"); }
+    // "/zavrek_tr_v3/" for a Turkish user, "/zavrek_eng_v3/" otherwise.
+    QString languageFolder() const
+    {
+        return isTurkish() ? QStringLiteral("/zavrek_tr_v3/") : QStringLiteral("/zavrek_eng_v3/");
+    }
+};

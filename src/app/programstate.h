@@ -24,6 +24,11 @@ struct ProgramState
 
     ServerBases bases;
 
+    // The skin folder whose pictures are loaded. A new user has no settings yet and
+    // so no skin name; they get the bundled skin instead of a window without one.
+    QString skinFolder() const { return skinName.isEmpty() ? defaultSkinName() : skinName; }
+    static QString defaultSkinName() { return QStringLiteral("mavi"); }
+
     bool isTurkish() const { return lng == QLatin1String("Turkish"); }
     // "/zavrek_tr_v3/" for a Turkish user, "/zavrek_eng_v3/" otherwise.
     QString languageFolder() const

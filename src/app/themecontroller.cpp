@@ -1,0 +1,166 @@
+#include "app/themecontroller.h"
+
+#include <algorithm>
+
+ThemeController::ThemeController(ThemeView& view, BrowserPane& webBrowser6,
+                                 BrowserPane& webBrowser2, BrowserPane& webBrowser1,
+                                 ProgramState& state, const SettingsFiles& settings,
+                                 const ProgramFolder& folder, std::function<int()> token,
+                                 QObject* parent)
+    : QObject(parent), m_view(view), m_webBrowser6(webBrowser6), m_webBrowser2(webBrowser2),
+      m_webBrowser1(webBrowser1), m_state(state), m_settings(settings), m_folder(folder),
+      m_token(token ? std::move(token) : std::function<int()>(RandomToken))
+{
+    m_timer3.setInterval(aboutInterval);
+    connect(&m_timer3, &QTimer::timeout, this, &ThemeController::panelTimerTick);
+}
+
+ThemeController::~ThemeController() = default;
+
+QString ThemeController::colourRequest(const std::optional<ThemeRow>& row) const
+{
+    return m_state.bases.content + QLatin1String("/zavrek_tr_v3/renkkodu.asp?acik_renk=") +
+           (row ? row->menurenk : QString()) + QLatin1String("&koyu_renk=") +
+           (row ? row->koyurenk : QString());
+}
+
+QString ThemeController::skinFile(const QString& name) const
+{
+    return m_folder.skinFilePath(m_state.skinName, name);
+}
+
+void ThemeController::scrHue_Change()
+{
+    m_view.setHueLabel(QString::number(m_hue));
+    m_surfaces.recolour(static_cast<float>(m_hue) / 10.0f,
+                        static_cast<float>(m_saturation) / 100.0f);
+    m_view.showRecolouredSurfaces();
+}
+
+void ThemeController::hueSliderChanged(int value)
+{
+    m_hue = std::clamp(value, 0, hueMaximum);
+    scrHue_Change();
+}
+
+void ThemeController::saturationSliderChanged(int value)
+{
+    m_saturation = std::clamp(value, 0, saturationMaximum);
+    m_view.setSaturationLabel(QString::number(m_saturation));
+    scrHue_Change();
+}
+
+void ThemeController::setHue(int value)
+{
+    value = std::clamp(value, 0, hueMaximum);
+    if (value == m_hue)
+        return;
+    m_view.setHueSlider(value);
+    hueSliderChanged(value);
+}
+
+void ThemeController::setSaturation(int value)
+{
+    value = std::clamp(value, 0, saturationMaximum);
+    if (value == m_saturation)
+        return;
+    m_view.setSaturationSlider(value);
+    saturationSliderChanged(value);
+}
+
+void ThemeController::showTheme(const std::optional<ThemeRow>& row)
+{
+    m_view.setArrowToolTips(row ? row->tema : QString());
+    if (row) {
+        setHue(row->hue);
+        setSaturation(row->saturation);
+    }
+}
+
+void ThemeController::applyTheme()
+{
+    const std::optional<int> index = m_settings.ReadThemeIndex();
+    const std::optional<ThemeRow> row = ThemeTable::row(index);
+    m_position = row ? index : std::nullopt;
+
+    m_webBrowser6.navigate(colourRequest(row));
+    m_webBrowser6.refresh();
+    showTheme(row);
+    scrHue_Change();
+}
+
+void ThemeController::arrowPressed(Arrow arrow, Qt::MouseButton button,
+                                   Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers keys =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (button == Qt::RightButton && keys == Qt::ShiftModifier) {
+        if (!m_view.isColourPanelVisible()) {
+            startPanelTimer(panelInterval);
+            m_view.setColourPanelVisible(true);
+        } else {
+            m_view.setColourPanelVisible(false);
+        }
+        return;
+    }
+
+    const int token = m_token();
+    const bool left = arrow == Arrow::Left;
+    m_view.setArrowImage(arrow, skinFile(left ? QStringLiteral("color_left_down.gif")
+                                              : QStringLiteral("color_right_down.gif")));
+    scrHue_Change();
+
+    int next;
+    if (left) {
+        if (!m_position || *m_position == 0)
+            return;
+        next = *m_position - 1;
+    } else {
+        if (m_position && *m_position >= ThemeTable::rowCount - 1)
+            return;
+        next = m_position ? *m_position + 1 : 0;
+    }
+    m_position = next;
+    const std::optional<ThemeRow> row = ThemeTable::row(next);
+    const QString n = QString::number(token);
+
+    m_webBrowser6.navigate(colourRequest(row) + QLatin1String("&id=") + n);
+    m_webBrowser2.navigate(m_state.bases.content + QLatin1String("/zavrek_tr_v3/menu4.asp?id=") +
+                           n);
+    showTheme(row);
+    m_settings.WriteThemeIndex(next);
+}
+
+void ThemeController::arrowReleased(Arrow arrow)
+{
+    m_view.setArrowImage(arrow, skinFile(arrow == Arrow::Left ? QStringLiteral("color_left.gif")
+                                                              : QStringLiteral("color_right.gif")));
+}
+
+void ThemeController::colourPanelCloseClicked()
+{
+    m_view.setColourPanelVisible(false);
+}
+
+void ThemeController::startPanelTimer(int intervalMs)
+{
+    m_timer3.setInterval(intervalMs);
+    m_timer3.start();
+    m_state.panelTicks = 0;
+}
+
+void ThemeController::stopPanelTimer()
+{
+    m_timer3.stop();
+}
+
+void ThemeController::panelTimerTick()
+{
+    if (m_state.panelTicks < 5) {
+        ++m_state.panelTicks;
+        return;
+    }
+    m_timer3.stop();
+    m_view.setColourPanelVisible(false);
+    m_webBrowser1.navigate(m_webBrowser1.locationUrl());
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/programfolder.h"
+#include "app/programstate.h"
+#include "app/randomtoken.h"
+#include "app/settingsfiles.h"
+#include "app/skinsurfaces.h"
+#include "app/themetable.h"
+#include "app/themeview.h"
+#include "panes/browserpane.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// Colour themes: applies the saved theme, steps through the themes with the two
+// arrows, runs the free hue and saturation sliders of the colour panel, recolours
+// the skin, and owns the panel timer `Timer3`.
+//
+// The main window makes exactly these calls:
+//  - every activation of the main window (after the first load, and on each return
+//    from another window of the program):        applyTheme()
+//  - mouse press on `color_left` / `color_right`: arrowPressed(arrow, event->button(),
+//                                                              event->modifiers())
+//  - mouse release on an arrow:                   arrowReleased(arrow)
+//  - `scrHue` value change or drag:               hueSliderChanged(value)
+//  - `scrSaturation` value change or drag:        saturationSliderChanged(value)
+//  - click on the panel's close picture `Picture8`: colourPanelCloseClicked()
+//  - about button clicked:                         startPanelTimer(1000), then the
+//                                                 banner pane goes to the about page
+//  - `kapat`:                                     stopPanelTimer()
+//  - load step, phase 1: surfaces().loadPicture(SkinSurfaces::Window, back.gif path)
+//    and the three caption buttons' normal pictures
+//  - every caption-button image change: surfaces().loadPicture(button, path) for each
+//    button that changes, then scrHue_Change() once
+// `Timer3` ticks arrive by themselves through panelTimer(); tests call
+// panelTimerTick() directly.
+class ThemeController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ThemeController)
+
+public:
+    using Arrow = ThemeView::Arrow;
+
+    static constexpr int hueMaximum = 3600;
+    static constexpr int saturationMaximum = 1000;
+    static constexpr int panelInterval = 3000;
+    static constexpr int aboutInterval = 1000;
+
+    // `webBrowser6` is the hidden theme-colour pane, `webBrowser2` the menu pane and
+    // `webBrowser1` the banner pane. `token` draws the numbers that make the
+    // request addresses unique.
+    ThemeController(ThemeView& view, BrowserPane& webBrowser6, BrowserPane& webBrowser2,
+                    BrowserPane& webBrowser1, ProgramState& state, const SettingsFiles& settings,
+                    const ProgramFolder& folder, std::function<int()> token = RandomToken,
+                    QObject* parent = nullptr);
+    ~ThemeController() override;
+
+    SkinSurfaces& surfaces() { return m_surfaces; }
+    const SkinSurfaces& surfaces() const { return m_surfaces; }
+
+    void applyTheme();
+    void arrowPressed(Arrow arrow, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void arrowReleased(Arrow arrow);
+    void hueSliderChanged(int value);
+    void saturationSliderChanged(int value);
+    void colourPanelCloseClicked();
+
+    // Sets the interval, (re)starts the timer and counts again from 0.
+    void startPanelTimer(int intervalMs);
+    void stopPanelTimer();
+    void panelTimerTick();
+    const QTimer& panelTimer() const { return m_timer3; }
+
+    // Recolours the window and its three caption buttons from the sliders.
+    void scrHue_Change();
+
+    // The current theme's position, std::nullopt when no row is selected.
+    std::optional<int> position() const { return m_position; }
+    int hue() const { return m_hue; }
+    int saturation() const { return m_saturation; }
+
+private:
+    QString colourRequest(const std::optional<ThemeRow>& row) const;
+    QString skinFile(const QString& name) const;
+    // The program moving a slider: a changed value fires the slider's change event.
+    void setHue(int value);
+    void setSaturation(int value);
+    void showTheme(const std::optional<ThemeRow>& row);
+
+    ThemeView& m_view;
+    BrowserPane& m_webBrowser6;
+    BrowserPane& m_webBrowser2;
+    BrowserPane& m_webBrowser1;
+    ProgramState& m_state;
+    const SettingsFiles& m_settings;
+    const ProgramFolder& m_folder;
+    std::function<int()> m_token;
+
+    SkinSurfaces m_surfaces;
+    QTimer m_timer3;
+    std::optional<int> m_position;
+    int m_hue = 0;
+    int m_saturation = 100;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zavrek::server {
+
+// How the player page plays a stream.
+enum class StreamKind
+{
+    Hls,   // an .m3u8 playlist, through hls.js or the engine's own HLS support
+    Video, // a single video file or stream the media element opens directly
+    Audio, // radio: an audio file or stream
+};
+
+// One entry of the channel list.
+struct Channel
+{
+    // Lower-case letters, digits, '.', '_' and '-' only: it travels inside menu
+    // titles and player addresses unescaped, and lower case keeps it clear of
+    // the capitalised category words of the title protocol.
+    QString id;
+    QString name;
+    QString group;
+    // Absolute http(s) address, or a path relative to the server's data folder.
+    QString logo;
+    QString url;
+    StreamKind kind = StreamKind::Video;
+};
+
+using ChannelList = QList<Channel>;
+
+} // namespace zavrek::server

@@ -1,0 +1,498 @@
+#include "contentserver.h"
+
+#include "announcements.h"
+#include "pages.h"
+#include "playlist.h"
+#include "protocol.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <httplib.h>
+
+#include <fstream>
+
+namespace zavrek::server {
+
+namespace {
+
+constexpr size_t maxHeaderCount = 64;
+constexpr size_t maxHeaderBytes = 16 * 1024;
+constexpr int workerThreads = 32;
+constexpr int maxRecommendations = 100;
+
+const char* contentSecurityPolicy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+    "img-src * data: blob:; media-src * data: blob:; connect-src *; worker-src 'self' blob:; "
+    "object-src 'none'; base-uri 'none'";
+
+QString fromStd(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string toStd(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
+
+QString mimeType(const QString& path)
+{
+    static const QHash<QString, QString> types = {
+        {"m3u8", "application/vnd.apple.mpegurl"},
+        {"m3u", "audio/x-mpegurl"},
+        {"m4s", "video/iso.segment"},
+        {"mp4", "video/mp4"},
+        {"m4v", "video/mp4"},
+        {"m4a", "audio/mp4"},
+        {"webm", "video/webm"},
+        {"weba", "audio/webm"},
+        {"ogg", "audio/ogg"},
+        {"oga", "audio/ogg"},
+        {"ogv", "video/ogg"},
+        {"opus", "audio/ogg"},
+        {"mp3", "audio/mpeg"},
+        {"aac", "audio/aac"},
+        {"flac", "audio/flac"},
+        {"wav", "audio/wav"},
+        {"ts", "video/mp2t"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"svg", "image/svg+xml"},
+        {"webp", "image/webp"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"map", "application/json"},
+        {"css", "text/css; charset=utf-8"},
+        {"txt", "text/plain; charset=utf-8"},
+    };
+    return types.value(QFileInfo(path).suffix().toLower(),
+                       QStringLiteral("application/octet-stream"));
+}
+
+QString cookie(const httplib::Request& req, const QString& name)
+{
+    const auto count = req.get_header_value_count("Cookie");
+    for (size_t i = 0; i < count; ++i) {
+        const auto parts = fromStd(req.get_header_value("Cookie", i)).split(u';');
+        for (const auto& part : parts) {
+            const auto eq = part.indexOf(u'=');
+            if (eq > 0 && part.left(eq).trimmed() == name)
+                return part.mid(eq + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+QString param(const httplib::Request& req, const char* name)
+{
+    return req.has_param(name) ? fromStd(req.get_param_value(name)) : QString();
+}
+
+// A thread-safe view of the playlist file, read again when it changes on disk.
+class PlaylistStore
+{
+public:
+    PlaylistStore(QString path, std::function<void(const QString&)> log)
+        : m_path(std::move(path)), m_log(std::move(log))
+    {
+    }
+
+    ChannelList channels()
+    {
+        QMutexLocker lock(&m_mutex);
+        const QFileInfo info(m_path);
+        const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
+        const qint64 size = info.exists() ? info.size() : -1;
+        if (m_loaded && stamp == m_stamp && size == m_size)
+            return m_channels;
+        m_loaded = true;
+        m_stamp = stamp;
+        m_size = size;
+        if (m_path.isEmpty()) {
+            m_channels.clear();
+            return m_channels;
+        }
+        const auto result = Playlist::load(m_path);
+        for (const auto& p : result.problems)
+            m_log(QStringLiteral("playlist %1: %2").arg(m_path, p));
+        m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(result.channels.size()));
+        m_channels = result.channels;
+        return m_channels;
+    }
+
+private:
+    QMutex m_mutex;
+    QString m_path;
+    std::function<void(const QString&)> m_log;
+    bool m_loaded = false;
+    QDateTime m_stamp;
+    qint64 m_size = -1;
+    ChannelList m_channels;
+};
+
+} // namespace
+
+struct ContentServer::Impl
+{
+    explicit Impl(ServerOptions o)
+        : options(std::move(o)),
+          log(options.log
+                  ? options.log
+                  : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
+          playlist(options.playlistFile, log)
+    {
+    }
+
+    ServerOptions options;
+    std::function<void(const QString&)> log;
+    PlaylistStore playlist;
+    httplib::Server http;
+    std::atomic<int> port{0};
+    mutable QMutex recommendationMutex;
+    QList<RecommendationRecord> recommendations;
+    QMutex announcementLogMutex;
+    QString lastAnnouncementProblem;
+
+    void setup();
+    void handle(const httplib::Request& req, httplib::Response& res);
+    QList<Announcements::Item> announcementItems();
+    bool serveFile(const QString& root, const QString& rawRelative, httplib::Response& res);
+};
+
+namespace {
+
+void sendHtml(httplib::Response& res, const QString& html, int status = 200)
+{
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Security-Policy", contentSecurityPolicy);
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_content(toStd(html), "text/html; charset=utf-8");
+}
+
+Language languageFromCookie(const httplib::Request& req)
+{
+    return cookie(req, QStringLiteral("zavrek_dil")) == QLatin1String("en") ? Language::English
+                                                                            : Language::Turkish;
+}
+
+Theme themeFromCookie(const httplib::Request& req)
+{
+    Theme theme;
+    const auto parts = cookie(req, QStringLiteral("zavrek_renk")).split(u'-');
+    if (parts.size() == 2 && protocol::isHexColour(parts[0]) && protocol::isHexColour(parts[1])) {
+        theme.light = parts[0].toUpper();
+        theme.dark = parts[1].toUpper();
+    }
+    return theme;
+}
+
+// An address of the playlist as the player opens it: relative ones live under /data/.
+QString publicAddress(const QString& url)
+{
+    if (url.isEmpty() || url.contains(QLatin1String("://")))
+        return url;
+    return QStringLiteral("/data/") + QString::fromUtf8(QUrl::toPercentEncoding(url, "/"));
+}
+
+} // namespace
+
+QList<Announcements::Item> ContentServer::Impl::announcementItems()
+{
+    if (options.announcementsFile.isEmpty())
+        return {};
+    const auto result = Announcements::load(options.announcementsFile);
+    // The file is read at every poll; say what is wrong with it once, not every time.
+    const QString problems = result.problems.join(QLatin1String("; "));
+    QMutexLocker lock(&announcementLogMutex);
+    if (problems != lastAnnouncementProblem) {
+        lastAnnouncementProblem = problems;
+        if (!problems.isEmpty())
+            log(QStringLiteral("announcements %1: %2").arg(options.announcementsFile, problems));
+    }
+    return result.items;
+}
+
+bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelative,
+                                    httplib::Response& res)
+{
+    // Encoded slashes, backslashes and NULs never name a file of ours; refuse them
+    // before decoding so they cannot turn into separators afterwards.
+    const QString lowered = rawRelative.toLower();
+    if (root.isEmpty() || lowered.contains(QLatin1String("%2f")) ||
+        lowered.contains(QLatin1String("%5c")) || lowered.contains(QLatin1String("%00")) ||
+        rawRelative.contains(u'\\'))
+        return false;
+    const QString relative = QUrl::fromPercentEncoding(rawRelative.toUtf8());
+    if (relative.isEmpty() || relative.contains(u'\\') || relative.contains(QChar(0)))
+        return false;
+    for (const auto& part : relative.split(u'/')) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    const QString rootCanonical = QFileInfo(root).canonicalFilePath();
+    if (rootCanonical.isEmpty())
+        return false;
+    // The canonical path resolves symlinks: one that points out of the folder fails here.
+    const QFileInfo info(rootCanonical + u'/' + relative);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(rootCanonical + u'/') ||
+        !QFileInfo(canonical).isFile())
+        return false;
+
+    auto stream = std::make_shared<std::ifstream>(canonical.toStdString(), std::ios::binary);
+    if (!*stream)
+        return false;
+    const auto size = static_cast<size_t>(QFileInfo(canonical).size());
+    // The status stays unset: the library then answers 206 for a range request.
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content_provider(size, toStd(mimeType(canonical)),
+                             [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 char buffer[64 * 1024];
+                                 stream->clear();
+                                 stream->seekg(static_cast<std::streamoff>(offset));
+                                 const auto want = std::min(length, sizeof buffer);
+                                 stream->read(buffer, static_cast<std::streamsize>(want));
+                                 const auto got = stream->gcount();
+                                 if (got <= 0)
+                                     return false;
+                                 return sink.write(buffer, static_cast<size_t>(got));
+                             });
+    return true;
+}
+
+void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response& res)
+{
+    const QString target = fromStd(req.target);
+    const auto q = target.indexOf(u'?');
+    const QString rawPath = q < 0 ? target : target.left(q);
+    const QString rawQuery = q < 0 ? QString() : target.mid(q + 1);
+
+    if (rawPath.startsWith(QLatin1String("/data/"))) {
+        if (!serveFile(options.dataDir, rawPath.mid(6), res))
+            sendHtml(res, pages::notFound(), 404);
+        return;
+    }
+    if (rawPath.startsWith(QLatin1String("/vendor/"))) {
+        if (!serveFile(options.vendorDir, rawPath.mid(8), res))
+            sendHtml(res, pages::notFound(), 404);
+        return;
+    }
+
+    // The program's page addresses are matched without regard to case, as the
+    // original server's were.
+    const QString path = QUrl::fromPercentEncoding(rawPath.toUtf8()).toLower();
+    const Language cookieLang = languageFromCookie(req);
+    const Theme theme = themeFromCookie(req);
+
+    if (path == QLatin1String("/zavrek_tr_v3/menu4.asp") ||
+        path == QLatin1String("/zavrek_eng_v3/menu4.asp")) {
+        const bool turkish = path.startsWith(QLatin1String("/zavrek_tr_v3/"));
+        // Remembered for the panes whose addresses carry no language.
+        res.set_header("Set-Cookie", turkish
+                                         ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax"
+                                         : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax");
+        sendHtml(res, pages::menu(playlist.channels(),
+                                  turkish ? Language::Turkish : Language::English, theme));
+        return;
+    }
+    if (path == QLatin1String("/wmp_player2.asp") ||
+        path == QLatin1String("/video/player_full.asp")) {
+        const bool full = path == QLatin1String("/video/player_full.asp");
+        const QString id = full ? protocol::channelIdFromVideoId(param(req, "video_id"))
+                                : protocol::channelIdFromPlayerQuery(rawQuery);
+        const auto list = playlist.channels();
+        for (const auto& ch : list) {
+            if (ch.id == id) {
+                sendHtml(res, pages::player(&ch, publicAddress(ch.url), publicAddress(ch.logo), id,
+                                            cookieLang, full));
+                return;
+            }
+        }
+        sendHtml(res, pages::player(nullptr, {}, {}, id, cookieLang, full), 404);
+        return;
+    }
+    if (path == QLatin1String("/zavrek/altyazi_oku.asp")) {
+        sendHtml(res, pages::ticker(announcementItems(), cookieLang, theme));
+        return;
+    }
+    if (path == QLatin1String("/zavrek_tr_v3/duyuru_oku.asp") ||
+        path == QLatin1String("/zavrek_eng_v3/duyuru_oku.asp")) {
+        sendHtml(res, pages::announcements(announcementItems()));
+        return;
+    }
+    if (path == QLatin1String("/zavrek_tr_v3/renkkodu.asp") ||
+        path == QLatin1String("/zavrek_eng_v3/renkkodu.asp")) {
+        const QString light = param(req, "acik_renk");
+        const QString dark = param(req, "koyu_renk");
+        // Colours are remembered per client, in the profile all panes share; a
+        // request without a valid pair (no theme selected) keeps what was there.
+        if (protocol::isHexColour(light) && protocol::isHexColour(dark)) {
+            res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_renk=%1-%2; Path=/; "
+                                                              "Max-Age=31536000; SameSite=Lax")
+                                                   .arg(light.toUpper(), dark.toUpper())));
+        }
+        sendHtml(res, pages::colourSaved());
+        return;
+    }
+    if (path == QLatin1String("/reklamgoster_orta_v35.asp")) {
+        sendHtml(res, pages::centre(cookieLang, theme, int(playlist.channels().size())));
+        return;
+    }
+    if (path == QLatin1String("/reklamgoster_728_v35.asp")) {
+        sendHtml(res, pages::banner(cookieLang, theme, param(req, "a").toInt()));
+        return;
+    }
+    if (path == QLatin1String("/hakkinda.asp")) {
+        sendHtml(res, pages::about(cookieLang, theme));
+        return;
+    }
+    if (path == QLatin1String("/reklam/tavsiye.asp")) {
+        RecommendationRecord record;
+        record.when = QDateTime::currentDateTime();
+        record.from = param(req, "from").left(32);
+        record.lng = param(req, "lng").left(64);
+        record.ulke = param(req, "ulke").left(64);
+        record.sender = param(req, "ad").left(256);
+        const auto recipients = param(req, "email").split(u';', Qt::SkipEmptyParts);
+        record.recipientCount = int(recipients.size());
+        {
+            QMutexLocker lock(&recommendationMutex);
+            recommendations << record;
+            while (recommendations.size() > maxRecommendations)
+                recommendations.removeFirst();
+        }
+        // Addresses are personal data: the log keeps only the count.
+        log(QStringLiteral("recommendation request (%1, %2): %3 recipients, no mail sent")
+                .arg(record.lng.left(20), record.ulke.left(20))
+                .arg(record.recipientCount));
+        sendHtml(res, pages::recommendation());
+        return;
+    }
+    if (path == QLatin1String("/hata728x90.asp")) {
+        sendHtml(res, pages::error(pages::ErrorPane::Banner, cookieLang));
+        return;
+    }
+    if (path == QLatin1String("/hata_menu.asp")) {
+        sendHtml(res, pages::error(pages::ErrorPane::Menu, cookieLang));
+        return;
+    }
+    if (path == QLatin1String("/hata450x350.asp")) {
+        sendHtml(res, pages::error(pages::ErrorPane::Player, cookieLang));
+        return;
+    }
+    if (path == QLatin1String("/")) {
+        sendHtml(res, pages::index(playlist.channels()));
+        return;
+    }
+    sendHtml(res, pages::notFound(), 404);
+}
+
+void ContentServer::Impl::setup()
+{
+    http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    http.set_read_timeout(10, 0);
+    http.set_write_timeout(30, 0);
+    http.set_keep_alive_timeout(5);
+    http.set_keep_alive_max_count(1000);
+    http.set_payload_max_length(64 * 1024);
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        size_t bytes = 0;
+        for (const auto& [name, value] : req.headers)
+            bytes += name.size() + value.size() + 4;
+        if (req.headers.size() > maxHeaderCount || bytes > maxHeaderBytes) {
+            res.status = 431;
+            res.set_content("Request header fields too large", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (res.body.empty() && res.status == 404)
+                res.set_content(toStd(pages::notFound()), "text/html; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
+                                      std::exception_ptr) {
+        log(QStringLiteral("internal error while answering %1").arg(fromStd(req.path).left(200)));
+        res.status = 500;
+        res.set_content("Internal error", "text/plain");
+    });
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        handle(req, res);
+    };
+    http.Get(".*", handler);
+}
+
+ContentServer::ContentServer(ServerOptions options) : d(std::make_unique<Impl>(std::move(options)))
+{
+    d->setup();
+}
+
+ContentServer::~ContentServer()
+{
+    stop();
+}
+
+quint16 ContentServer::bind()
+{
+    const std::string host = toStd(d->options.listenAddress);
+    int port = 0;
+    if (d->options.port == 0) {
+        port = d->http.bind_to_any_port(host);
+    } else {
+        port = d->http.bind_to_port(host, d->options.port) ? d->options.port : -1;
+    }
+    if (port <= 0) {
+        d->log(QStringLiteral("cannot listen on %1:%2")
+                   .arg(d->options.listenAddress)
+                   .arg(d->options.port));
+        return 0;
+    }
+    d->port = port;
+    d->playlist.channels(); // report playlist problems at start, not at the first click
+    d->log(QStringLiteral("listening on http://%1:%2").arg(d->options.listenAddress).arg(port));
+    return quint16(port);
+}
+
+bool ContentServer::serve()
+{
+    return d->http.listen_after_bind();
+}
+
+void ContentServer::stop()
+{
+    d->http.stop();
+}
+
+bool ContentServer::isRunning() const
+{
+    return d->http.is_running();
+}
+
+quint16 ContentServer::port() const
+{
+    return quint16(d->port.load());
+}
+
+ChannelList ContentServer::channels() const
+{
+    return d->playlist.channels();
+}
+
+QList<RecommendationRecord> ContentServer::recommendations() const
+{
+    QMutexLocker lock(&d->recommendationMutex);
+    return d->recommendations;
+}
+
+} // namespace zavrek::server

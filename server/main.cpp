@@ -1,0 +1,102 @@
+// zavrek-server: the reference content server on its own, for operators.
+
+#include "contentserver.h"
+#include "serveroptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHostAddress>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+using zavrek::server::ContentServer;
+using zavrek::server::ServerOptions;
+
+int main(int argc, char** argv)
+{
+    // Signals are taken by one waiting thread, so the server can stop cleanly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zavrek-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZAVREK_SERVER_VERSION));
+
+    ServerOptions options = ServerOptions::defaults();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Zavrek reference content server: menu, player, ticker and "
+                       "announcement pages for a channel playlist."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Address and port to listen on (default 127.0.0.1:8080)."),
+        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8080"));
+    const QCommandLineOption playlist(QStringLiteral("playlist"),
+                                      QStringLiteral("Extended M3U channel list."),
+                                      QStringLiteral("FILE"), options.playlistFile);
+    const QCommandLineOption announcements(QStringLiteral("announcements"),
+                                           QStringLiteral("Announcement text file, one per line."),
+                                           QStringLiteral("FILE"), options.announcementsFile);
+    const QCommandLineOption data(
+        QStringLiteral("data"),
+        QStringLiteral("Folder served under /data/ (relative playlist addresses)."),
+        QStringLiteral("DIR"), options.dataDir);
+    const QCommandLineOption vendor(QStringLiteral("vendor"),
+                                    QStringLiteral("Folder holding hls.min.js."),
+                                    QStringLiteral("DIR"), options.vendorDir);
+    parser.addOptions({listen, playlist, announcements, data, vendor});
+    parser.process(app);
+
+    const QString listenValue = parser.value(listen);
+    const auto colon = listenValue.lastIndexOf(u':');
+    bool portOk = false;
+    const uint port = colon > 0 ? listenValue.mid(colon + 1).toUInt(&portOk) : 0;
+    QString host = colon > 0 ? listenValue.left(colon) : QString();
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (!portOk || port > 65535 || QHostAddress(host).isNull()) {
+        std::fprintf(stderr, "zavrek-server: --listen needs ADDR:PORT with a numeric address, "
+                             "for example 127.0.0.1:8080\n");
+        return 2;
+    }
+    options.listenAddress = host;
+    options.port = quint16(port);
+    options.playlistFile = parser.value(playlist);
+    options.announcementsFile = parser.value(announcements);
+    options.dataDir = parser.value(data);
+    options.vendorDir = parser.value(vendor);
+    options.log = [](const QString& line) {
+        std::fprintf(stderr, "%s %s\n",
+                     qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
+                     qPrintable(line));
+        std::fflush(stderr);
+    };
+
+    ContentServer server(options);
+    if (server.bind() == 0)
+        return 1;
+    if (!QHostAddress(host).isLoopback())
+        options.log(QStringLiteral("warning: listening on a non-loopback address; the pages "
+                                   "are reachable from the network"));
+
+    std::thread waiter([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    });
+    const bool ok = server.serve();
+    // serve() may also end on its own; wake the waiter so it can be joined.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    options.log(QStringLiteral("stopped"));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,684 @@
+#include "pages.h"
+
+#include "protocol.h"
+
+#include <QMap>
+
+namespace zavrek::server::pages {
+
+using protocol::htmlEscape;
+using protocol::jsString;
+
+namespace {
+
+QString tr(Language lang, const char* turkish, const char* english)
+{
+    return QString::fromUtf8(lang == Language::Turkish ? turkish : english);
+}
+
+QString langCode(Language lang)
+{
+    return lang == Language::Turkish ? QStringLiteral("tr") : QStringLiteral("en");
+}
+
+// The colours arrive validated; anything else falls back to the stock blue theme.
+QString themeVars(const Theme& theme)
+{
+    const QString light = protocol::isHexColour(theme.light) ? theme.light : Theme{}.light;
+    const QString dark = protocol::isHexColour(theme.dark) ? theme.dark : Theme{}.dark;
+    return QStringLiteral(":root{--accent:#%1;--accent-light:#%2;}").arg(dark, light);
+}
+
+const char* baseCss = R"CSS(
+*{box-sizing:border-box;margin:0;padding:0}
+html,body{height:100%;overflow:hidden}
+body{background:#10131a;color:#e8ecf3;font:13px/1.35 "DejaVu Sans","Segoe UI",Arial,sans-serif;
+ -webkit-font-smoothing:antialiased;user-select:none}
+button{font:inherit;color:inherit;background:none;border:0;cursor:pointer;text-align:left}
+)CSS";
+
+QString page(const QString& title, Language lang, const QString& css, const QString& body,
+             const Theme& theme = Theme{})
+{
+    return QStringLiteral("<!DOCTYPE html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
+                          "<title>%2</title><style>%3%4%5</style></head>%6</html>")
+        .arg(langCode(lang), htmlEscape(title), themeVars(theme), QString::fromUtf8(baseCss), css,
+             body);
+}
+
+QString groupLabel(const QString& group, StreamKind kind, Language lang)
+{
+    if (!group.isEmpty())
+        return group;
+    return kind == StreamKind::Audio ? tr(lang, "Radyo", "Radio")
+                                     : tr(lang, "Televizyon", "Television");
+}
+
+QString kindBadge(StreamKind kind, Language lang)
+{
+    switch (kind) {
+    case StreamKind::Hls:
+        return QStringLiteral("HLS");
+    case StreamKind::Audio:
+        return tr(lang, "RADYO", "RADIO");
+    case StreamKind::Video:
+        return QStringLiteral("TV");
+    }
+    return {};
+}
+
+QString initials(const QString& name)
+{
+    QString out;
+    for (const auto& word : name.split(u' ', Qt::SkipEmptyParts)) {
+        if (word[0].isLetterOrNumber())
+            out += word[0].toUpper();
+        if (out.size() == 2)
+            break;
+    }
+    return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- menu
+
+QString menu(const ChannelList& channels, Language lang, const Theme& theme)
+{
+    const char* css = R"CSS(
+body{display:flex;flex-direction:column;background:linear-gradient(180deg,#141924,#0e1117)}
+header{flex:none;display:flex;align-items:center;justify-content:space-between;height:38px;
+ padding:0 12px;background:rgba(255,255,255,.03);border-bottom:1px solid rgba(255,255,255,.07)}
+.brand{display:flex;align-items:center;gap:8px;font-weight:700;letter-spacing:.3px;font-size:14px}
+.mark{width:18px;height:18px;border-radius:5px;background:linear-gradient(135deg,var(--accent-light),var(--accent));
+ position:relative;box-shadow:0 0 10px -2px var(--accent)}
+.mark:after{content:"";position:absolute;left:7px;top:5px;border-left:6px solid #fff;
+ border-top:4px solid transparent;border-bottom:4px solid transparent}
+.count-all{color:#98a2b3;font-size:11px}
+main{flex:1;overflow-y:auto;padding:6px 6px 10px}
+main::-webkit-scrollbar{width:6px}
+main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px}
+.group{margin-top:4px}
+.group-head{display:flex;align-items:center;gap:8px;width:100%;padding:7px 8px;border-radius:7px;
+ color:var(--accent-light);font-size:11px;font-weight:700;text-transform:uppercase;letter-spacing:.8px}
+.group-head:hover{background:rgba(255,255,255,.05)}
+.chev{width:0;height:0;border-left:4px solid transparent;border-right:4px solid transparent;
+ border-top:5px solid currentColor;transition:transform .15s}
+.group.closed .chev{transform:rotate(-90deg)}
+.group.closed ul{display:none}
+.gcount{margin-left:auto;color:#7c8596;font-weight:600}
+ul{list-style:none}
+.ch{display:flex;align-items:center;gap:10px;width:100%;padding:6px 8px;margin:1px 0;border-radius:8px;
+ transition:background .12s}
+.ch:hover{background:rgba(255,255,255,.07)}
+.ch.active{background:linear-gradient(90deg,color-mix(in srgb,var(--accent) 45%,transparent),rgba(255,255,255,.03));
+ box-shadow:inset 3px 0 0 var(--accent-light)}
+.logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
+ background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
+.logo img{width:100%;height:100%;object-fit:cover}
+.name{flex:1;min-width:0;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;font-size:13px}
+.badge{flex:none;font-size:9px;font-weight:700;letter-spacing:.5px;padding:2px 5px;border-radius:4px;
+ color:#cfd6e4;background:rgba(255,255,255,.08)}
+.eq{display:none;gap:2px;align-items:flex-end;height:12px}
+.eq i{width:3px;background:var(--accent-light);animation:eq 1s infinite ease-in-out}
+.eq i:nth-child(2){animation-delay:.2s}.eq i:nth-child(3){animation-delay:.4s}
+.ch.active .eq{display:flex}.ch.active .badge{display:none}
+@keyframes eq{0%,100%{height:3px}50%{height:12px}}
+.empty{padding:40px 16px;text-align:center;color:#98a2b3}
+)CSS";
+
+    // Groups keep the order in which the list first names them.
+    QStringList order;
+    QMap<QString, ChannelList> groups;
+    for (const auto& ch : channels) {
+        const QString label = groupLabel(ch.group, ch.kind, lang);
+        if (!groups.contains(label))
+            order << label;
+        groups[label] << ch;
+    }
+
+    QString list;
+    for (const auto& label : order) {
+        const auto& members = groups[label];
+        list +=
+            QStringLiteral("<section class=\"group\" data-title=\"%1\">"
+                           "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
+                           "<span class=\"chev\"></span><span>%2</span>"
+                           "<span class=\"gcount\">%3</span></button><ul>")
+                .arg(htmlEscape(protocol::groupTitle(members.first().group, members.first().kind)),
+                     htmlEscape(label), QString::number(members.size()));
+        for (const auto& ch : members) {
+            const QString logo =
+                ch.logo.isEmpty()
+                    ? htmlEscape(initials(ch.name))
+                    : QStringLiteral("<img alt=\"\" src=\"%1\" onerror=\"this.replaceWith('%2')\">")
+                          .arg(htmlEscape(ch.logo.contains(QLatin1String("://"))
+                                              ? ch.logo
+                                              : QStringLiteral("/data/") + ch.logo),
+                               htmlEscape(initials(ch.name)));
+            list += QStringLiteral("<li><button class=\"ch\" type=\"button\" data-id=\"%1\" "
+                                   "data-t=\"%2\"><span class=\"logo\">%3</span>"
+                                   "<span class=\"name\">%4</span><span class=\"badge\">%5</span>"
+                                   "<span class=\"eq\"><i></i><i></i><i></i></span></button></li>")
+                        .arg(htmlEscape(ch.id), htmlEscape(protocol::channelTitle(ch)), logo,
+                             htmlEscape(ch.name), kindBadge(ch.kind, lang));
+        }
+        list += QStringLiteral("</ul></section>");
+    }
+    if (channels.isEmpty())
+        list = QStringLiteral("<div class=\"empty\">%1</div>")
+                   .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
+
+    const QString script = QStringLiteral(R"JS(<script>
+(function(){
+  var key = 'zavrek.menu.active';
+  function mark(id){
+    var all = document.querySelectorAll('.ch');
+    for (var i = 0; i < all.length; i++) all[i].classList.toggle('active', all[i].dataset.id === id);
+  }
+  document.addEventListener('click', function(e){
+    var ch = e.target.closest('.ch');
+    if (ch) {
+      document.title = ch.dataset.t;
+      mark(ch.dataset.id);
+      try { sessionStorage.setItem(key, ch.dataset.id); } catch (x) {}
+      return;
+    }
+    var head = e.target.closest('.group-head');
+    if (head) {
+      var g = head.parentElement;
+      var closed = g.classList.toggle('closed');
+      head.setAttribute('aria-expanded', closed ? 'false' : 'true');
+      document.title = g.dataset.title;
+    }
+  });
+  // A reload of this pane (the program reloads the menu after a theme change)
+  // picks the channel that was playing again.
+  var last = null;
+  try { last = sessionStorage.getItem(key); } catch (x) {}
+  if (last) {
+    var el = document.querySelector('.ch[data-id="' + CSS.escape(last) + '"]');
+    if (el) { mark(last); setTimeout(function(){ document.title = el.dataset.t; }, 50); }
+  }
+})();
+</script>)JS");
+
+    // The first title is a category word: the program takes every menu title as a
+    // selection, and a category title leaves the now-playing name alone.
+    const QString body =
+        QStringLiteral("<body><header><div class=\"brand\"><span class=\"mark\"></span>Zavrek</div>"
+                       "<div class=\"count-all\">%1</div></header><main>%2</main>%3</body>")
+            .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()), list, script);
+    return page(QStringLiteral("TV"), lang, QString::fromUtf8(css), body, theme);
+}
+
+// -------------------------------------------------------------------------- player
+
+QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
+               const QString& requestedId, Language lang, bool fullScreen)
+{
+    const char* css = R"CSS(
+body{background:#000}
+#stage{position:relative;width:100%;height:100%;overflow:hidden;background:#000}
+video{width:100%;height:100%;object-fit:contain;background:#000;display:block}
+.radio{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:14px;
+ background:radial-gradient(circle at 50% 35%,#24304a 0,#10131a 70%)}
+.radio .logo{width:96px;height:96px;border-radius:22px;overflow:hidden;display:grid;place-items:center;
+ background:linear-gradient(135deg,#3b4a6b,#1b2233);font-size:32px;font-weight:700;color:#e8ecf3;
+ box-shadow:0 10px 40px -10px rgba(0,0,0,.8)}
+.radio .logo img{width:100%;height:100%;object-fit:cover}
+.radio .title{font-size:18px;font-weight:700;max-width:90%;text-align:center;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.bars{display:flex;gap:4px;align-items:flex-end;height:36px}
+.bars i{width:6px;height:4px;border-radius:3px;background:#7fa7ff;opacity:.35}
+body.on .bars i{opacity:1;animation:bar 1.1s infinite ease-in-out}
+.bars i:nth-child(2){animation-delay:.15s}.bars i:nth-child(3){animation-delay:.3s}
+.bars i:nth-child(4){animation-delay:.45s}.bars i:nth-child(5){animation-delay:.6s}
+.bars i:nth-child(6){animation-delay:.75s}.bars i:nth-child(7){animation-delay:.9s}
+@keyframes bar{0%,100%{height:4px}50%{height:36px}}
+.caption{position:absolute;left:10px;top:10px;display:flex;align-items:center;gap:8px;padding:4px 10px 4px 8px;
+ border-radius:14px;background:rgba(0,0,0,.55);font-size:12px;font-weight:600;max-width:80%;
+ white-space:nowrap;overflow:hidden;text-overflow:ellipsis;transition:opacity .6s}
+body.on.video .caption{opacity:0}
+body.on.video #stage:hover .caption{opacity:1}
+.live{width:8px;height:8px;border-radius:50%;background:#ff4d4f;box-shadow:0 0 8px #ff4d4f;flex:none}
+#msg{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:8px;
+ text-align:center;padding:24px;background:rgba(8,10,14,.82)}
+#msg.hidden{display:none}
+#msg .t{font-size:16px;font-weight:700}
+#msg .s{font-size:12px;color:#aab3c5;max-width:360px}
+.spin{width:28px;height:28px;border-radius:50%;border:3px solid rgba(255,255,255,.15);border-top-color:#fff;
+ animation:spin 1s linear infinite}
+#msg.fail .spin{display:none}
+@keyframes spin{to{transform:rotate(360deg)}}
+#unmute{position:absolute;right:10px;bottom:10px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
+ font-size:12px;display:none}
+body.full .caption{font-size:16px;left:20px;top:20px}
+body.full #msg .t{font-size:24px}
+)CSS";
+
+    if (!channel) {
+        const QString body =
+            QStringLiteral(
+                "<body><div id=\"stage\"><div id=\"msg\" class=\"fail\"><div class=\"t\">%1"
+                "</div><div class=\"s\">%2</div></div></div></body>")
+                .arg(tr(lang, "Kanal bulunamadı", "Channel not found"),
+                     requestedId.isEmpty()
+                         ? tr(lang, "Menüden bir kanal seçin.", "Pick a channel in the menu.")
+                         : tr(lang, "“%1” adlı kanal listede yok. Menüden yeniden seçin.",
+                              "There is no channel “%1”. Pick one in the menu again.")
+                               .arg(htmlEscape(requestedId.left(64))));
+        return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body);
+    }
+
+    const bool audio = channel->kind == StreamKind::Audio;
+    const bool hls = channel->kind == StreamKind::Hls;
+    QString media;
+    if (audio) {
+        const QString logo =
+            logoUrl.isEmpty()
+                ? htmlEscape(initials(channel->name))
+                : QStringLiteral("<img alt=\"\" src=\"%1\">").arg(htmlEscape(logoUrl));
+        media =
+            QStringLiteral("<div class=\"radio\"><div class=\"logo\">%1</div>"
+                           "<div class=\"title\">%2</div><div class=\"bars\"><i></i><i></i><i>"
+                           "</i><i></i><i></i><i></i><i></i></div></div>"
+                           "<audio id=\"media\" autoplay preload=\"auto\"%3></audio>")
+                .arg(logo, htmlEscape(channel->name), hls ? QString() : QStringLiteral(" loop"));
+    } else {
+        media =
+            QStringLiteral("<video id=\"media\" autoplay playsinline preload=\"auto\"%1></video>")
+                .arg(hls ? QString() : QStringLiteral(" loop"));
+    }
+
+    const QString config =
+        QStringLiteral("{url:%1,kind:%2,texts:{loading:%3,failed:%4,retry:%5,nohls:%6,unmute:%7}}")
+            .arg(jsString(streamUrl),
+                 jsString(hls     ? QStringLiteral("hls")
+                          : audio ? QStringLiteral("audio")
+                                  : QStringLiteral("video")),
+                 jsString(tr(lang, "Yayın açılıyor…", "Opening the stream…")),
+                 jsString(tr(lang, "Yayına şu anda ulaşılamıyor", "The stream cannot be reached")),
+                 jsString(tr(lang, "%s saniye sonra yeniden denenecek (deneme %n).",
+                             "Trying again in %s seconds (attempt %n).")),
+                 jsString(tr(lang, "Bu yayın türü bu oynatıcıda açılamıyor.",
+                             "This kind of stream cannot be played here.")),
+                 jsString(tr(lang, "Sesi açmak için tıklayın", "Click for sound")));
+
+    const QString script = QStringLiteral(R"JS(<script>
+(function(){
+  var cfg = %1;
+  var el = document.getElementById('media');
+  var box = document.getElementById('msg'), boxT = box.querySelector('.t'), boxS = box.querySelector('.s');
+  var unmute = document.getElementById('unmute');
+  var hls = null, attempt = 0, retryTimer = null, countdown = null, lastTime = -1, lastProgress = Date.now();
+  // State for anyone who looks from outside (and for tests driving the page).
+  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '' };
+
+  function show(title, sub, failed) {
+    boxT.textContent = title; boxS.textContent = sub || '';
+    box.classList.toggle('fail', !!failed); box.classList.remove('hidden');
+  }
+  function cleanup() {
+    if (hls) { try { hls.destroy(); } catch (e) {} hls = null; }
+    el.removeAttribute('src');
+    try { el.load(); } catch (e) {}
+  }
+  function play() {
+    var p = el.play();
+    if (p && p.catch) p.catch(function(e){
+      if (e && e.name === 'NotAllowedError') {
+        el.muted = true; el.play().catch(function(){});
+        unmute.style.display = 'block';
+      }
+    });
+  }
+  // Retries back off: 2, 4, 8, 16, then every 30 seconds, forever; a stream that
+  // comes back is picked up without the user doing anything.
+  function fail(reason) {
+    if (retryTimer) return;
+    cleanup();
+    attempt++;
+    state.state = 'retrying'; state.attempts = attempt; state.error = String(reason);
+    document.body.classList.remove('on');
+    var left = Math.min(30, Math.pow(2, Math.min(attempt, 5)));
+    var text = function(){ return cfg.texts.retry.replace('%s', left).replace('%n', attempt); };
+    show(cfg.texts.failed, text(), true);
+    countdown = setInterval(function(){ if (left > 1) { left--; boxS.textContent = text(); } }, 1000);
+    retryTimer = setTimeout(function(){ retryTimer = null; clearInterval(countdown); start(); }, left * 1000);
+  }
+  function start() {
+    state.state = 'loading';
+    show(cfg.texts.loading, '', false);
+    lastProgress = Date.now();
+    if (cfg.kind === 'hls') {
+      if (window.Hls && window.Hls.isSupported()) {
+        hls = new window.Hls({ enableWorker: true, manifestLoadingMaxRetry: 2, levelLoadingMaxRetry: 2, fragLoadingMaxRetry: 3 });
+        hls.on(window.Hls.Events.ERROR, function(ev, data){ if (data && data.fatal) fail('hls:' + data.type + ':' + data.details); });
+        hls.on(window.Hls.Events.MANIFEST_PARSED, play);
+        hls.loadSource(cfg.url);
+        hls.attachMedia(el);
+      } else if (el.canPlayType('application/vnd.apple.mpegurl')) {
+        el.src = cfg.url; play();
+      } else {
+        state.state = 'unsupported';
+        show(cfg.texts.failed, cfg.texts.nohls, true);
+      }
+    } else {
+      el.src = cfg.url; play();
+    }
+  }
+  el.addEventListener('playing', function(){ attempt = 0; state.state = 'playing'; box.classList.add('hidden'); document.body.classList.add('on'); });
+  el.addEventListener('timeupdate', function(){
+    if (el.currentTime !== lastTime) { lastTime = el.currentTime; lastProgress = Date.now(); }
+  });
+  el.addEventListener('error', function(){ if (!hls && el.getAttribute('src')) fail('media:' + (el.error ? el.error.code : '?')); });
+  // A finished recording starts over, so a sample or VOD channel behaves like a live one.
+  el.addEventListener('ended', function(){ try { el.currentTime = 0; } catch (e) {} play(); });
+  unmute.addEventListener('click', function(){ el.muted = false; unmute.style.display = 'none'; });
+  // A stream that stops delivering while it should play counts as failed.
+  setInterval(function(){
+    if (state.state === 'playing' && !el.paused && Date.now() - lastProgress > 20000) fail('stalled');
+  }, 5000);
+  start();
+})();
+</script>)JS")
+                               .arg(config);
+
+    const QString body =
+        QStringLiteral("<body class=\"%1\"><div id=\"stage\">%2<div class=\"caption\"><span "
+                       "class=\"live\"></span><span>%3</span></div><div id=\"msg\"><div "
+                       "class=\"spin\"></div><div class=\"t\"></div><div class=\"s\"></div></div>"
+                       "<button id=\"unmute\" type=\"button\">%4</button></div>%5%6</body>")
+            .arg(QStringLiteral("%1 %2").arg(audio ? QStringLiteral("audio")
+                                                   : QStringLiteral("video"),
+                                             fullScreen ? QStringLiteral("full") : QString()),
+                 media, htmlEscape(channel->name),
+                 tr(lang, "Sesi açmak için tıklayın", "Click for sound"),
+                 hls ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>") : QString(),
+                 script);
+    return page(QStringLiteral("Zavrek - ") + channel->name, lang, QString::fromUtf8(css), body);
+}
+
+// -------------------------------------------------------------------------- ticker
+
+QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme)
+{
+    const char* css = R"CSS(
+body{background:#0d1016;display:flex;align-items:center;height:20px;padding:0 8px;gap:8px;
+ font-size:12px;font-weight:700;white-space:nowrap}
+.dot{flex:none;width:6px;height:6px;border-radius:50%;background:var(--accent-light);box-shadow:0 0 6px var(--accent-light)}
+#t{color:var(--accent-light);overflow:hidden;text-overflow:ellipsis}
+#t.in{animation:in .5s ease-out}
+@keyframes in{from{opacity:0;transform:translateY(6px)}to{opacity:1;transform:none}}
+)CSS";
+    QList<Announcements::Item> messages = items;
+    if (messages.isEmpty()) {
+        messages << Announcements::Item{
+            tr(lang, "Zavrek Media Center'a hoş geldiniz! Menüden bir kanal seçin.",
+               "Welcome to Zavrek Media Center! Pick a channel in the menu."),
+            QString()};
+        messages << Announcements::Item{
+            tr(lang, "Renk temasını pencerenin üstündeki oklarla değiştirebilirsiniz.",
+               "Change the colour theme with the arrows at the top of the window."),
+            QString()};
+    }
+    QString list;
+    for (const auto& m : messages) {
+        list += QStringLiteral("[%1,%2],")
+                    .arg(jsString(protocol::tickerStatus(m.text, m.link)), jsString(m.text));
+    }
+    const QString script = QStringLiteral(R"JS(<script>
+(function(){
+  var messages = [%1];
+  var i = 0, t = document.getElementById('t');
+  // One message at a time, by plain assignment: the program hears every
+  // assignment of window.status and shows its text under the player.
+  function next() {
+    if (!messages.length) return;
+    var m = messages[i %% messages.length]; i++;
+    window.status = m[0];
+    t.textContent = m[1];
+    t.classList.remove('in'); void t.offsetWidth; t.classList.add('in');
+  }
+  setTimeout(next, 400);
+  setInterval(next, 9000);
+})();
+</script>)JS");
+    QString filled = script;
+    filled.replace(QLatin1String("%%"), QLatin1String("%"));
+    filled.replace(QLatin1String("[%1]"), QStringLiteral("[") + list + QStringLiteral("]"));
+    const QString body =
+        QStringLiteral("<body><span class=\"dot\"></span><span id=\"t\"></span>%1</body>")
+            .arg(filled);
+    return page(protocol::tickerColourTitle(protocol::isHexColour(theme.light) ? theme.light
+                                                                               : Theme{}.light),
+                lang, QString::fromUtf8(css), body, theme);
+}
+
+// ------------------------------------------------------------------- announcements
+
+QString announcements(const QList<Announcements::Item>& items)
+{
+    // No blank or line break around the items: the program splits the body as it
+    // stands.
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Duyurular"
+                          "</title></head><body>") +
+           Announcements::body(items) + QStringLiteral("</body></html>");
+}
+
+QString colourSaved()
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Zavrek</title>"
+                          "</head><body></body></html>");
+}
+
+QString recommendation()
+{
+    // The program waits for an empty title and an empty status text.
+    return QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+        "<body><script>document.title='';window.status='';</script></body></html>");
+}
+
+// --------------------------------------------------------------- house promotions
+
+QString banner(Language lang, const Theme& theme, int variant)
+{
+    const char* css = R"CSS(
+body{background:linear-gradient(110deg,#0f1320 0%,#151b2b 55%,color-mix(in srgb,var(--accent) 35%,#151b2b) 100%);
+ position:relative}
+.glow{position:absolute;right:-60px;top:-80px;width:320px;height:320px;border-radius:50%;
+ background:radial-gradient(circle,color-mix(in srgb,var(--accent) 60%,transparent),transparent 65%);opacity:.7}
+.wrap{position:relative;display:flex;align-items:center;height:100%;padding:0 32px;gap:28px}
+.emblem{flex:none;width:78px;height:78px;border-radius:22px;position:relative;
+ background:linear-gradient(135deg,var(--accent-light),var(--accent));box-shadow:0 8px 30px -6px var(--accent)}
+.emblem:after{content:"";position:absolute;left:31px;top:23px;border-left:24px solid #fff;
+ border-top:16px solid transparent;border-bottom:16px solid transparent}
+.copy{flex:1;min-width:0}
+.kicker{font-size:11px;letter-spacing:2.5px;color:var(--accent-light);font-weight:700}
+.slide{display:none}
+.slide.on{display:block;animation:fade .8s ease-out}
+h1{font-size:24px;line-height:1.2;margin:6px 0 4px;font-weight:800}
+p{color:#aab3c5;font-size:13px}
+.dots{display:flex;gap:6px;flex:none}
+.dots i{width:7px;height:7px;border-radius:50%;background:rgba(255,255,255,.25)}
+.dots i.on{background:var(--accent-light)}
+@keyframes fade{from{opacity:0;transform:translateX(12px)}to{opacity:1;transform:none}}
+)CSS";
+    const QList<QPair<QString, QString>> promos = {
+        {tr(lang, "Canlı TV ve radyo, tek pencerede", "Live TV and radio in one window"),
+         tr(lang, "Sağdaki menüden bir kanal seçin; yayın hemen başlar.",
+            "Pick a channel in the menu on the right; it starts at once.")},
+        {tr(lang, "Tam ekran keyfi", "Enjoy it full screen"),
+         tr(lang, "“Tam Ekran” düğmesine basın, Esc ile geri dönün.",
+            "Press “Tam Ekran” for full screen and Esc to come back.")},
+        {tr(lang, "Duyuruları kaçırmayın", "Never miss an announcement"),
+         tr(lang, "Yeni duyurular ekranın köşesinde belirir ve arşivde saklanır.",
+            "New announcements pop up in the corner and are kept in the archive.")},
+    };
+    const int first = ((variant % promos.size()) + promos.size()) % promos.size();
+    QString slides;
+    QString dots;
+    for (int i = 0; i < promos.size(); ++i) {
+        slides += QStringLiteral("<div class=\"slide%1\"><h1>%2</h1><p>%3</p></div>")
+                      .arg(i == first ? QStringLiteral(" on") : QString(),
+                           htmlEscape(promos[i].first), htmlEscape(promos[i].second));
+        dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
+    }
+    const QString script = QStringLiteral(R"JS(<script>
+(function(){
+  var s = document.querySelectorAll('.slide'), d = document.querySelectorAll('.dots i'), i = %1;
+  setInterval(function(){
+    s[i].classList.remove('on'); d[i].classList.remove('on');
+    i = (i + 1) % s.length;
+    s[i].classList.add('on'); d[i].classList.add('on');
+  }, 7000);
+})();
+</script>)JS")
+                               .arg(first);
+    const QString body =
+        QStringLiteral("<body><div class=\"glow\"></div><div class=\"wrap\"><div class=\"emblem\">"
+                       "</div><div class=\"copy\"><div class=\"kicker\">ZAVREK MEDIA CENTER</div>%1"
+                       "</div><div class=\"dots\">%2</div></div>%3</body>")
+            .arg(slides, dots, script);
+    return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
+}
+
+QString centre(Language lang, const Theme& theme, int channelCount)
+{
+    const char* css = R"CSS(
+body{background:radial-gradient(circle at 30% 20%,color-mix(in srgb,var(--accent) 30%,#10131a) 0,#10131a 60%);
+ display:flex;flex-direction:column;justify-content:center;padding:0 36px;gap:14px}
+.emblem{width:64px;height:64px;border-radius:18px;position:relative;
+ background:linear-gradient(135deg,var(--accent-light),var(--accent));box-shadow:0 10px 30px -8px var(--accent)}
+.emblem:after{content:"";position:absolute;left:25px;top:19px;border-left:20px solid #fff;
+ border-top:13px solid transparent;border-bottom:13px solid transparent}
+h1{font-size:26px;font-weight:800}
+.lead{color:#c3cad8;font-size:14px}
+.lead b{color:var(--accent-light)}
+ul{list-style:none;display:flex;flex-direction:column;gap:8px;margin-top:6px}
+li{display:flex;gap:10px;align-items:center;color:#aab3c5;font-size:12.5px}
+li:before{content:"";width:6px;height:6px;border-radius:50%;background:var(--accent-light);flex:none}
+)CSS";
+    const QString body =
+        QStringLiteral("<body><div class=\"emblem\"></div><h1>%1</h1><div class=\"lead\">%2</div>"
+                       "<ul><li>%3</li><li>%4</li><li>%5</li></ul></body>")
+            .arg(tr(lang, "Hoş geldiniz", "Welcome"),
+                 tr(lang, "<b>%1 kanal</b> hazır. Sağdaki menüden birini seçin.",
+                    "<b>%1 channels</b> are ready. Pick one in the menu on the right.")
+                     .arg(channelCount),
+                 tr(lang, "Televizyon ve radyo kanalları gruplar halinde.",
+                    "TV and radio channels, sorted into groups."),
+                 tr(lang, "Tam ekran için “Tam Ekran” düğmesi, çıkmak için Esc.",
+                    "“Tam Ekran” goes full screen, Esc comes back."),
+                 tr(lang, "Pencerenin rengini üstteki oklarla değiştirin.",
+                    "Change the window's colour with the arrows at the top."));
+    return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
+}
+
+QString about(Language lang, const Theme& theme)
+{
+    const char* css = R"CSS(
+body{background:linear-gradient(110deg,#0f1320,#161c2c);display:flex;align-items:center;gap:26px;padding:0 32px}
+.emblem{flex:none;width:70px;height:70px;border-radius:20px;position:relative;
+ background:linear-gradient(135deg,var(--accent-light),var(--accent))}
+.emblem:after{content:"";position:absolute;left:28px;top:21px;border-left:21px solid #fff;
+ border-top:14px solid transparent;border-bottom:14px solid transparent}
+h1{font-size:22px;font-weight:800}
+h1 span{font-size:12px;color:#98a2b3;font-weight:600;margin-left:8px}
+p{color:#aab3c5;font-size:12.5px;margin-top:4px}
+)CSS";
+    const QString body =
+        QStringLiteral(
+            "<body><div class=\"emblem\"></div><div><h1>Zavrek Media Center<span>%1</span>"
+            "</h1><p>%2</p><p>%3</p></div></body>")
+            .arg(htmlEscape(QStringLiteral(ZAVREK_SERVER_VERSION)),
+                 tr(lang, "İnternet televizyonu, radyo ve video yayınları için masaüstü oynatıcı.",
+                    "A desktop player for internet television, radio and video streams."),
+                 tr(lang,
+                    "Bu sayfalar Zavrek'in kendi içerik sunucusundan gelir; HLS oynatımı hls.js "
+                    "ile.",
+                    "These pages come from Zavrek's own content server; HLS playback by hls.js."));
+    return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
+}
+
+// --------------------------------------------------------------------------- errors
+
+QString error(ErrorPane pane, Language lang)
+{
+    const char* css = R"CSS(
+body{background:#10131a;display:flex;flex-direction:column;align-items:center;justify-content:center;
+ text-align:center;gap:8px;padding:12px}
+.icon{width:34px;height:34px;border-radius:50%;border:2px solid #f0b429;color:#f0b429;display:grid;
+ place-items:center;font-weight:800;font-size:18px}
+h1{font-size:15px;font-weight:700}
+p{color:#aab3c5;font-size:12px;max-width:380px}
+a{margin-top:6px;padding:6px 14px;border-radius:14px;background:#2a3245;color:#e8ecf3;text-decoration:none;font-size:12px}
+body.banner{flex-direction:row;gap:16px}
+body.banner div{text-align:left}
+)CSS";
+    const QString menuPath = lang == Language::Turkish ? QStringLiteral("/zavrek_tr_v3/menu4.asp")
+                                                       : QStringLiteral("/zavrek_eng_v3/menu4.asp");
+    QString body;
+    switch (pane) {
+    case ErrorPane::Banner:
+        body =
+            QStringLiteral("<body class=\"banner\"><span class=\"icon\">!</span><div><h1>%1</h1>"
+                           "<p>%2</p></div></body>")
+                .arg(tr(lang, "Bu alan şu anda yüklenemedi", "This area could not be loaded"),
+                     tr(lang, "Bağlantınızı kontrol edin; bir kanal seçtiğinizde yeniden denenir.",
+                        "Check your connection; it is tried again when you pick a channel."));
+        break;
+    case ErrorPane::Menu:
+        body = QStringLiteral("<body><span class=\"icon\">!</span><h1>%1</h1><p>%2</p>"
+                              "<a href=\"%3\">%4</a></body>")
+                   .arg(tr(lang, "Menü yüklenemedi", "The menu could not be loaded"),
+                        tr(lang, "İçerik sunucusuna şu anda ulaşılamıyor.",
+                           "The content server cannot be reached right now."),
+                        menuPath, tr(lang, "Yeniden dene", "Try again"));
+        break;
+    case ErrorPane::Player:
+        body = QStringLiteral("<body><span class=\"icon\">!</span><h1>%1</h1><p>%2</p></body>")
+                   .arg(tr(lang, "Oynatıcı açılamadı", "The player could not be opened"),
+                        tr(lang, "Menüden kanalı yeniden seçin.",
+                           "Pick the channel in the menu again."));
+        break;
+    }
+    // In the menu pane the title is a selection; a category word changes nothing.
+    return page(pane == ErrorPane::Menu ? QStringLiteral("TV") : QStringLiteral("Zavrek"), lang,
+                QString::fromUtf8(css), body);
+}
+
+QString notFound()
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>404</title>"
+                          "</head><body>Not found</body></html>");
+}
+
+QString index(const ChannelList& channels)
+{
+    const char* css = R"CSS(
+html,body{overflow:auto;height:auto}
+body{padding:24px;user-select:text}
+a{color:#9ec1ff}
+h1{font-size:20px;margin-bottom:12px}
+li{margin:4px 0 4px 18px}
+)CSS";
+    QString links;
+    const QStringList paths = {"/zavrek_tr_v3/menu4.asp",
+                               "/zavrek_eng_v3/menu4.asp",
+                               "/reklamgoster_orta_v35.asp?a=1",
+                               "/reklamgoster_728_v35.asp?zavrekreklam=1&a=1",
+                               "/zavrek/altyazi_oku.asp?a=1",
+                               "/zavrek_tr_v3/duyuru_oku.asp",
+                               "/hakkinda.asp"};
+    for (const auto& p : paths)
+        links += QStringLiteral("<li><a href=\"%1\">%1</a></li>").arg(htmlEscape(p));
+    for (const auto& ch : channels)
+        links += QStringLiteral("<li><a href=\"/wmp_player2.asp?url=%1\">%2</a></li>")
+                     .arg(htmlEscape(ch.id), htmlEscape(ch.name));
+    return page(QStringLiteral("Zavrek"), Language::Turkish, QString::fromUtf8(css),
+                QStringLiteral("<body><h1>Zavrek</h1><ul>%1</ul></body>").arg(links));
+}
+
+} // namespace zavrek::server::pages

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "announcements.h"
+#include "channel.h"
+
+#include <QString>
+
+namespace zavrek::server {
+
+enum class Language
+{
+    Turkish,
+    English,
+};
+
+// Colours the program sent with its theme: "RRGGBB" each.
+struct Theme
+{
+    QString light = QStringLiteral("C6D3F7");
+    QString dark = QStringLiteral("105DDE");
+};
+
+// The HTML of every page. Pure functions of their inputs, so they are testable
+// without a server.
+namespace pages {
+
+QString menu(const ChannelList& channels, Language lang, const Theme& theme);
+// `channel` null: the id was not found. `streamUrl` is the address the page opens.
+QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
+               const QString& requestedId, Language lang, bool fullScreen);
+QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme);
+QString announcements(const QList<Announcements::Item>& items);
+QString colourSaved();
+QString recommendation();
+QString banner(Language lang, const Theme& theme, int variant);
+QString centre(Language lang, const Theme& theme, int channelCount);
+QString about(Language lang, const Theme& theme);
+enum class ErrorPane
+{
+    Banner,
+    Menu,
+    Player,
+};
+QString error(ErrorPane pane, Language lang);
+QString notFound();
+QString index(const ChannelList& channels);
+
+} // namespace pages
+} // namespace zavrek::server

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-ThemeController::ThemeController(ThemeView& view, BrowserPane& webBrowser6,
+ThemeController::ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& webBrowser6,
                                  BrowserPane& webBrowser2, BrowserPane& webBrowser1,
                                  ProgramState& state, const SettingsFiles& settings,
                                  const ProgramFolder& folder, std::function<int()> token,
                                  QObject* parent)
-    : QObject(parent), m_view(view), m_webBrowser6(webBrowser6), m_webBrowser2(webBrowser2),
-      m_webBrowser1(webBrowser1), m_state(state), m_settings(settings), m_folder(folder),
-      m_token(token ? std::move(token) : std::function<int()>(RandomToken))
+    : QObject(parent), m_view(view), m_surfaces(surfaces), m_webBrowser6(webBrowser6),
+      m_webBrowser2(webBrowser2), m_webBrowser1(webBrowser1), m_state(state), m_settings(settings),
+      m_folder(folder), m_token(token ? std::move(token) : std::function<int()>(RandomToken))
 {
     m_timer3.setInterval(aboutInterval);
     connect(&m_timer3, &QTimer::timeout, this, &ThemeController::panelTimerTick);

@@ -31,10 +31,10 @@
 //  - about button clicked:                         startPanelTimer(1000), then the
 //                                                 banner pane goes to the about page
 //  - `kapat`:                                     stopPanelTimer()
-//  - load step, phase 1: surfaces().loadPicture(SkinSurfaces::Window, back.gif path)
-//    and the three caption buttons' normal pictures
-//  - every caption-button image change: surfaces().loadPicture(button, path) for each
-//    button that changes, then scrHue_Change() once
+//  - load step, phase 1: SkinSurfaces::loadPicture (or setPicture) of the window's
+//    "back.gif" and the three caption buttons' normal pictures
+//  - every caption-button image change: SkinSurfaces::loadPicture(button, path) for
+//    each button that changes, then scrHue_Change() once
 // `Timer3` ticks arrive by themselves through panelTimer(); tests call
 // panelTimerTick() directly.
 class ThemeController final : public QObject
@@ -50,13 +50,13 @@ public:
     static constexpr int panelInterval = 3000;
     static constexpr int aboutInterval = 1000;
 
-    // `webBrowser6` is the hidden theme-colour pane, `webBrowser2` the menu pane and
-    // `webBrowser1` the banner pane. `token` draws the numbers that make the
-    // request addresses unique.
-    ThemeController(ThemeView& view, BrowserPane& webBrowser6, BrowserPane& webBrowser2,
-                    BrowserPane& webBrowser1, ProgramState& state, const SettingsFiles& settings,
-                    const ProgramFolder& folder, std::function<int()> token = RandomToken,
-                    QObject* parent = nullptr);
+    // `surfaces` are the window's four recoloured surfaces. `webBrowser6` is the hidden
+    // theme-colour pane, `webBrowser2` the menu pane and `webBrowser1` the banner pane. `token`
+    // draws the numbers that make the request addresses unique.
+    ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& webBrowser6,
+                    BrowserPane& webBrowser2, BrowserPane& webBrowser1, ProgramState& state,
+                    const SettingsFiles& settings, const ProgramFolder& folder,
+                    std::function<int()> token = RandomToken, QObject* parent = nullptr);
     ~ThemeController() override;
 
     SkinSurfaces& surfaces() { return m_surfaces; }
@@ -92,6 +92,7 @@ private:
     void showTheme(const std::optional<ThemeRow>& row);
 
     ThemeView& m_view;
+    SkinSurfaces& m_surfaces;
     BrowserPane& m_webBrowser6;
     BrowserPane& m_webBrowser2;
     BrowserPane& m_webBrowser1;
@@ -100,7 +101,6 @@ private:
     const ProgramFolder& m_folder;
     std::function<int()> m_token;
 
-    SkinSurfaces m_surfaces;
     QTimer m_timer3;
     std::optional<int> m_position;
     int m_hue = 0;

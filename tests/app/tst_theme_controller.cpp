@@ -66,8 +66,9 @@ struct Fixture
     {
         state.bases.content = kContent;
         state.skinName = QStringLiteral("mavi");
-        controller = std::make_unique<ThemeController>(view, wb6, wb2, wb1, state, settings, folder,
-                                                       [this] { return tokens.takeFirst(); });
+        controller =
+            std::make_unique<ThemeController>(view, surfaces, wb6, wb2, wb1, state, settings,
+                                              folder, [this] { return tokens.takeFirst(); });
     }
     void writeThemes(const QByteArray& bytes) const
     {
@@ -93,6 +94,7 @@ struct Fixture
     SettingsFiles settings{folder};
     ProgramState state;
     FakeThemeView view;
+    SkinSurfaces surfaces;
     FakeBrowserPane wb6{"WebBrowser6"};
     FakeBrowserPane wb2{"WebBrowser2"};
     FakeBrowserPane wb1{"WebBrowser1"};

@@ -26,7 +26,15 @@ QString themeVars(const Theme& theme)
 {
     const QString light = protocol::isHexColour(theme.light) ? theme.light : Theme{}.light;
     const QString dark = protocol::isHexColour(theme.dark) ? theme.dark : Theme{}.dark;
-    return QStringLiteral(":root{--accent:#%1;--accent-light:#%2;}").arg(dark, light);
+    // Components as well, for translucent shades: the engine predates colour mixing in CSS.
+    auto rgb = [](const QString& hex) {
+        return QStringLiteral("%1,%2,%3")
+            .arg(hex.mid(0, 2).toInt(nullptr, 16))
+            .arg(hex.mid(2, 2).toInt(nullptr, 16))
+            .arg(hex.mid(4, 2).toInt(nullptr, 16));
+    };
+    return QStringLiteral(":root{--accent:#%1;--accent-light:#%2;--accent-rgb:%3;}")
+        .arg(dark, light, rgb(dark));
 }
 
 const char* baseCss = R"CSS(
@@ -111,7 +119,7 @@ ul{list-style:none}
 .ch{display:flex;align-items:center;gap:10px;width:100%;padding:6px 8px;margin:1px 0;border-radius:8px;
  transition:background .12s}
 .ch:hover{background:rgba(255,255,255,.07)}
-.ch.active{background:linear-gradient(90deg,color-mix(in srgb,var(--accent) 45%,transparent),rgba(255,255,255,.03));
+.ch.active{background:linear-gradient(90deg,rgba(var(--accent-rgb),.45),rgba(255,255,255,.03));
  box-shadow:inset 3px 0 0 var(--accent-light)}
 .logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
  background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
@@ -485,10 +493,10 @@ QString recommendation()
 QString banner(Language lang, const Theme& theme, int variant)
 {
     const char* css = R"CSS(
-body{background:linear-gradient(110deg,#0f1320 0%,#151b2b 55%,color-mix(in srgb,var(--accent) 35%,#151b2b) 100%);
+body{background:linear-gradient(110deg,#0f1320 0%,#151b2b 55%,rgba(var(--accent-rgb),.35) 100%),#151b2b;
  position:relative}
 .glow{position:absolute;right:-60px;top:-80px;width:320px;height:320px;border-radius:50%;
- background:radial-gradient(circle,color-mix(in srgb,var(--accent) 60%,transparent),transparent 65%);opacity:.7}
+ background:radial-gradient(circle,rgba(var(--accent-rgb),.6),transparent 65%);opacity:.7}
 .wrap{position:relative;display:flex;align-items:center;height:100%;padding:0 32px;gap:28px}
 .emblem{flex:none;width:78px;height:78px;border-radius:22px;position:relative;
  background:linear-gradient(135deg,var(--accent-light),var(--accent));box-shadow:0 8px 30px -6px var(--accent)}
@@ -547,7 +555,7 @@ p{color:#aab3c5;font-size:13px}
 QString centre(Language lang, const Theme& theme, int channelCount)
 {
     const char* css = R"CSS(
-body{background:radial-gradient(circle at 30% 20%,color-mix(in srgb,var(--accent) 30%,#10131a) 0,#10131a 60%);
+body{background:radial-gradient(circle at 30% 20%,rgba(var(--accent-rgb),.3) 0,rgba(16,19,26,0) 60%),#10131a;
  display:flex;flex-direction:column;justify-content:center;padding:0 36px;gap:14px}
 .emblem{width:64px;height:64px;border-radius:18px;position:relative;
  background:linear-gradient(135deg,var(--accent-light),var(--accent));box-shadow:0 10px 30px -8px var(--accent)}

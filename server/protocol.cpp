@@ -50,7 +50,9 @@ QString disarmCategoryWords(const QString& text)
 
 QString channelTitle(const Channel& channel)
 {
-    return QStringLiteral("id=") + channel.id + QStringLiteral("?id=") + channel.id +
+    // The '#' keeps the second "?id=" out of the request the player pane sends: it
+    // lands in the fragment, which never reaches the server.
+    return QStringLiteral("id=") + channel.id + QStringLiteral("#?id=") + channel.id +
            QStringLiteral("*son baslik=") + disarmCategoryWords(channel.name);
 }
 

@@ -20,10 +20,11 @@ bool containsCategoryWord(const QString& text);
 QString disarmCategoryWords(const QString& text);
 
 // The title a channel click sets:
-//   "id=" + id + "?id=" + id + "*son baslik=" + name (category words disarmed)
-// The program opens "/wmp_player2.asp?url=" + the title from its 4th character,
-// cuts the full-screen video id from between "?id=" and "*son", and shows what
-// follows "baslik=" as now playing.
+//   "id=" + id + "#?id=" + id + "*son baslik=" + name (category words disarmed)
+// The program opens "/wmp_player2.asp?url=" + the title from its 4th character
+// (so the server sees "url=" + id, the rest being the address's fragment), cuts the
+// full-screen video id from between "?id=" and "*son", and shows what follows
+// "baslik=" as now playing.
 QString channelTitle(const Channel& channel);
 // The category title a group click sets: a category word fitting the group.
 QString groupTitle(const QString& group, StreamKind kindOfFirstChannel);

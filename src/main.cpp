@@ -1,7 +1,51 @@
+#include "app/ui/zavrekapp.h"
+#include "panes/ui/webengineenvironment.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    WebEngineEnvironment::prepareProcess();
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("zavrek"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zavrek Media Center"));
+    QApplication::setApplicationVersion(QStringLiteral(ZAVREK_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Zavrek Media Center: internet TV, radio and video streams.\n"
+        "Without a content server it runs on its embedded reference server."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(QStringLiteral("home"),
+                                  QStringLiteral("Program folder (default: $ZAVREK_HOME, then the "
+                                                 "per-user application-data folder)."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption content(QStringLiteral("content-server"),
+                                     QStringLiteral("Base address of the content server."),
+                                     QStringLiteral("URL"));
+    const QCommandLineOption ticker(QStringLiteral("ticker-server"),
+                                    QStringLiteral("Base address of the ticker server."),
+                                    QStringLiteral("URL"));
+    const QCommandLineOption video(QStringLiteral("video-server"),
+                                   QStringLiteral("Base address of the video server."),
+                                   QStringLiteral("URL"));
+    parser.addOptions({home, content, ticker, video});
+    parser.process(app);
+
+    ZavrekApp::Options options;
+    options.home = parser.value(home);
+    options.cli = {parser.value(content), parser.value(ticker), parser.value(video)};
+
+    ZavrekApp zavrek(options);
+    if (!zavrek.start()) {
+        std::fprintf(stderr, "zavrek: %s\n", qPrintable(zavrek.errorText()));
+        QMessageBox::critical(nullptr, QStringLiteral("Zavrek Media Center"), zavrek.errorText());
+        return 1;
+    }
+    return QApplication::exec();
 }

@@ -1,0 +1,368 @@
+#include "app/ui/mainwindow.h"
+
+#include "app/ui/paneframe.h"
+#include "app/ui/picturebutton.h"
+#include "panes/ui/webenginepane.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace {
+constexpr int kWidth = 842;
+constexpr int kHeight = 631;
+
+QFont boldSmallFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    return font;
+}
+
+// The arrows' own pictures, for a skin that brings none.
+QImage builtInArrow(bool left)
+{
+    QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(220, 230, 250));
+    QPainterPath path;
+    if (left) {
+        path.moveTo(10, 2);
+        path.lineTo(3, 7);
+        path.lineTo(10, 12);
+    } else {
+        path.moveTo(4, 2);
+        path.lineTo(11, 7);
+        path.lineTo(4, 12);
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+    return image;
+}
+
+// The new-announcement icon: a small envelope.
+QPixmap envelopeIcon()
+{
+    QImage image(16, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 60, 110), 1));
+    p.setBrush(QColor(255, 214, 80));
+    p.drawRect(QRectF(0.5, 0.5, 15, 11));
+    p.drawLine(QPointF(0.5, 0.5), QPointF(8, 7));
+    p.drawLine(QPointF(15.5, 0.5), QPointF(8, 7));
+    return QPixmap::fromImage(image);
+}
+
+QString buttonStyle()
+{
+    return QStringLiteral("QPushButton { background: rgb(224,224,224); color: #10204a;"
+                          " border: 1px solid #7d8fb8; border-radius: 3px; padding: 0 4px; }"
+                          "QPushButton:hover { background: #f2f5fc; }"
+                          "QPushButton:pressed { background: #c9d3ea; }"
+                          "QPushButton:focus { border: 1px solid #ffffff; }");
+}
+} // namespace
+
+MainWindow::MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_shape(this)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Zavrek Media Center"));
+    setFixedSize(kWidth, kHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // The panes sit where the design put them until the load moves them into
+    // their frames.
+    const struct
+    {
+        PaneId id;
+        QRect rect;
+        bool shown;
+    } design[] = {
+        {PaneId::WebBrowser1, QRect(38, 68, 762, 137), true},
+        {PaneId::WebBrowser2, QRect(488, 215, 295, 353), true},
+        {PaneId::WebBrowser3, QRect(38, 215, 468, 370), true},
+        {PaneId::WebBrowser4, QRect(38, 520, 468, 64), false},
+        {PaneId::WebBrowser5, QRect(38, 215, 468, 370), false},
+        {PaneId::WebBrowser6, QRect(216, 16, 213, 21), false},
+        {PaneId::altyaziweb, QRect(38, 570, 766, 20), true},
+        {PaneId::tavsiyeweb, QRect(24, 16, 89, 25), false},
+    };
+    m_picture3 = new QWidget(this);
+    m_picture3->setObjectName(QStringLiteral("Picture3"));
+    m_picture3->setGeometry(38, 215, 449, 353);
+    m_picture3->setAutoFillBackground(true);
+    QPalette backdrop = m_picture3->palette();
+    backdrop.setColor(QPalette::Window, QColor(6, 10, 20));
+    m_picture3->setPalette(backdrop);
+
+    for (const auto& d : design) {
+        auto* pane = new WebEnginePane(profile, browser, this, paneName(d.id));
+        pane->setGeometry(d.rect);
+        pane->setVisible(d.shown);
+        // Only the menu shows its scroll bars; every other frame cuts them off.
+        pane->setScrollBarsShown(d.id == PaneId::WebBrowser2);
+        m_panes[static_cast<int>(d.id)] = pane;
+    }
+    buildControls();
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this, previous = static_cast<QWindow*>(nullptr), first = true](QWindow* now) mutable {
+                // Coming back from another window of the program, or the first
+                // time, counts; switching from another program does not.
+                if (now && now == windowHandle() && (first || previous)) {
+                    first = false;
+                    emit activated();
+                }
+                previous = now;
+            });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    m_hakkindapic = new PictureButton(this);
+    m_hakkindapic->setObjectName(QStringLiteral("hakkindapic"));
+    m_hakkindapic->move(741, 11);
+    m_minimizepic = new PictureButton(this);
+    m_minimizepic->setObjectName(QStringLiteral("minimizepic"));
+    m_minimizepic->move(763, 11);
+    m_closepic = new PictureButton(this);
+    m_closepic->setObjectName(QStringLiteral("closepic"));
+    m_closepic->move(785, 11);
+
+    m_colorLeft = new PictureButton(this);
+    m_colorLeft->setObjectName(QStringLiteral("color_left"));
+    m_colorLeft->setPicture(builtInArrow(true));
+    m_colorLeft->move(723, 40);
+    m_colorRight = new PictureButton(this);
+    m_colorRight->setObjectName(QStringLiteral("color_right"));
+    m_colorRight->setPicture(builtInArrow(false));
+    m_colorRight->move(782, 40);
+
+    const QFont bold = boldSmallFont();
+    m_renkler = new QLabel(QStringLiteral("Renkler"), this);
+    m_renkler->setObjectName(QStringLiteral("renkler"));
+    m_renkler->setFont(bold);
+    m_renkler->setStyleSheet(QStringLiteral("color: #e8efff; background: transparent;"));
+    m_renkler->setToolTip(QStringLiteral("Msn listendekilere tavsiye et"));
+    m_renkler->move(740, 40);
+    m_renkler->adjustSize();
+
+    m_nowplaying =
+        new QLabel(QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz"), this);
+    m_nowplaying->setObjectName(QStringLiteral("nowplaying"));
+    m_nowplaying->setFont(bold);
+    m_nowplaying->setStyleSheet(QStringLiteral("color: #f2f6ff; background: transparent;"));
+    m_nowplaying->setTextFormat(Qt::PlainText);
+    m_nowplaying->move(38, 197);
+    m_nowplaying->adjustSize();
+
+    m_command7 = new QPushButton(QStringLiteral("Tam Ekran"), this);
+    m_command7->setObjectName(QStringLiteral("Command7"));
+    m_command7->setFont(bold);
+    m_command7->setStyleSheet(buttonStyle());
+    m_command7->setGeometry(412, 196, 74, 18);
+    m_command7->hide();
+
+    m_command1 = new QPushButton(QStringLiteral("Seçenekler"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setFont(bold);
+    m_command1->setStyleSheet(buttonStyle());
+    m_command1->setGeometry(712, 192, 69, 21);
+
+    m_altyaziLabel = new QLabel(this);
+    m_altyaziLabel->setObjectName(QStringLiteral("altyazi_label"));
+    m_altyaziLabel->setFont(bold);
+    m_altyaziLabel->setTextFormat(Qt::PlainText);
+    m_altyaziLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_altyaziLabel->setStyleSheet(QStringLiteral("color: rgb(0,128,0); background: transparent;"));
+    m_altyaziLabel->setCursor(Qt::ArrowCursor);
+    m_altyaziLabel->move(38, 574);
+
+    m_iletivar = new QLabel(this);
+    m_iletivar->setObjectName(QStringLiteral("iletivar"));
+    m_iletivar->setPixmap(envelopeIcon());
+    m_iletivar->setGeometry(705, 595, 16, 12);
+    m_iletivar->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
+    m_iletivar->hide();
+}
+
+bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
+{
+    if (picture.isNull())
+        return false;
+    switch (which) {
+    case SkinPicture::Background:
+        m_surfaces.setPicture(SkinSurfaces::Window, picture);
+        update();
+        break;
+    case SkinPicture::Minimize:
+        m_surfaces.setPicture(SkinSurfaces::Minimize, picture);
+        m_minimizepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Minimize));
+        break;
+    case SkinPicture::Close:
+        m_surfaces.setPicture(SkinSurfaces::Close, picture);
+        m_closepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Close));
+        break;
+    case SkinPicture::Info:
+        m_surfaces.setPicture(SkinSurfaces::About, picture);
+        m_hakkindapic->setShownPicture(&m_surfaces.shown(SkinSurfaces::About));
+        break;
+    case SkinPicture::ColorLeft:
+        m_colorLeft->setPicture(picture);
+        break;
+    case SkinPicture::ColorRight:
+        m_colorRight->setPicture(picture);
+        break;
+    }
+    return true;
+}
+
+QImage MainWindow::backgroundPicture() const
+{
+    return m_surfaces.picture(SkinSurfaces::Window);
+}
+
+void MainWindow::showSurfaces()
+{
+    m_minimizepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Minimize));
+    m_closepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Close));
+    m_hakkindapic->setShownPicture(&m_surfaces.shown(SkinSurfaces::About));
+    update();
+}
+
+BrowserPane* MainWindow::pane(PaneId id)
+{
+    return m_panes[static_cast<int>(id)];
+}
+
+bool MainWindow::framesExist() const
+{
+    for (PaneFrame* f : m_frames)
+        if (f)
+            return true;
+    return false;
+}
+
+bool MainWindow::createFrame(const FrameSpec& spec)
+{
+    WebEnginePane* pane = m_panes[static_cast<int>(spec.pane)];
+    if (!pane || !pane->view())
+        return false;
+    auto* frame = new PaneFrame(spec.name, this);
+    switch (spec.stacking) {
+    case FrameSpec::Stacking::SendToBack: frame->lower(); break;
+    case FrameSpec::Stacking::BringToFront: frame->raise(); break;
+    case FrameSpec::Stacking::Unchanged: break;
+    }
+    frame->setGeometry(spec.rect);
+    const bool paneShown = !pane->view()->isHidden();
+    pane->view()->setParent(frame);
+    pane->setGeometry(QRect(QPoint(-2, -2), spec.paneSize));
+    pane->setVisible(paneShown);
+    frame->setVisible(spec.shownAtLoadEnd);
+    m_frames[static_cast<int>(spec.id)] = frame;
+    // The ticker's text is drawn by the program over its feed pane; keep it on top.
+    if (m_altyaziLabel)
+        m_altyaziLabel->raise();
+    return true;
+}
+
+bool MainWindow::setFrameVisible(FrameId id, bool visible)
+{
+    PaneFrame* f = frame(id);
+    if (!f)
+        return false;
+    f->setVisible(visible);
+    return true;
+}
+
+bool MainWindow::setFrameHeight(FrameId id, int height)
+{
+    PaneFrame* f = frame(id);
+    if (!f)
+        return false;
+    f->resize(f->width(), height);
+    return true;
+}
+
+int MainWindow::scrollBarWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+int MainWindow::scrollBarHeight() const
+{
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+void MainWindow::setTopMost(bool on)
+{
+    if (testAttribute(Qt::WA_WState_Created) && windowHandle()) {
+        // Changing the flag on a created window must not move, resize or hide it.
+        const bool wasVisible = isVisible();
+        const QPoint position = pos();
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        move(position);
+        if (wasVisible)
+            show();
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    }
+}
+
+void MainWindow::MakeTopMost()
+{
+    setTopMost(true);
+}
+
+void MainWindow::MakeNormal()
+{
+    setTopMost(false);
+}
+
+void MainWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QImage& background = m_surfaces.shown(SkinSurfaces::Window);
+    if (background.isNull()) {
+        painter.fillRect(rect(), QColor(16, 38, 92));
+        return;
+    }
+    painter.fillRect(rect(), Qt::black);
+    painter.drawImage(0, 0, background);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    // Only the bare background moves the window, and only with the left button.
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    event->accept();
+}

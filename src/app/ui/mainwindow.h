@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/mainview.h"
+#include "app/skinsurfaces.h"
+#include "imaging/ui/widgetshape.h"
+
+#include <QWidget>
+
+#include <array>
+
+class ExternalBrowser;
+class PaneFrame;
+class PictureButton;
+class QLabel;
+class QPushButton;
+class QWebEngineProfile;
+class WebEnginePane;
+
+// The frameless, skinned main window. It shows state and forwards the user's
+// actions; the logic lives in the controllers that drive it through MainView.
+class MainWindow final : public QWidget, public MainView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // MainView
+    bool setSkinPicture(SkinPicture which, const QImage& picture) override;
+    QImage backgroundPicture() const override;
+    ShapeableWindow* shapeTarget() override { return &m_shape; }
+    BrowserPane* pane(PaneId id) override;
+    bool framesExist() const override;
+    bool createFrame(const FrameSpec& spec) override;
+    bool setFrameVisible(FrameId id, bool visible) override;
+    bool setFrameHeight(FrameId id, int height) override;
+    int scrollBarWidth() const override;
+    int scrollBarHeight() const override;
+    void MakeTopMost() override;
+    void MakeNormal() override;
+
+    SkinSurfaces& surfaces() { return m_surfaces; }
+    PaneFrame* frame(FrameId id) const { return m_frames[static_cast<int>(id)]; }
+    WebEnginePane* webPane(PaneId id) const { return m_panes[static_cast<int>(id)]; }
+
+    PictureButton* hakkindapic() const { return m_hakkindapic; }
+    PictureButton* minimizepic() const { return m_minimizepic; }
+    PictureButton* closepic() const { return m_closepic; }
+    PictureButton* colorLeft() const { return m_colorLeft; }
+    PictureButton* colorRight() const { return m_colorRight; }
+    QLabel* nowplaying() const { return m_nowplaying; }
+    QLabel* altyaziLabel() const { return m_altyaziLabel; }
+    QLabel* iletivar() const { return m_iletivar; }
+    QPushButton* command7() const { return m_command7; }
+    QPushButton* command1() const { return m_command1; }
+
+    // Repaints the background and caption buttons from the surfaces.
+    void showSurfaces();
+
+signals:
+    // The window became the program's active window.
+    void activated();
+    void closing();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void setTopMost(bool on);
+
+    WidgetShape m_shape;
+    SkinSurfaces m_surfaces;
+    std::array<WebEnginePane*, PaneCount> m_panes{};
+    std::array<PaneFrame*, FrameCount> m_frames{};
+
+    PictureButton* m_hakkindapic = nullptr;
+    PictureButton* m_minimizepic = nullptr;
+    PictureButton* m_closepic = nullptr;
+    PictureButton* m_colorLeft = nullptr;
+    PictureButton* m_colorRight = nullptr;
+    QLabel* m_renkler = nullptr;
+    QLabel* m_nowplaying = nullptr;
+    QLabel* m_altyaziLabel = nullptr;
+    QLabel* m_iletivar = nullptr;
+    QWidget* m_picture3 = nullptr;
+    QPushButton* m_command7 = nullptr;
+    QPushButton* m_command1 = nullptr;
+};

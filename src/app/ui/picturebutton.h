@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// A control that shows one picture at its natural size and reports the pointer:
+// the skin's caption buttons and theme arrows.
+class PictureButton final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PictureButton)
+
+public:
+    explicit PictureButton(QWidget* parent = nullptr);
+
+    // Takes the picture's size; a null image keeps the current picture.
+    void setPicture(const QImage& picture);
+    // Shows a picture owned elsewhere (kept alive by the caller) without a copy.
+    void setShownPicture(const QImage* picture);
+    const QImage& picture() const { return m_picture; }
+
+signals:
+    void hovered();
+    void pressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void released(Qt::MouseButton button);
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    QImage m_picture;
+    const QImage* m_shown = nullptr;
+};

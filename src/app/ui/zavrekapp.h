@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/programfolder.h"
+#include "app/serverbases.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DesktopBrowser;
+class MainController;
+class MainWindow;
+class QWebEngineProfile;
+
+// Puts the program together: program folder, configuration, the shared web
+// profile, the main window and the controllers that drive it.
+class ZavrekApp final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ZavrekApp)
+
+public:
+    struct Options
+    {
+        QString home;
+        ServerBases cli;
+    };
+
+    explicit ZavrekApp(Options options, QObject* parent = nullptr);
+    ~ZavrekApp() override;
+
+    // Prepares everything and shows the main window. On failure returns false and
+    // leaves a message for the user in errorText().
+    bool start();
+    QString errorText() const { return m_error; }
+
+    MainWindow* mainWindow() const { return m_window.get(); }
+    MainController* controller() const { return m_controller.get(); }
+
+private:
+    Options m_options;
+    QString m_error;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<DesktopBrowser> m_browser;
+    QWebEngineProfile* m_profile = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainController> m_controller;
+};

@@ -1,0 +1,11 @@
+#include "panes/ui/desktopbrowser.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+bool DesktopBrowser::open(const QString& url)
+{
+    if (!isOpenable(url))
+        return false;
+    return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+}

@@ -1,0 +1,31 @@
+#include "panes/ui/panepage.h"
+
+#include "panes/ui/newwindowcatcher.h"
+
+namespace {
+// Must match the prefix of the injected pane script.
+const QString kPrefix = QStringLiteral("\u0001zavrek\u0001");
+} // namespace
+
+PanePage::PanePage(QWebEngineProfile* profile, ExternalBrowser* browser, QObject* parent)
+    : QWebEnginePage(profile, parent), m_browser(browser)
+{
+}
+
+void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
+                                        int, const QString&)
+{
+    if (!message.startsWith(kPrefix) || message.size() <= kPrefix.size())
+        return;
+    const QChar kind = message.at(kPrefix.size());
+    const QString text = message.mid(kPrefix.size() + 1);
+    if (kind == QLatin1Char('s'))
+        emit pageStatusText(text);
+    else if (kind == QLatin1Char('t'))
+        emit pageTitle(text);
+}
+
+QWebEnginePage* PanePage::createWindow(WebWindowType)
+{
+    return new NewWindowCatcher(profile(), m_browser, this);
+}

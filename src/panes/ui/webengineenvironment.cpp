@@ -1,0 +1,70 @@
+#include "panes/ui/webengineenvironment.h"
+
+#include <QFile>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <unistd.h>
+
+static void initPaneResources()
+{
+    // The resources live in a static library: nothing else would pull them in.
+    Q_INIT_RESOURCE(panes);
+}
+
+namespace {
+QWebEngineProfile* g_profile = nullptr;
+
+QString paneScriptSource()
+{
+    initPaneResources();
+    QFile file(QStringLiteral(":/panes/panescript.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+void WebEngineEnvironment::prepareProcess()
+{
+    // Chromium's sandbox cannot run as root; for any other user it stays on.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // One renderer per site keeps eight panes close to the memory of one; the
+    // engine's own media-session publication would compete with the program's
+    // now-playing line; pages start their streams without a click.
+    flags += " --process-per-site"
+             " --disable-features=MediaSessionService,HardwareMediaKeyHandling"
+             " --autoplay-policy=no-user-gesture-required"
+             " --disable-background-networking --disable-component-update";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFolder, QObject* owner)
+{
+    if (g_profile)
+        return g_profile;
+    g_profile = new QWebEngineProfile(QStringLiteral("zavrek"), owner);
+    QObject::connect(g_profile, &QObject::destroyed, [] { g_profile = nullptr; });
+    g_profile->setPersistentStoragePath(programFolder + QLatin1String("/webengine"));
+    g_profile->setCachePath(programFolder + QLatin1String("/webengine/cache"));
+    g_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+
+    QWebEngineSettings* settings = g_profile->settings();
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("zavrek-pane-hooks"));
+    script.setSourceCode(paneScriptSource());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    g_profile->scripts()->insert(script);
+    return g_profile;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "panes/browserpane.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+
+class ExternalBrowser;
+class PanePage;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+
+class QWidget;
+
+// A pane on the real web engine. Its view is a child widget of `parentWidget`; the
+// pane object lives as long as the view.
+class WebEnginePane final : public BrowserPane
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebEnginePane)
+
+public:
+    WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browser, QWidget* parentWidget,
+                  const QString& name);
+    ~WebEnginePane() override;
+
+    void navigate(const QString& url) override;
+    void refresh() override;
+    void goBack() override;
+    QString locationUrl() const override;
+    void readBodyHtml(BodyCallback done) override;
+    void setVisible(bool visible) override;
+    bool isVisible() const override;
+    void zOrder() override;
+    QRect geometry() const override;
+    void setGeometry(const QRect& rect) override;
+
+    QWebEngineView* view() const { return m_view; }
+    // Whether the page may show its scroll bars (the frames cut them off anyway).
+    void setScrollBarsShown(bool shown);
+
+    // Chromium's line-break tags come back "<br>"; callers split at "<BR>".
+    static QString normaliseLineBreaks(QString html);
+
+private:
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+
+    QPointer<QWebEngineView> m_view;
+    PanePage* m_page = nullptr;
+};

@@ -1,0 +1,393 @@
+#include "app/localeinfo.h"
+#include "app/maincontroller.h"
+#include "app/serverbases.h"
+#include "support/fakemainview.h"
+#include "support/fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+const QString kBase = QStringLiteral("http://content.test:8080");
+const QString kTicker = QStringLiteral("http://ticker.test");
+
+// A small skin whose background has a black cut-out in its top-left corner.
+void writeSkin(const TempHome& home, const QString& name)
+{
+    QDir().mkpath(home.file("skin/" + name));
+    QImage back(40, 30, QImage::Format_RGB32);
+    back.fill(QColor(30, 80, 200));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            back.setPixel(x, y, qRgb(0, 0, 0));
+    // Qt writes no GIF; the loader goes by content, so a PNG under the skin's name serves.
+    QVERIFY(back.save(home.file("skin/" + name + "/back.gif"), "PNG"));
+    QImage button(18, 18, QImage::Format_RGB32);
+    button.fill(QColor(40, 90, 210));
+    for (const char* file : {"close.gif", "minimize.gif", "info.gif", "color_left.gif",
+                             "color_right.gif"})
+        QVERIFY(button.save(home.file("skin/" + name + "/" + file), "PNG"));
+}
+
+void writeSettings(const TempHome& home, const QByteArray& bytes)
+{
+    QFile f(home.file("settings.dat"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct Fixture
+{
+    explicit Fixture(const QLocale& locale = QLocale(QLocale::Turkish, QLocale::Turkey))
+        : folder(home.path()), controller(view, folder, {kBase, kTicker, kBase})
+    {
+        controller.setLocale(locale);
+    }
+    TempHome home;
+    ProgramFolder folder;
+    FakeMainView view;
+    MainController controller;
+};
+
+QString tokenOf(const QString& url)
+{
+    const auto m = QRegularExpression(QStringLiteral("a=(\\d+)$")).match(url);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+} // namespace
+
+class TestStartup final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frameTableWith17PixelScrollBars_data()
+    {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("stacking");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("picBox") << 0 << QRect(38, 68, 744, 119) << "back" << true;
+        QTest::newRow("picBox2") << 1 << QRect(488, 215, 296, 354) << "same" << true;
+        QTest::newRow("picbox4") << 2 << QRect(38, 215, 447, 352) << "front" << true;
+        QTest::newRow("picbox5") << 3 << QRect(38, 520, 447, 46) << "front" << false;
+        QTest::newRow("picbox6") << 4 << QRect(38, 215, 447, 351) << "front" << false;
+        QTest::newRow("picBox7") << 5 << QRect(38, 570, 746, 20) << "front" << true;
+    }
+    void frameTableWith17PixelScrollBars()
+    {
+        QFETCH(int, frame);
+        QFETCH(QRect, rect);
+        QFETCH(QString, stacking);
+        QFETCH(bool, shown);
+        Fixture f;
+        f.controller.Form_Load();
+        const auto& created = f.view.frames[frame];
+        QVERIFY(created);
+        QCOMPARE(created->rect, rect);
+        QVERIFY(f.view.log.contains(QStringLiteral("frame %1 %2,%3 %4x%5 %6 %7")
+                                        .arg(created->spec.name)
+                                        .arg(created->spec.rect.x())
+                                        .arg(created->spec.rect.y())
+                                        .arg(created->spec.rect.width())
+                                        .arg(created->spec.rect.height())
+                                        .arg(stacking, shown ? "shown" : "hidden")));
+        // Every pane stands at (-2, -2) in its frame, keeping its own size.
+        QCOMPARE(f.view.fake(created->spec.pane).geometry().topLeft(), QPoint(-2, -2));
+        QCOMPARE(f.view.fake(created->spec.pane).geometry().size(), created->spec.paneSize);
+    }
+
+    void framesAreCreatedInTableOrder()
+    {
+        Fixture f;
+        f.controller.Form_Load();
+        QStringList order;
+        for (const QString& entry : f.view.log)
+            if (entry.startsWith("frame ") && entry.count(' ') > 3)
+                order << entry.section(' ', 1, 1);
+        QCOMPARE(order, (QStringList{"picBox", "picBox2", "picbox4", "picbox5", "picbox6",
+                                     "picBox7"}));
+    }
+
+    void startupNavigations_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("turkish") << QLocale(QLocale::Turkish, QLocale::Turkey) << "/zavrek_tr_v3/";
+        QTest::newRow("german") << QLocale(QLocale::German, QLocale::Germany) << "/zavrek_eng_v3/";
+        QTest::newRow("no locale") << QLocale::c() << "/zavrek_eng_v3/";
+    }
+    void startupNavigations()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, folder);
+        Fixture f(locale);
+        f.controller.Form_Load();
+        auto& v = f.view;
+        const QString blank = "about:blank";
+        QCOMPARE(v.fake(PaneId::WebBrowser1).navigations(), QStringList{blank});
+        QCOMPARE(v.fake(PaneId::WebBrowser2).navigations(),
+                 (QStringList{blank, kBase + folder + "menu4.asp"}));
+        const QStringList centre = v.fake(PaneId::WebBrowser3).navigations();
+        QCOMPARE(centre.size(), 2);
+        QCOMPARE(centre[0], blank);
+        QVERIFY(centre[1].startsWith(kBase + "/reklamgoster_orta_v35.asp?a="));
+        QCOMPARE(v.fake(PaneId::WebBrowser4).m_log,
+                 (QStringList{"navigate " + blank, "navigate2 " + kBase + folder + "duyuru_oku.asp"}));
+        QCOMPARE(v.fake(PaneId::WebBrowser5).navigations(), QStringList{blank});
+        QCOMPARE(v.fake(PaneId::tavsiyeweb).navigations(), QStringList{blank});
+        QVERIFY(v.fake(PaneId::WebBrowser6).navigations().isEmpty());
+        const QStringList ticker = v.fake(PaneId::altyaziweb).navigations();
+        QCOMPARE(ticker.size(), 1);
+        QVERIFY(ticker[0].startsWith(kTicker + "/zavrek/altyazi_oku.asp?a="));
+
+        // One token for the centre advertisement and the ticker, in range.
+        const QString token = tokenOf(centre[1]);
+        QCOMPARE(tokenOf(ticker[0]), token);
+        const int n = token.toInt();
+        QVERIFY(n >= 1 && n <= 5000000);
+        QVERIFY(!token.startsWith('0'));
+
+        // The centre pane and its frame are shown; the player stays hidden.
+        QVERIFY(v.fake(PaneId::WebBrowser3).isVisible());
+        QVERIFY(v.frames[int(FrameId::picbox4)]->visible);
+        QVERIFY(!v.frames[int(FrameId::picbox6)]->visible);
+    }
+
+    void blankingComesFirstInPaneOrder()
+    {
+        Fixture f;
+        f.controller.Form_Load();
+        // Each blanked pane's first navigation is about:blank.
+        for (PaneId id : {PaneId::WebBrowser1, PaneId::WebBrowser2, PaneId::WebBrowser3,
+                          PaneId::WebBrowser4, PaneId::WebBrowser5, PaneId::tavsiyeweb})
+            QCOMPARE(f.view.fake(id).navigations().value(0), QString("about:blank"));
+    }
+
+    void settingsFields3And4_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("showNowPlaying");
+        QTest::addColumn<QString>("band");
+        QTest::newRow("1 and 1") << QByteArray("\"0\",\"0\",\"1\",\"1\",\"\"\r\n") << "1"
+                                 << "MakeTopMost";
+        QTest::newRow("0 and 2") << QByteArray("\"0\",\"0\",\"0\",\"2\",\"\"\r\n") << "0"
+                                 << "MakeNormal";
+        QTest::newRow("0 and 0") << QByteArray("\"0\",\"0\",\"0\",\"0\",\"\"\r\n") << "0" << "";
+        QTest::newRow("empty fields") << QByteArray("\"\",\"\",\"\",\"\",\"\"\r\n") << "0" << "";
+        QTest::newRow("other values") << QByteArray("\"0\",\"0\",\"01\",\" 1\",\"\"\r\n") << "0"
+                                      << "";
+        QTest::newRow("short file") << QByteArray("\"1\",\"1\"\r\n") << "0" << "";
+        QTest::newRow("missing file") << QByteArray() << "0" << "";
+    }
+    void settingsFields3And4()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, showNowPlaying);
+        QFETCH(QString, band);
+        Fixture f;
+        if (!settings.isEmpty())
+            writeSettings(f.home, settings);
+        f.controller.Form_Load();
+        QCOMPARE(f.controller.state().showNowPlaying, showNowPlaying);
+        QStringList bands;
+        for (const QString& e : f.view.log)
+            if (e.startsWith("Make"))
+                bands << e;
+        QCOMPARE(bands, band.isEmpty() ? QStringList() : QStringList{band});
+    }
+
+    void skinComesFromField5AndShapesTheWindow()
+    {
+        Fixture f;
+        writeSkin(f.home, "koyu");
+        writeSettings(f.home, "\"1\",\"1\",\"0\",\"0\",\"koyu\"\r\n");
+        f.controller.Form_Load();
+        QCOMPARE(f.controller.state().skinName, QString("koyu"));
+        for (const char* p : {"picture Background", "picture Minimize", "picture Close",
+                              "picture Info", "picture ColorLeft", "picture ColorRight"})
+            QVERIFY2(f.view.log.contains(p), p);
+        QVERIFY(f.view.shape);
+        // The black corner is cut out; everything else stays.
+        QVERIFY(!f.view.shape->contains(QPoint(0, 0)));
+        QVERIFY(!f.view.shape->contains(QPoint(5, 4)));
+        QVERIFY(f.view.shape->contains(QPoint(6, 0)));
+        QVERIFY(f.view.shape->contains(QPoint(39, 29)));
+        QCOMPARE(f.view.shape->boundingRect(), QRect(0, 0, 40, 30));
+    }
+
+    void newUserGetsTheBundledSkin()
+    {
+        Fixture f;
+        writeSkin(f.home, ProgramState::defaultSkinName());
+        f.controller.Form_Load();
+        QCOMPARE(f.controller.state().skinName, QString());
+        QVERIFY(f.view.log.contains("picture Background"));
+        QVERIFY(f.view.shape);
+    }
+
+    void missingSkinImagesKeepControlsAndStillShape()
+    {
+        Fixture f;
+        writeSettings(f.home, "\"1\",\"1\",\"0\",\"0\",\"yok\"\r\n");
+        f.controller.Form_Load();
+        QVERIFY(!f.view.log.join(' ').contains("picture"));
+        // No picture: no region either, so the window keeps its rectangle.
+        QVERIFY(!f.view.shape);
+        QCOMPARE(f.view.fake(PaneId::WebBrowser2).navigations().size(), 2);
+    }
+
+    void programFlagsAreReset()
+    {
+        Fixture f;
+        f.controller.state().closing = true;
+        f.controller.state().recommendIdle = false;
+        int messengers = 0;
+        f.controller.setMessengerFactory([&] { ++messengers; });
+        f.controller.Form_Load();
+        QCOMPARE(f.controller.state().closing, false);
+        QCOMPARE(f.controller.state().recommendIdle, true);
+        QCOMPARE(f.controller.state().lng, QString("Turkish"));
+        QCOMPARE(f.controller.state().ulke, QString("Turkey"));
+        QCOMPARE(messengers, 1);
+    }
+
+    void secondLoadCreatesAndNavigatesNothing()
+    {
+        Fixture f;
+        writeSkin(f.home, "mavi");
+        writeSkin(f.home, "koyu");
+        writeSettings(f.home, "\"1\",\"1\",\"1\",\"1\",\"mavi\"\r\n");
+        f.controller.Form_Load();
+        for (auto& p : f.view.panes)
+            p->clearLog();
+        f.view.log.clear();
+
+        writeSettings(f.home, "\"1\",\"1\",\"0\",\"2\",\"koyu\"\r\n");
+        f.controller.state().closing = true;
+        f.controller.Form_Load();
+        for (auto& p : f.view.panes)
+            QVERIFY2(p->m_log.isEmpty(), qPrintable(p->name));
+        for (const QString& e : f.view.log) {
+            QVERIFY2(!e.startsWith("frame") && !e.startsWith("Make"), qPrintable(e));
+        }
+        // Phase 1 ran with the new settings; steps 14 and 15 did not.
+        QCOMPARE(f.controller.state().skinName, QString("koyu"));
+        QVERIFY(f.view.log.contains("picture Background"));
+        QCOMPARE(f.controller.state().closing, false);
+        QCOMPARE(f.controller.state().showNowPlaying, QString("1"));
+    }
+
+    void failedFrameEndsTheLoad()
+    {
+        Fixture f;
+        writeSettings(f.home, "\"0\",\"0\",\"1\",\"1\",\"\"\r\n");
+        f.view.failFrameFrom = FrameId::picbox4;
+        f.controller.Form_Load();
+        QVERIFY(f.view.frames[int(FrameId::picBox)]);
+        QVERIFY(f.view.frames[int(FrameId::picBox2)]);
+        QVERIFY(!f.view.frames[int(FrameId::picbox4)]);
+        QVERIFY(!f.view.frames[int(FrameId::picBox7)]);
+        for (auto& p : f.view.panes)
+            QVERIFY(p->navigations().isEmpty());
+        QCOMPARE(f.controller.state().showNowPlaying, QString("0"));
+        QVERIFY(!f.view.log.contains("MakeTopMost"));
+    }
+
+    void localeNames_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("country");
+        QTest::newRow("tr_TR") << QLocale("tr_TR") << "Turkish" << "Turkey";
+        QTest::newRow("en_GB") << QLocale("en_GB") << "English" << "United Kingdom";
+        QTest::newRow("de_DE") << QLocale("de_DE") << "German" << "Germany";
+        QTest::newRow("C") << QLocale::c() << "" << "";
+    }
+    void localeNames()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, language);
+        QFETCH(QString, country);
+        QCOMPARE(GetUserLocaleName(LocaleEnglishLanguage, locale), language);
+        QCOMPARE(GetUserLocaleName(LocaleEnglishCountry, locale), country);
+        QCOMPARE(GetUserLocaleName(1, locale), QString());
+    }
+
+    void serverConfig_data()
+    {
+        QTest::addColumn<QStringList>("cli");
+        QTest::addColumn<QString>("conf");
+        QTest::addColumn<QStringList>("expected"); // content, ticker, video
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("nothing") << QStringList{"", "", ""} << "" << QStringList{"", "", ""}
+                                 << true << 0;
+        QTest::newRow("content only follows for all")
+            << QStringList{"http://a.test/", "", ""} << ""
+            << QStringList{"http://a.test", "http://a.test", "http://a.test"} << false << 0;
+        QTest::newRow("all three")
+            << QStringList{"https://a.test:8443", "http://t.test", "http://v.test"} << ""
+            << QStringList{"https://a.test:8443", "http://t.test", "http://v.test"} << false << 0;
+        QTest::newRow("from conf")
+            << QStringList{"", "", ""}
+            << "# comment\ncontent-server = http://c.test\nticker-server=http://t.test\n"
+            << QStringList{"http://c.test", "http://t.test", "http://c.test"} << false << 0;
+        QTest::newRow("cli wins over conf")
+            << QStringList{"http://cli.test", "", ""} << "content-server=http://conf.test\n"
+            << QStringList{"http://cli.test", "http://cli.test", "http://cli.test"} << false << 0;
+        QTest::newRow("relative") << QStringList{"www.a.test", "", ""} << ""
+                                  << QStringList{"", "", ""} << false << 1;
+        QTest::newRow("ftp") << QStringList{"ftp://a.test", "", ""} << ""
+                             << QStringList{"", "", ""} << false << 1;
+        QTest::newRow("bad ticker") << QStringList{"http://a.test", "javascript:alert(1)", ""}
+                                    << "" << QStringList{"http://a.test", "http://a.test", "http://a.test"}
+                                    << false << 1;
+        QTest::newRow("no host") << QStringList{"http://", "", ""} << ""
+                                 << QStringList{"", "", ""} << false << 1;
+    }
+    void serverConfig()
+    {
+        QFETCH(QStringList, cli);
+        QFETCH(QString, conf);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, embedded);
+        QFETCH(int, errors);
+        const auto r = ServerConfig::resolve({cli[0], cli[1], cli[2]}, conf);
+        QCOMPARE(r.errors.size(), errors);
+        QCOMPARE(r.useEmbeddedServer, embedded);
+        if (errors == 0)
+            QCOMPARE((QStringList{r.bases.content, r.bases.ticker, r.bases.video}), expected);
+    }
+
+    void seedingNeverOverwrites()
+    {
+        TempHome bundle;
+        QDir().mkpath(bundle.file("skin/mavi"));
+        QDir().mkpath(bundle.file("resources/sounds"));
+        for (const char* f : {"skin/mavi/back.gif", "resources/sounds/type.wav"}) {
+            QFile file(bundle.file(f));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("bundled");
+        }
+        TempHome home;
+        QDir().mkpath(home.file("skin/mavi"));
+        {
+            QFile mine(home.file("skin/mavi/back.gif"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        ProgramFolder folder(home.path());
+        QVERIFY(folder.seed(bundle.path()));
+        QCOMPARE(readWholeFile(home.file("skin/mavi/back.gif")).value_or(""), QByteArray("mine"));
+        QCOMPARE(readWholeFile(home.file("resources/sounds/type.wav")).value_or(""),
+                 QByteArray("bundled"));
+        QCOMPARE(folder.soundFilePath("type.wav"), home.file("resources/sounds/type.wav"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

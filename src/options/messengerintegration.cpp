@@ -1,0 +1,131 @@
+#include "options/messengerintegration.h"
+
+#include "app/messageboxes.h"
+#include "app/programstate.h"
+#include "options/messengerwindows.h"
+#include "options/recommendationrequest.h"
+#include "panes/browserpane.h"
+
+MessengerIntegration::MessengerIntegration(ProgramState& state, BrowserPane* tavsiyeweb,
+                                           MessageBoxes& boxes, MessengerWindows& windows,
+                                           std::unique_ptr<Messenger> msn, QObject* parent)
+    : QObject(parent), m_state(state), m_tavsiyeweb(tavsiyeweb), m_boxes(boxes), m_windows(windows),
+      m_msn(std::move(msn))
+{
+    if (tavsiyeweb) {
+        connect(tavsiyeweb, &BrowserPane::statusTextChange, this,
+                &MessengerIntegration::onStatusTextChange);
+        connect(tavsiyeweb, &BrowserPane::titleChange, this, &MessengerIntegration::onTitleChange);
+    }
+}
+
+MessengerIntegration::~MessengerIntegration() = default;
+
+void MessengerIntegration::setMessenger(std::unique_ptr<Messenger> msn)
+{
+    m_msn = std::move(msn);
+}
+
+void MessengerIntegration::PublishNowPlaying(const QString& first, const QString& third,
+                                             const QString& second, const QString& fourth,
+                                             const QString& format, std::int16_t enable)
+{
+    ::PublishNowPlaying(m_windows, first, third, second, fourth, format, enable);
+}
+
+void MessengerIntegration::publishCaption(const QString& caption)
+{
+    PublishNowPlaying(programValue(), QString(), caption, QString(), captionFormat(),
+                      kNowPlayingEnable);
+}
+
+void MessengerIntegration::clearNowPlaying()
+{
+    PublishNowPlaying(programValue(), QString(), QString(), QString(), QString(),
+                      kNowPlayingDisable);
+}
+
+void MessengerIntegration::publishAccordingToSetting(const QString& caption)
+{
+    if (m_state.showNowPlaying == QLatin1String("1"))
+        publishCaption(caption);
+    else
+        clearNowPlaying();
+}
+
+QString MessengerIntegration::questionText(bool turkish)
+{
+    if (turkish)
+        return QStringLiteral("Msn listenizde bulunan ve engelli olmayan kişilere") + QChar(u'\r') +
+               QStringLiteral("tavsiye postası gönderilecek. Onaylıyor musunuz?");
+    return QStringLiteral("Are you want to send a advice e-mail") + QStringLiteral("\r\n") +
+           QStringLiteral(" to your MSN friends ?");
+}
+
+QString MessengerIntegration::errorText(std::int32_t code, bool turkish)
+{
+    return QString::number(code) +
+           (turkish
+                ? QStringLiteral(":Bir hata oluştu ve gönderilemedi! (Messenger açık olmalıdır)")
+                : QStringLiteral(":Error! (Msn Messenger must be online)"));
+}
+
+QString MessengerIntegration::thanksText()
+{
+    return QStringLiteral("Teşekkürker, tavsiye postalarınız") + QChar(u'\r') +
+           QStringLiteral("en kısa sürede ulaştırılacaktır.");
+}
+
+void MessengerIntegration::showError(std::int32_t code)
+{
+    m_boxes.information(errorText(code, m_state.isTurkish()));
+}
+
+void MessengerIntegration::msn_tavsiye()
+{
+    if (!m_boxes.question(questionText(m_state.isTurkish())))
+        return;
+
+    // Awaiting from here on, even if nothing can be sent.
+    m_state.recommendIdle = false;
+
+    if (!m_msn || !m_tavsiyeweb) {
+        showError(Messenger::kNoObjectError);
+        return;
+    }
+    const auto contacts = m_msn->myContacts();
+    if (!contacts.ok()) {
+        showError(contacts.error);
+        return;
+    }
+    const auto sender = m_msn->mySigninName();
+    if (!sender.ok()) {
+        showError(sender.error);
+        return;
+    }
+
+    QString recipients;
+    for (const MessengerContact& contact : *contacts.value) {
+        if (contact.blocked)
+            continue;
+        recipients += contact.signinName;
+        recipients += QLatin1Char(';');
+    }
+
+    m_tavsiyeweb->navigate(RecommendationRequest::address(m_state.bases.content, m_state.lng,
+                                                          m_state.ulke, *sender.value, recipients));
+}
+
+void MessengerIntegration::onStatusTextChange(const QString& text)
+{
+    // Every empty status text while awaiting thanks the user again; the flag
+    // stays as it is until the page's title empties.
+    if (text.isEmpty() && !m_state.recommendIdle)
+        m_boxes.information(thanksText());
+}
+
+void MessengerIntegration::onTitleChange(const QString& text)
+{
+    if (text.isEmpty() && !m_state.recommendIdle)
+        m_state.recommendIdle = true;
+}

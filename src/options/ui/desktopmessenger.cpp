@@ -1,0 +1,6 @@
+#include "options/ui/desktopmessenger.h"
+
+std::unique_ptr<Messenger> createDesktopMessenger()
+{
+    return nullptr;
+}

@@ -1,0 +1,318 @@
+#include "app/programstate.h"
+#include "app/ui/qtmessageboxes.h"
+#include "options/messengerintegration.h"
+#include "options/ui/mprisnowplaying.h"
+#include "support/fakebrowserpane.h"
+#include "support/fakes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <unistd.h>
+
+// The test runs on a bus of its own: main() starts it again under
+// dbus-run-session, so the "session bus" here is private to this run and no
+// desktop session is needed or disturbed.
+
+namespace {
+
+const char* const kInnerMarker = "ZAVREK_TEST_PRIVATE_BUS";
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+
+// Another client of the bus: its own connection, reading asynchronously so that
+// the player object in this thread can answer meanwhile.
+class BusClient
+{
+public:
+    BusClient()
+        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                     QStringLiteral("nowplaying-client")))
+    {
+    }
+    ~BusClient() { QDBusConnection::disconnectFromBus(QStringLiteral("nowplaying-client")); }
+
+    QDBusConnection& connection() { return m_connection; }
+
+    QDBusMessage call(const QDBusMessage& message)
+    {
+        QDBusPendingCall pending = m_connection.asyncCall(message, 5000);
+        QDBusPendingCallWatcher watcher(pending);
+        QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
+        if (!pending.isFinished())
+            done.wait(6000);
+        return pending.reply();
+    }
+
+    QVariant property(const QString& service, const QString& iface, const QString& name)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            service, MprisNowPlaying::objectPath(),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        m << iface << name;
+        const QDBusMessage reply = call(m);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return QVariant();
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QVariantMap metadata(const QString& service)
+    {
+        const QVariant v = property(service, kPlayer, QStringLiteral("Metadata"));
+        QVariantMap map;
+        if (v.canConvert<QDBusArgument>())
+            v.value<QDBusArgument>() >> map;
+        return map;
+    }
+
+private:
+    QDBusConnection m_connection;
+};
+
+// Collects PropertiesChanged signals of the player.
+class ChangeListener final : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+public slots:
+    void propertiesChanged(const QString& iface, const QVariantMap& changed, const QStringList&)
+    {
+        if (iface == kPlayer)
+            changes << changed;
+    }
+};
+
+QString runGdbus(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("gdbus"), args);
+    // The player answers from this thread, so wait with the event loop running.
+    QSignalSpy finished(&p, &QProcess::finished);
+    if (!p.waitForStarted(5000))
+        return QStringLiteral("<gdbus did not start>");
+    if (p.state() != QProcess::NotRunning)
+        finished.wait(10000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+struct Publisher
+{
+    explicit Publisher(MessengerWindows& windows)
+        : integration(state, &pane, boxes, windows, nullptr)
+    {
+        state.showNowPlaying = QStringLiteral("1");
+    }
+    ProgramState state;
+    FakeBrowserPane pane;
+    FakeMessageBoxes boxes;
+    MessengerIntegration integration;
+};
+
+} // namespace
+
+class TestNowPlayingMpris final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "private session bus missing");
+    }
+
+    void publishThenClearSeenByAnotherClient()
+    {
+        MprisNowPlaying player;
+        QVERIFY(player.isAvailable());
+        QTRY_COMPARE(player.busName(), MprisNowPlaying::serviceName());
+        Publisher pub(player);
+        BusClient client;
+        const QString service = MprisNowPlaying::serviceName();
+
+        QCOMPARE(client.property(service, kRoot, QStringLiteral("Identity")).toString(),
+                 QStringLiteral("Zavrek Media Center"));
+        QCOMPARE(client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QVERIFY(client.metadata(service).isEmpty());
+
+        const QString caption = QStringLiteral("TRT Haber – Canlı Yayın Şişli");
+        pub.integration.publishAccordingToSetting(caption);
+        QCOMPARE(client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        QVariantMap meta = client.metadata(service);
+        QCOMPARE(meta.value(QStringLiteral("xesam:title")).toString(), caption);
+        QCOMPARE(meta.value(QStringLiteral("xesam:artist")).toStringList(),
+                 QStringList{QStringLiteral("Zavrek")});
+        QVERIFY(
+            !meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path().isEmpty());
+
+        pub.integration.clearNowPlaying();
+        QCOMPARE(client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QVERIFY(client.metadata(service).isEmpty());
+    }
+
+    void changesAreSignalled()
+    {
+        MprisNowPlaying player;
+        QTRY_VERIFY(!player.busName().isEmpty());
+        Publisher pub(player);
+        BusClient client;
+        ChangeListener listener;
+        QVERIFY(client.connection().connect(
+            QString(), MprisNowPlaying::objectPath(),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+            &listener, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+
+        pub.integration.publishCaption(QStringLiteral("Kanal D"));
+        QTRY_COMPARE(listener.changes.size(), 1);
+        QCOMPARE(listener.changes[0].value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        QVERIFY(listener.changes[0].contains(QStringLiteral("Metadata")));
+
+        // The player page completes again and again with the same caption; the
+        // desktop is told only about real changes.
+        pub.integration.publishCaption(QStringLiteral("Kanal D"));
+        pub.integration.clearNowPlaying();
+        QTRY_COMPARE(listener.changes.size(), 2);
+        QCOMPARE(listener.changes[1].value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+    }
+
+    // A process of its own reads the same state (what a desktop widget does).
+    void externalToolSeesThePlayer()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
+            QSKIP("gdbus not installed");
+        MprisNowPlaying player;
+        QTRY_VERIFY(!player.busName().isEmpty());
+        Publisher pub(player);
+        pub.integration.publishCaption(QStringLiteral("Show Radyo"));
+        const QString out =
+            runGdbus({QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                      player.busName(), QStringLiteral("--object-path"),
+                      MprisNowPlaying::objectPath(), QStringLiteral("--method"),
+                      QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), kPlayer});
+        QVERIFY2(out.contains(QStringLiteral("'PlaybackStatus': <'Playing'>")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("'xesam:title': <'Show Radyo'>")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("'xesam:artist': <['Zavrek']>")), qPrintable(out));
+    }
+
+    void secondCopyTakesAnInstanceName()
+    {
+        MprisNowPlaying first;
+        QTRY_COMPARE(first.busName(), MprisNowPlaying::serviceName());
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                              QStringLiteral("second-copy"));
+        {
+            MprisNowPlaying second(other);
+            QTRY_VERIFY(!second.busName().isEmpty());
+            QCOMPARE(second.busName(), MprisNowPlaying::serviceName() + ".instance" +
+                                           QString::number(QCoreApplication::applicationPid()));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("second-copy"));
+    }
+
+    void withoutBusNothingHappens()
+    {
+        QDBusConnection none = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/zavrek-test-bus"), QStringLiteral("no-bus"));
+        QVERIFY(!none.isConnected());
+        {
+            MprisNowPlaying player(none);
+            QVERIFY(!player.isAvailable());
+            QCOMPARE(player.findNext(0), MessengerWindows::Handle(0));
+            Publisher pub(player);
+            pub.integration.publishCaption(QStringLiteral("Kanal D"));
+            pub.integration.clearNowPlaying();
+            QCOMPARE(player.playbackStatus(), QStringLiteral("Stopped"));
+            QVERIFY(pub.boxes.shown.isEmpty());
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+    }
+
+    void messageBoxTextsBreakLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cr") << "a\rb"
+                            << "a\nb";
+        QTest::newRow("crlf") << "a\r\n b"
+                              << "a\n b";
+        QTest::newRow("lf kept") << "a\nb"
+                                 << "a\nb";
+    }
+    void messageBoxTextsBreakLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(QtMessageBoxes::displayText(text), shown);
+    }
+
+    void messageBoxesAnswer()
+    {
+        QtMessageBoxes boxes;
+        QString seenText;
+        QString seenTitle;
+        auto answerWith = [&](QMessageBox::StandardButton button) {
+            QTimer::singleShot(0, [&, button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                seenText = box->text();
+                seenTitle = box->windowTitle();
+                const QString shot = qEnvironmentVariable("ZAVREK_SHOT_DIR");
+                if (!shot.isEmpty())
+                    box->grab().save(shot + "/box-" + QString::number(button) + ".png");
+                box->button(button)->click();
+            });
+        };
+        answerWith(QMessageBox::No);
+        QVERIFY(!boxes.question(MessengerIntegration::questionText(true)));
+        QCOMPARE(seenTitle, QStringLiteral("Zavrek Media Center"));
+        QCOMPARE(seenText, QStringLiteral("Msn listenizde bulunan ve engelli olmayan kişilere\n"
+                                          "tavsiye postası gönderilecek. Onaylıyor musunuz?"));
+        answerWith(QMessageBox::Yes);
+        QVERIFY(boxes.question(MessengerIntegration::questionText(false)));
+        answerWith(QMessageBox::Ok);
+        boxes.information(MessengerIntegration::thanksText());
+        QCOMPARE(seenText, QStringLiteral("Teşekkürker, tavsiye postalarınız\n"
+                                          "en kısa sürede ulaştırılacaktır."));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (qgetenv(kInnerMarker) != "1") {
+        // Start again on a private bus; dbus-run-session ends that bus with us.
+        setenv(kInnerMarker, "1", 1);
+        std::vector<char*> args;
+        args.push_back(const_cast<char*>("dbus-run-session"));
+        args.push_back(const_cast<char*>("--"));
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("dbus-run-session", args.data());
+        perror("dbus-run-session");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestNowPlayingMpris test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_nowplaying_mpris_ui.moc"

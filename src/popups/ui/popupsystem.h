@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/clock.h"
+#include "app/programfolder.h"
+#include "popups/modtimers.h"
+#include "popups/qtsystemtimers.h"
+#include "popups/ui/qtpopupdesktop.h"
+
+#include <memory>
+
+class frmMain;
+
+// The popup host with its real services, as the main window uses it: create it
+// when the first announcement asks for a popup, set the show delay, add popups,
+// and destroy it when the main window closes (every popup closes at once).
+class PopupSystem final
+{
+    Q_DISABLE_COPY_MOVE(PopupSystem)
+
+public:
+    explicit PopupSystem(const ProgramFolder& folder);
+    ~PopupSystem();
+
+    // The show-delay control of the host, in ms (1..10000).
+    void setShowDelay(int ms);
+    void AddPopup(const QString& msg);
+
+    frmMain& host() const { return *m_host; }
+    QtPopupDesktop& desktop() { return m_desktop; }
+
+private:
+    ProgramFolder m_folder;
+    SystemClock m_clock;
+    QtPopupDesktop m_desktop;
+    QtSystemTimers m_systemTimers;
+    modTimers m_registry;
+    std::unique_ptr<frmMain> m_host;
+};

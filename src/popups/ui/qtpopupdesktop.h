@@ -1,0 +1,35 @@
+#pragma once
+
+#include "popups/popupdesktop.h"
+
+#include <QObject>
+
+class QScreen;
+
+// The real platform services of the popups: the primary screen's work area and
+// resolution, the pointer, the popup windows and WAV playback through Qt
+// Multimedia. Playback never blocks: a missing file or a missing audio device
+// simply plays nothing.
+class QtPopupDesktop final : public QObject, public PopupDesktop
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QtPopupDesktop)
+
+public:
+    explicit QtPopupDesktop(QObject* parent = nullptr);
+    ~QtPopupDesktop() override;
+
+    double twipsPerPixelX() const override;
+    double twipsPerPixelY() const override;
+    QRect workArea() const override;
+    QPoint cursorPos() const override;
+    std::optional<QRect> windowRect(std::int64_t handle) const override;
+    void PlayWav(const QString& path) override;
+    PopupWindow* createPopupWindow() override;
+
+    // Sounds started and not yet finished.
+    int soundsPlaying() const;
+
+private:
+    QScreen* screen() const;
+};

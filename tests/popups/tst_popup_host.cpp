@@ -1,0 +1,430 @@
+#include "app/settingsfiles.h"
+#include "popups/frmmain.h"
+#include "popups/modtimers.h"
+#include "popups/popupart.h"
+#include "popups/popupcolour.h"
+#include "popups/popuplayout.h"
+#include "popups/popupmessage.h"
+#include "popups/popupmessages.h"
+#include "support/fakepopups.h"
+#include "support/fakes.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+struct HostRig
+{
+    TempHome home;
+    ProgramFolder folder{home.path()};
+    FakeClock clock;
+    FakePopupDesktop desktop;
+    FakeSystemTimers system;
+    modTimers registry{system};
+    std::unique_ptr<frmMain> host = std::make_unique<frmMain>(folder, desktop, clock, registry);
+
+    void writeSettings(const QByteArray& content)
+    {
+        QFile f(home.file(QStringLiteral("settings.dat")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(std::uint32_t(host->popups().ScrollDelay()));
+            system.fireAll();
+        }
+    }
+};
+
+} // namespace
+
+class TestPopupHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void standardAnnouncementLook();
+    void soundFollowsSettings_data();
+    void soundFollowsSettings();
+    void choicesPickPicturesAndSound_data();
+    void choicesPickPicturesAndSound();
+    void sameTextTwiceGivesTwoPopups();
+    void showDelayAssignment();
+    void workingTimerAtLoad();
+    void defaultSampleRunsItsBar();
+    void popupPositionPerDirection_data();
+    void popupPositionPerDirection();
+    void unloadClosesEveryPopupAtOnce();
+    void resizeControlsExample_data();
+    void resizeControlsExample();
+    void alignHolder_data();
+    void alignHolder();
+    void colours_data();
+    void colours();
+    void pictures();
+};
+
+void TestPopupHost::standardAnnouncementLook()
+{
+    HostRig rig;
+    rig.host->AddPopup(QStringLiteral("Yeni yayın: Çarşamba"));
+    PopUpMessages& popups = rig.host->popups();
+    QCOMPARE(popups.Count(), 1);
+    auto p = popups.Item(1);
+    QCOMPARE(p->Caption(), QStringLiteral("Zavrek"));
+    QCOMPARE(p->Message(), QStringLiteral("Yeni yayın: Çarşamba"));
+    QVERIFY(!p->Clickable());
+    QVERIFY(!p->Sticky());
+    QVERIFY(!p->ProgressBar());
+    QCOMPARE(p->Background(), rig.host->backPicture(0));
+    QCOMPARE(p->Logo(), rig.host->logoPicture(1));
+    QCOMPARE(p->Logo(), PopupArt::envelopeLogo());
+    QVERIFY(p->WavFile().isEmpty()); // no settings file: silent
+    QCOMPARE(popups.PopUpDirection(), 0);
+    QVERIFY(!popups.AllowFading());
+    auto* w = static_cast<FakePopupWindow*>(p->window());
+    QCOMPARE(w->caption, QStringLiteral("Zavrek"));
+    QVERIFY(!w->link);
+    // It starts to appear on the collection's next tick, at the lower right.
+    QCOMPARE(w->showCount, 0);
+    rig.tick();
+    QCOMPARE(w->showCount, 1);
+    QCOMPARE(w->left + w->width, rig.desktop.WorkAreaRight());
+    QCOMPARE(w->top + w->height, rig.desktop.WorkAreaBottom());
+
+    // An empty text still gives a popup with caption and logo.
+    rig.host->AddPopup(QString());
+    QCOMPARE(popups.Count(), 2);
+    QVERIFY(popups.Item(2)->Message().isEmpty());
+    QCOMPARE(popups.Item(2)->Caption(), QStringLiteral("Zavrek"));
+}
+
+void TestPopupHost::soundFollowsSettings_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("sound");
+
+    QTest::newRow("no settings file") << QByteArray() << false;
+    QTest::newRow("sound on") << QByteArray("\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n") << true;
+    QTest::newRow("sound off") << QByteArray("\"1\",\"0\",\"0\",\"0\",\"mavi\"\r\n") << false;
+    QTest::newRow("popups off, sound on") << QByteArray("\"0\",\"1\",\"0\",\"0\",\"\"\r\n") << true;
+    QTest::newRow("grayed") << QByteArray("\"1\",\"2\",\"0\",\"0\",\"\"\r\n") << false;
+    QTest::newRow("unquoted") << QByteArray("1, 1 ,0,0,mavi\r\n") << true;
+    QTest::newRow("short file") << QByteArray("\"1\"\r\n") << false;
+    QTest::newRow("not a number") << QByteArray("\"1\",\"evet\"\r\n") << false;
+}
+
+void TestPopupHost::soundFollowsSettings()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, sound);
+    HostRig rig;
+    if (!settings.isNull())
+        rig.writeSettings(settings);
+    rig.host->AddPopup(QStringLiteral("x"));
+    auto p = rig.host->popups().Item(1);
+    const QString expected =
+        sound ? rig.folder.soundFilePath(QStringLiteral("yeni_ileti.wav")) : QString();
+    QCOMPARE(p->WavFile(), expected);
+    rig.tick();
+    QCOMPARE(rig.desktop.played, QStringList{expected});
+}
+
+void TestPopupHost::choicesPickPicturesAndSound_data()
+{
+    QTest::addColumn<int>("sticky");
+    QTest::addColumn<int>("background");
+    QTest::addColumn<int>("logo");
+    QTest::addColumn<int>("wav");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("design values") << 2 << 0 << 1 << 2 << "gradient"
+                                   << "yeni_ileti.wav";
+    QTest::newRow("sky, badge, typing") << 0 << 1 << 0 << 0 << "sky"
+                                        << "type.wav";
+    QTest::newRow("sticky wins over background") << 1 << 1 << 1 << 1 << "sticky"
+                                                 << "newemail.wav";
+    QTest::newRow("no sound chosen") << 0 << 0 << 1 << 3 << "gradient"
+                                     << "";
+}
+
+void TestPopupHost::choicesPickPicturesAndSound()
+{
+    QFETCH(int, sticky);
+    QFETCH(int, background);
+    QFETCH(int, logo);
+    QFETCH(int, wav);
+    QFETCH(QString, picture);
+    QFETCH(QString, file);
+    HostRig rig;
+    rig.writeSettings("\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n");
+    rig.host->setSticky(frmMain::CheckState(sticky));
+    rig.host->setBackgroundChoice(background);
+    rig.host->setLogoChoice(logo);
+    rig.host->setWavChoice(wav);
+    rig.host->AddPopup(QStringLiteral("x"));
+    auto p = rig.host->popups().Item(1);
+    QCOMPARE(p->Sticky(), sticky == 1);
+    const QImage expected = picture == QLatin1String("sticky") ? rig.host->stickyPicture()
+                            : picture == QLatin1String("sky")  ? rig.host->backPicture(1)
+                                                               : rig.host->backPicture(0);
+    QCOMPARE(p->Background(), expected);
+    QCOMPARE(p->Logo(), rig.host->logoPicture(logo));
+    QCOMPARE(p->WavFile(), file.isEmpty() ? QString() : rig.folder.soundFilePath(file));
+}
+
+void TestPopupHost::sameTextTwiceGivesTwoPopups()
+{
+    HostRig rig;
+    rig.host->AddPopup(QStringLiteral("aynı"));
+    rig.host->AddPopup(QStringLiteral("aynı"));
+    QCOMPARE(rig.host->popups().Count(), 2);
+    rig.tick(20);
+    auto* w1 = static_cast<FakePopupWindow*>(rig.host->popups().Item(1)->window());
+    auto* w2 = static_cast<FakePopupWindow*>(rig.host->popups().Item(2)->window());
+    QCOMPARE(w2->top + w2->height, w1->top);
+}
+
+void TestPopupHost::showDelayAssignment()
+{
+    HostRig rig;
+    PopUpMessages& popups = rig.host->popups();
+    QCOMPARE(rig.host->showDelay(), 3000);
+    // A changed collection value is not overwritten by an unchanged control value.
+    popups.setShowDelay(500);
+    rig.host->setShowDelay(3000);
+    QCOMPARE(popups.ShowDelay(), 500);
+    rig.host->setShowDelay(10000);
+    QCOMPARE(popups.ShowDelay(), 10000);
+    popups.setShowDelay(700);
+    rig.host->setShowDelay(10000); // unchanged: nothing happens
+    QCOMPARE(popups.ShowDelay(), 700);
+    rig.host->setShowDelay(0); // outside the control's range: refused
+    rig.host->setShowDelay(10001);
+    QCOMPARE(rig.host->showDelay(), 10000);
+
+    rig.host->setScrollDelay(45);
+    QCOMPARE(popups.ScrollDelay(), 45);
+    rig.host->setMovementIndex(10);
+    QCOMPARE(popups.MovementIndex(), 10);
+    rig.host->setMovementIndex(101);
+    QCOMPARE(popups.MovementIndex(), 10);
+}
+
+void TestPopupHost::workingTimerAtLoad()
+{
+    HostRig rig;
+    QVERIFY(rig.host->workingTimerActive());
+    QCOMPARE(rig.host->defaultPopup()->Value(), 0);
+    rig.host->tmrWorking_Timer();
+    // The sample is not shown: its value becomes 1 and the timer stops.
+    QCOMPARE(rig.host->defaultPopup()->Value(), 1);
+    QVERIFY(!rig.host->workingTimerActive());
+    QVERIFY(!rig.host->defaultPopup()->Visible());
+    QCOMPARE(rig.host->popups().Count(), 0);
+}
+
+void TestPopupHost::defaultSampleRunsItsBar()
+{
+    HostRig rig;
+    rig.host->tmrWorking_Timer(); // the first tick after load: Value 1
+    auto d = rig.host->defaultPopup();
+    QCOMPARE(d->Caption(), QStringLiteral("New Email"));
+    QCOMPARE(d->Message(), QStringLiteral("You have received\r\n4 new emails.\r\nDownloading..."));
+    QVERIFY(d->Clickable());
+    QVERIFY(d->ProgressBar());
+    QCOMPARE(d->ForeColor(), 0x00FFFFFFu);
+    QCOMPARE(d->Background(), rig.host->backPicture(1));
+    QCOMPARE(d->WavFile(), rig.folder.soundFilePath(QStringLiteral("newemail.wav")));
+
+    rig.host->ShowDefault();
+    QVERIFY(d->Visible());
+    QVERIFY(rig.host->workingTimerActive());
+    auto* w = static_cast<FakePopupWindow*>(d->window());
+    rig.tick(20);
+    // Held long past ShowDelay while the bar runs from 2 to 100 every 100 ms.
+    for (int v = 2; v <= 99; ++v) {
+        rig.host->tmrWorking_Timer();
+        QCOMPARE(d->Value(), v);
+        rig.tick(4);
+        QCOMPARE(d->Percent(), 100);
+    }
+    QCOMPARE(w->barValues.front(), 2);
+    rig.host->tmrWorking_Timer();
+    QCOMPARE(d->Value(), 100);
+    QVERIFY(!rig.host->workingTimerActive());
+    rig.tick();
+    QCOMPARE(d->Percent(), 95);
+    rig.tick(19);
+    QVERIFY(!d->Visible());
+}
+
+void TestPopupHost::popupPositionPerDirection_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("embed");
+    QTest::addColumn<QPoint>("anchor");
+    const int right = 1280 * 15;
+    const int bottom = 994 * 15;
+    QTest::newRow("up, desktop") << 0 << false << QPoint(right - 2500, bottom);
+    QTest::newRow("down, desktop") << 1 << false << QPoint(right - 2500, 0);
+    QTest::newRow("left, desktop") << 2 << false << QPoint(right, 0);
+    QTest::newRow("right, desktop") << 3 << false << QPoint(0, 0);
+    QTest::newRow("up, embedded") << 0 << true << QPoint(0, 3000);
+    QTest::newRow("left, embedded") << 2 << true << QPoint(4000, 0);
+    QTest::newRow("down, embedded") << 1 << true << QPoint(0, 0);
+}
+
+void TestPopupHost::popupPositionPerDirection()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, embed);
+    QFETCH(QPoint, anchor);
+    HostRig rig;
+    rig.host->setHolder(77, QSizeF(4000.4, 2999.6));
+    rig.host->setUseParent(embed);
+    rig.host->setDirection(direction);
+    PopUpMessages& c = rig.host->popups();
+    QCOMPARE(c.PopUpDirection(), direction);
+    QCOMPARE(c.ParentHandle(), embed ? 77 : 0);
+    QCOMPARE(QPoint(c.XPos(), c.YPos()), anchor);
+}
+
+void TestPopupHost::unloadClosesEveryPopupAtOnce()
+{
+    HostRig rig;
+    rig.host->AddPopup(QStringLiteral("a"));
+    rig.host->AddPopup(QStringLiteral("b"));
+    rig.tick(3);
+    rig.host.reset();
+    QCOMPARE(rig.desktop.windows.size(), std::size_t(2));
+    for (const auto& w : rig.desktop.windows) {
+        QVERIFY(w->closed);
+        QVERIFY(w->disposed);
+    }
+    QVERIFY(rig.system.running.isEmpty());
+}
+
+void TestPopupHost::resizeControlsExample_data()
+{
+    QTest::addColumn<bool>("logo");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QRectF>("border");
+    QTest::addColumn<QPointF>("caption");
+    QTest::addColumn<QPointF>("message");
+
+    QTest::newRow("logo, no bar") << true << "False" << QRectF(30, 360, 2340, 1410)
+                                  << QPointF(360, 82.5) << QPointF(247.5, 517.5);
+    QTest::newRow("logo and bar") << true << "True" << QRectF(30, 360, 2340, 1410)
+                                  << QPointF(360, 82.5) << QPointF(247.5, 345);
+    // Without a logo the caption starts at 60 and sets the header height.
+    QTest::newRow("no logo") << false << "False" << QRectF(30, 315, 2340, 1455) << QPointF(60, 60)
+                             << QPointF(247.5, 495);
+}
+
+void TestPopupHost::resizeControlsExample()
+{
+    QFETCH(bool, logo);
+    QFETCH(QString, tag);
+    QFETCH(QRectF, border);
+    QFETCH(QPointF, caption);
+    QFETCH(QPointF, message);
+
+    PopupLayoutInput in;
+    in.width = 2400;
+    in.height = 1800;
+    in.hasLogo = logo;
+    in.logoSize = QSizeF(240, 240);
+    in.captionSize = QSizeF(600, 195);
+    in.closeSize = QSizeF(240, 240);
+    in.barHeight = 225;
+    in.barTag = tag;
+    const PopupLayout l = PopupLayout::resizeControls(in);
+    QCOMPARE(l.holder, QRectF(0, 0, 2400, 1800));
+    QCOMPARE(l.background, QRectF(0, 0, 2400, 1800));
+    QCOMPARE(l.border, border);
+    QCOMPARE(l.caption.topLeft(), caption);
+    QCOMPARE(l.message.topLeft(), message);
+    QCOMPARE(l.message.size(), QSizeF(1905, 1095));
+    QCOMPARE(l.close.topLeft(), QPointF(2100, 60));
+    QCOMPARE(l.logo.topLeft(), QPointF(60, 60));
+    QCOMPARE(l.bar, QRectF(90, border.bottom() - 225 - 60, 2220, 225));
+}
+
+void TestPopupHost::alignHolder_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QRectF>("docked");
+    // A 2500 x 1900 holder in a client area of 2000 x 900.
+    QTest::newRow("up") << 0 << QRectF(0, 0, 2000, 1900);
+    QTest::newRow("down") << 1 << QRectF(0, -1000, 2000, 1900);
+    QTest::newRow("left") << 2 << QRectF(0, 0, 2500, 900);
+    QTest::newRow("right") << 3 << QRectF(-500, 0, 2500, 900);
+    QTest::newRow("unknown") << 7 << QRectF(10, 20, 2500, 1900);
+}
+
+void TestPopupHost::alignHolder()
+{
+    QFETCH(int, direction);
+    QFETCH(QRectF, docked);
+    QCOMPARE(PopupLayout::alignHolder(direction, QSizeF(2000, 900), QRectF(10, 20, 2500, 1900)),
+             docked);
+}
+
+void TestPopupHost::colours_data()
+{
+    QTest::addColumn<quint32>("colour");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("black") << quint32(0) << QColor(0, 0, 0);
+    QTest::newRow("white") << quint32(0x00FFFFFF) << QColor(255, 255, 255);
+    QTest::newRow("BGR order") << quint32(0x00336699) << QColor(0x99, 0x66, 0x33);
+    QTest::newRow("button face") << quint32(0x8000000F) << QColor(1, 2, 3);
+    QTest::newRow("window background") << quint32(0x80000005) << QColor(4, 5, 6);
+    QTest::newRow("window text") << quint32(0x80000008) << QColor(7, 8, 9);
+}
+
+void TestPopupHost::colours()
+{
+    QFETCH(quint32, colour);
+    QFETCH(QColor, expected);
+    QPalette pal;
+    pal.setColor(QPalette::Button, QColor(1, 2, 3));
+    pal.setColor(QPalette::Base, QColor(4, 5, 6));
+    pal.setColor(QPalette::Text, QColor(7, 8, 9));
+    QCOMPARE(popupcolour::toQColor(colour, pal), expected);
+}
+
+void TestPopupHost::pictures()
+{
+    QCOMPARE(PopupArt::closeUp().size(), QSize(16, 16));
+    QCOMPARE(PopupArt::closeDown().size(), QSize(16, 16));
+    QVERIFY(PopupArt::closeUp() != PopupArt::closeDown());
+    QCOMPARE(PopupArt::gradientBackground().size(), QSize(119, 154));
+    QCOMPARE(PopupArt::stickyBackground().size(), QSize(111, 63));
+    QCOMPARE(PopupArt::informationLogo().size(), QSize(16, 16));
+    QCOMPARE(PopupArt::envelopeLogo().size(), QSize(16, 16));
+    // Gradient: darker lavender-blue at the top than at the bottom.
+    const QImage g = PopupArt::gradientBackground();
+    QVERIFY(QColor(g.pixel(60, 0)).lightness() < QColor(g.pixel(60, 153)).lightness());
+    QVERIFY(QColor(g.pixel(60, 0)).blue() > QColor(g.pixel(60, 0)).red());
+    // The pointer's fingertip is its hot spot, and it is black and white only.
+    const QImage hand = PopupArt::linkPointer();
+    QCOMPARE(hand.size(), QSize(32, 32));
+    QCOMPARE(PopupArt::linkPointerHotSpot(), QPoint(6, 0));
+    QVERIFY(qAlpha(hand.pixel(6, 0)) > 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb px = hand.pixel(x, y);
+            if (qAlpha(px) == 0)
+                continue;
+            QVERIFY(px == qRgb(0, 0, 0) || px == qRgb(255, 255, 255));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPopupHost)
+#include "tst_popup_host.moc"

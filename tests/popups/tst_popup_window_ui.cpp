@@ -1,0 +1,253 @@
+#include "popups/frmmain.h"
+#include "popups/popupmessage.h"
+#include "popups/popupmessages.h"
+#include "popups/ui/frmpopupmessage.h"
+#include "popups/ui/popupsystem.h"
+#include "popups/ui/qtpopupdesktop.h"
+#include "support/fakes.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A window filled and laid out the way the item does it, for a 96 dpi screen.
+std::unique_ptr<frmPopUpMessage> makeWindow(const QImage& logo = QImage())
+{
+    auto w = std::make_unique<frmPopUpMessage>(15.0, 15.0);
+    w->setDirection(0);
+    w->setOuterWidth(2500);
+    w->setOuterHeight(1900);
+    w->setCaption(QStringLiteral("Zavrek"), 0);
+    w->setMessage(QStringLiteral("Yeni duyuru: bu akşam canlı yayın"), 0, false);
+    w->setLogo(logo);
+    w->setProgressBarVisible(true);
+    w->setProgressBarTag(QStringLiteral("True"));
+    w->resizeControls(1900, 2500);
+    w->setLeft(300 * 15);
+    w->setTop(200 * 15);
+    w->alignHolder();
+    w->showNoActivate();
+    w->showTopMost();
+    return w;
+}
+
+// A short silent WAV file (8 kHz, 8 bit, mono).
+void writeWav(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QDataStream s(&f);
+    s.setByteOrder(QDataStream::LittleEndian);
+    const quint32 samples = 800;
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + samples);
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(8000) << quint16(1)
+      << quint16(8);
+    s.writeRawData("data", 4);
+    s << samples;
+    for (quint32 i = 0; i < samples; ++i)
+        s << quint8(128);
+}
+
+} // namespace
+
+class TestPopupWindowUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowStaysOutOfTheWay();
+    void closeButtonPicturesAndClick();
+    void clicksOnTheParts_data();
+    void clicksOnTheParts();
+    void dragDisconnects();
+    void holderDocksToTheMovingEdge_data();
+    void holderDocksToTheMovingEdge();
+    void soundNeverBlocksOrFails();
+    void addPopupTwiceSlidesInStaysAndOut();
+};
+
+void TestPopupWindowUi::windowStaysOutOfTheWay()
+{
+    auto w = makeWindow();
+    QTRY_VERIFY(w->isVisible());
+    const Qt::WindowFlags f = w->windowFlags();
+    QVERIFY(f & Qt::FramelessWindowHint);
+    QVERIFY(f & Qt::WindowStaysOnTopHint);
+    QVERIFY(f & Qt::WindowDoesNotAcceptFocus);
+    QVERIFY((f & Qt::WindowType_Mask) == Qt::Tool);
+    QVERIFY(!w->isActiveWindow());
+    QCOMPARE(w->geometry(), QRect(300, 200, 167, 127));
+    QVERIFY(w->handle() != 0);
+    QVERIFY(w->setTranslucency(128));
+    QCOMPARE(qRound(w->windowOpacity() * 255), 128);
+    // Collapsed, the window is unmapped but still counts as shown.
+    w->moveTo(300 * 15, 200 * 15, 2500, 0);
+    QVERIFY(w->isShown());
+    QVERIFY(!w->isVisible());
+    w->moveTo(300 * 15, 200 * 15, 2500, 900);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->geometry().height(), 60);
+}
+
+void TestPopupWindowUi::closeButtonPicturesAndClick()
+{
+    auto w = makeWindow();
+    QTRY_VERIFY(w->isVisible());
+    QSignalSpy closing(w.get(), &frmPopUpMessage::Closing);
+    const QPoint close = w->pxRect(w->layout().close).center();
+    QVERIFY(!w->closeButtonPressed());
+    QTest::mousePress(w->holder(), Qt::LeftButton, {}, close);
+    QVERIFY(w->closeButtonPressed());
+    // Released elsewhere: the normal picture comes back and nothing closes.
+    QTest::mouseRelease(w->holder(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!w->closeButtonPressed());
+    QCOMPARE(closing.count(), 0);
+    QTest::mouseClick(w->holder(), Qt::LeftButton, {}, close);
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!w->isVisible());
+}
+
+void TestPopupWindowUi::clicksOnTheParts_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("graceful");
+    QTest::addColumn<int>("closings");
+
+    QTest::newRow("message") << "message" << 1 << 0 << 0;
+    QTest::newRow("holder background") << "background" << 0 << 1 << 0;
+    QTest::newRow("caption") << "caption" << 0 << 0 << 0;
+    QTest::newRow("logo") << "logo" << 0 << 0 << 0;
+    QTest::newRow("progress bar") << "bar" << 0 << 0 << 0;
+}
+
+void TestPopupWindowUi::clicksOnTheParts()
+{
+    QFETCH(QString, part);
+    QFETCH(int, clicks);
+    QFETCH(int, graceful);
+    QFETCH(int, closings);
+
+    QImage logo(16, 16, QImage::Format_ARGB32);
+    logo.fill(Qt::blue);
+    auto w = makeWindow(logo);
+    QTRY_VERIFY(w->isVisible());
+    QSignalSpy click(w.get(), &frmPopUpMessage::Click);
+    QSignalSpy grace(w.get(), &frmPopUpMessage::CloseGraceFully);
+    QSignalSpy closing(w.get(), &frmPopUpMessage::Closing);
+    const PopupLayout& l = w->layout();
+    if (part == QLatin1String("message"))
+        QTest::mouseClick(w->messageLabel(), Qt::LeftButton, {}, QPoint(5, 5));
+    else if (part == QLatin1String("bar"))
+        QTest::mouseClick(w->progressBar(), Qt::LeftButton, {}, QPoint(5, 5));
+    else if (part == QLatin1String("caption"))
+        QTest::mouseClick(w->holder(), Qt::LeftButton, {}, w->pxRect(l.caption).center());
+    else if (part == QLatin1String("logo"))
+        QTest::mouseClick(w->holder(), Qt::LeftButton, {}, w->pxRect(l.logo).center());
+    else
+        QTest::mouseClick(w->holder(), Qt::LeftButton, {}, QPoint(4, 100));
+    QCOMPARE(click.count(), clicks);
+    QCOMPARE(grace.count(), graceful);
+    QCOMPARE(closing.count(), closings);
+}
+
+void TestPopupWindowUi::dragDisconnects()
+{
+    auto w = makeWindow();
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(!w->dragged());
+    QTest::mousePress(w->holder(), Qt::LeftButton, {}, QPoint(4, 100));
+    QTest::mouseMove(w->holder(), QPoint(40, 100));
+    QVERIFY(w->dragged());
+    QTest::mouseRelease(w->holder(), Qt::LeftButton, {}, QPoint(40, 100));
+}
+
+void TestPopupWindowUi::holderDocksToTheMovingEdge_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QRect>("holder");
+    // The window at 60 of its 127 pixels height (or 80 of 167 width).
+    QTest::newRow("up: top edge") << 0 << QRect(0, 0, 167, 127);
+    QTest::newRow("down: bottom edge") << 1 << QRect(0, 60 - 127, 167, 127);
+    QTest::newRow("left: left edge") << 2 << QRect(0, 0, 167, 127);
+    QTest::newRow("right: right edge") << 3 << QRect(80 - 167, 0, 167, 127);
+}
+
+void TestPopupWindowUi::holderDocksToTheMovingEdge()
+{
+    QFETCH(int, direction);
+    QFETCH(QRect, holder);
+    frmPopUpMessage w(15.0, 15.0);
+    w.setDirection(direction);
+    w.setOuterWidth(2500);
+    w.setOuterHeight(1905);
+    w.resizeControls(1905, 2505);
+    w.alignHolder();
+    w.showNoActivate();
+    if (direction < 2)
+        w.moveTo(0, 0, 2505, 900);
+    else
+        w.moveTo(0, 0, 1200, 1905);
+    QCOMPARE(w.holder()->geometry(), holder);
+}
+
+void TestPopupWindowUi::soundNeverBlocksOrFails()
+{
+    TempHome home;
+    QtPopupDesktop desktop;
+    desktop.PlayWav(QString());
+    desktop.PlayWav(home.file(QStringLiteral("missing.wav")));
+    QCOMPARE(desktop.soundsPlaying(), 0);
+    const QString wav = home.file(QStringLiteral("ding.wav"));
+    writeWav(wav);
+    desktop.PlayWav(wav);
+    // With or without an audio device, the effect goes away by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.soundsPlaying(), 0, 10000);
+}
+
+void TestPopupWindowUi::addPopupTwiceSlidesInStaysAndOut()
+{
+    TempHome home;
+    ProgramFolder folder(home.path());
+    PopupSystem system(folder);
+    system.setShowDelay(1500);
+    PopUpMessages& popups = system.host().popups();
+    system.AddPopup(QStringLiteral("Bu akşam 21:00'de canlı maç yayını var!"));
+    system.AddPopup(QStringLiteral("Yeni kanallar eklendi: TRT Müzik, Kral FM"));
+    QCOMPARE(popups.Count(), 2);
+    auto first = popups.Item(1);
+    auto second = popups.Item(2);
+    auto* w1 = static_cast<frmPopUpMessage*>(first->window());
+    auto* w2 = static_cast<frmPopUpMessage*>(second->window());
+
+    // Sliding in: the window grows while its bottom stays on the work area's edge.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY(w1->isVisible() && first->Percent() > 0 && first->Percent() < 100);
+    QCOMPARE(w1->geometry().bottom(), area.bottom());
+    QTRY_VERIFY(first->FullyShown() && second->FullyShown());
+    QCOMPARE(w1->geometry(), QRect(area.right() + 1 - 167, area.bottom() + 1 - 126, 167, 126));
+    QCOMPARE(w2->geometry().bottom() + 1, w1->geometry().top());
+    QCOMPARE(w2->geometry().right(), area.right());
+
+    const QByteArray shot = qgetenv("ZAVREK_POPUP_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+    }
+
+    // Held, then out and closed; the engine's timer goes with the last one.
+    QTRY_VERIFY_WITH_TIMEOUT(first->Percent() < 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->Visible() && !second->Visible(), 10000);
+    QCOMPARE(popups.Count(), 0);
+    QVERIFY(!popups.timerRunning());
+}
+
+QTEST_MAIN(TestPopupWindowUi)
+#include "tst_popup_window_ui.moc"

@@ -20,8 +20,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 // The test runs on a bus of its own: main() starts it again under
 // dbus-run-session, so the "session bus" here is private to this run and no

@@ -1,0 +1,262 @@
+// Playlist reading, the menu-title format and the ticker/announcement formats,
+// checked against the way the program takes them apart.
+
+#include "announcements.h"
+#include "playlist.h"
+#include "protocol.h"
+
+#include <QTest>
+
+using namespace zavrek::server;
+
+namespace {
+
+// The program's reading of a channel title, step by step.
+struct ProgramView
+{
+    bool category = false;
+    QString playerQuery; // what follows "/wmp_player2.asp?" on the wire
+    QString videoId;     // the full-screen id
+    QString nowPlaying;  // the caption after "baslik="
+};
+
+ProgramView readAsProgram(const QString& title)
+{
+    ProgramView v;
+    v.category = protocol::containsCategoryWord(title);
+    // Player address: the title from its 4th character; the fragment stays in the
+    // engine.
+    QString address = QStringLiteral("url=") + title.mid(3);
+    address = address.section(u'#', 0, 0);
+    v.playerQuery = address;
+    const auto p = title.indexOf(QLatin1String("?id")) + 1; // 1-based, 0 when absent
+    const auto q = title.indexOf(QLatin1String("*son")) + 1;
+    const auto start = p + 4, length = q - start;
+    if (length > 0 && start <= title.size())
+        v.videoId = title.mid(start - 1, length);
+    const auto b = title.indexOf(QLatin1String("baslik="));
+    if (b >= 0)
+        v.nowPlaying = title.mid(b + 7);
+    return v;
+}
+
+QString visible(QString s)
+{
+    return s.remove(QChar(0x200D));
+}
+
+} // namespace
+
+class TestServerProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playlistKeepsGoodEntriesAndReportsJunk()
+    {
+        const QString text = QStringLiteral(
+            "\uFEFF#EXTM3U\n"
+            "#EXTINF:-1 tvg-id=\"Show.TV\" tvg-logo=\"https://logo.example/show.png\" "
+            "group-title=\"Ulusal\",Show TV\n"
+            "https://stream.example/show/index.m3u8\n"
+            "this is not an address\n"
+            "#EXTINF:-1 tvg-id=\"x\"\n"        // no name
+            "http://stream.example/lost.mp4\n" // fine: bare address
+            "#EXTINF:-1 group-title=\"Radyo, Pop\",Kral Müzik FM\r\n"
+            "http://radio.example:8000/kral.mp3\r\n"
+            "#EXTINF:-1,Dangling entry\n"
+            "javascript:alert(1)\n"
+            "#EXTINF:-1,Escape\n"
+            "../../etc/passwd\n"
+            "#EXTINF:-1 tvg-id=\"Show.TV\",Show TV again\n"
+            "media/local.webm\n"
+            "#EXTINF:-1,Last without address\n");
+        const auto r = Playlist::parse(text);
+        QCOMPARE(r.channels.size(), 4);
+        QCOMPARE(r.channels[0].name, QStringLiteral("Show TV"));
+        QCOMPARE(r.channels[0].id, QStringLiteral("show.tv"));
+        QCOMPARE(r.channels[0].group, QStringLiteral("Ulusal"));
+        QCOMPARE(r.channels[0].kind, StreamKind::Hls);
+        QCOMPARE(r.channels[1].name, QStringLiteral("lost"));
+        QCOMPARE(r.channels[2].name, QStringLiteral("Kral Müzik FM"));
+        QCOMPARE(r.channels[2].group, QStringLiteral("Radyo, Pop"));
+        QCOMPARE(r.channels[2].id, QStringLiteral("kral-muzik-fm"));
+        QCOMPARE(r.channels[2].kind, StreamKind::Audio);
+        QCOMPARE(r.channels[3].id, QStringLiteral("show.tv-2"));
+        QCOMPARE(r.channels[3].kind, StreamKind::Video);
+        // Junk line, nameless #EXTINF, the javascript: and ".." addresses, and the
+        // trailing entry without an address.
+        QCOMPARE(r.problems.size(), 5);
+        QVERIFY(r.problems.join('\n').contains(QLatin1String("line 4")));
+    }
+
+    void addressAcceptance_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("https") << "https://a.example/x.m3u8" << true;
+        QTest::newRow("relative") << "media/hls/index.m3u8" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("dotdot") << "media/../../secret" << false;
+        QTest::newRow("absolute path") << "/etc/passwd" << false;
+        QTest::newRow("no host") << "http:///x" << false;
+        QTest::newRow("quote") << "http://a.example/\"onerror=x" << false;
+    }
+    void addressAcceptance()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, ok);
+        QCOMPARE(Playlist::isAcceptableAddress(url), ok);
+    }
+
+    void channelTitleSurvivesTheProgram_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tv") << QStringLiteral("Show TV");
+        QTest::newRow("radyo") << QStringLiteral("Radyo Fenomen");
+        QTest::newRow("muzik") << QStringLiteral("Kral Müzik");
+        QTest::newRow("several") << QStringLiteral("TV Video Reklam Sinema Oyun TVTV");
+        QTest::newRow("two words") << QStringLiteral("Dizi Film Kanalı / Cizgi Film");
+        QTest::newRow("plain") << QStringLiteral("Haberler");
+        QTest::newRow("markers in name") << QStringLiteral("A?id=1*son baslik=B");
+    }
+    void channelTitleSurvivesTheProgram()
+    {
+        QFETCH(QString, name);
+        Channel ch;
+        ch.name = name;
+        ch.id = Playlist::makeId(QStringLiteral("Some.TV-ID"));
+        const QString title = protocol::channelTitle(ch);
+        const auto v = readAsProgram(title);
+        QVERIFY2(!v.category, qPrintable(title));
+        QVERIFY(title.startsWith(QLatin1String("id=")));
+        QCOMPARE(protocol::channelIdFromPlayerQuery(v.playerQuery), ch.id);
+        QVERIFY(!v.playerQuery.contains(u'?')); // one '?' per request line
+        QCOMPARE(v.videoId, ch.id);
+        QCOMPARE(visible(v.nowPlaying), name);
+    }
+
+    void groupTitleIsACategoryWord_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("radio group") << "Radyo, Pop" << int(StreamKind::Audio) << "Radyo";
+        QTest::newRow("case differs") << "ulusal tv" << int(StreamKind::Video) << "TV";
+        QTest::newRow("english music") << "Music" << int(StreamKind::Video) << "Müzik";
+        QTest::newRow("unknown video") << "Ulusal" << int(StreamKind::Hls) << "TV";
+        QTest::newRow("unknown audio") << "" << int(StreamKind::Audio) << "Radyo";
+    }
+    void groupTitleIsACategoryWord()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, kind);
+        QFETCH(QString, word);
+        const QString title = protocol::groupTitle(group, StreamKind(kind));
+        QCOMPARE(title, word);
+        QVERIFY(protocol::containsCategoryWord(title));
+    }
+
+    void playerQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("as sent") << "url=show.tv"
+                                 << "show.tv";
+        QTest::newRow("legacy second mark") << "url=show.tv?id=show.tv*son%20baslik=X"
+                                            << "show.tv";
+        QTest::newRow("encoded marks") << "url=show.tv%3Fid%3Dx"
+                                       << "show.tv";
+        QTest::newRow("star") << "url=abc*son"
+                              << "abc";
+        QTest::newRow("other params first") << "a=1&url=kanal-2&b=3"
+                                            << "kanal-2";
+        QTest::newRow("missing") << "x=1"
+                                 << "";
+        QTest::newRow("script") << "url=%3Cscript%3E"
+                                << "";
+    }
+    void playerQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, id);
+        QCOMPARE(protocol::channelIdFromPlayerQuery(query), id);
+    }
+
+    void tickerFormats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("with link") << "Yeni bölüm yarın"
+                                   << "https://example.com/a?b=url";
+        QTest::newRow("no link") << "Duyuru"
+                                 << "";
+        QTest::newRow("url inside text") << "Kanal url adresi değişti"
+                                         << "https://x.example";
+    }
+    void tickerFormats()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, link);
+        const QString s = protocol::tickerStatus(text, link);
+        // The program: "msg" at the start, message up to the first "url", link after it.
+        QVERIFY(s.startsWith(QLatin1String("msg")));
+        const auto p = s.indexOf(QLatin1String("url"));
+        QCOMPARE(visible(s.mid(3, p - 3)), text);
+        QCOMPARE(s.mid(p + 3), link);
+    }
+
+    void colourTitle_data()
+    {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("yellow") << "FFD000"
+                                << "color255,208,0";
+        QTest::newRow("lower case") << "0093d6"
+                                    << "color0,147,214";
+        QTest::newRow("short") << "FFF"
+                               << "";
+        QTest::newRow("junk") << "zz0000"
+                              << "";
+    }
+    void colourTitle()
+    {
+        QFETCH(QString, hex);
+        QFETCH(QString, title);
+        QCOMPARE(protocol::tickerColourTitle(hex), title);
+    }
+
+    void announcementBodySplitsIntoTheTexts()
+    {
+        const auto r =
+            Announcements::parse(QStringLiteral("# comment\n\nBirinci duyuru\n  Tom & Jerry "
+                                                "<b>yarın</b>  \n\"Alıntı\" | https://z.example/a\n"
+                                                "Kötü bağlantı | javascript:alert(1)\ttab\n"));
+        QCOMPARE(r.items.size(), 4);
+        QCOMPARE(r.items[2].link, QStringLiteral("https://z.example/a"));
+        QCOMPARE(r.items[3].link, QString());
+        QCOMPARE(r.problems.size(), 1);
+        const QString body = Announcements::body(r.items);
+        const auto pieces = body.split(QLatin1String("<BR>"));
+        QCOMPARE(pieces.size(), 5);
+        QCOMPARE(pieces[0], QStringLiteral("Birinci duyuru"));
+        QCOMPARE(pieces[1], QStringLiteral("Tom &amp; Jerry &lt;b&gt;yarın&lt;/b&gt;"));
+        QCOMPARE(pieces[2], QStringLiteral("”Alıntı”")); // no straight quote reaches news.dat
+        QCOMPARE(pieces[4], QString());
+        QVERIFY(!body.contains(u'\n'));
+    }
+
+    void escaping()
+    {
+        QCOMPARE(protocol::htmlEscape(QStringLiteral("<a href=\"x\">'&'</a>")),
+                 QStringLiteral("&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;"));
+        const QString js = protocol::jsString(QStringLiteral("</script><!--\"\\\n\u2028"));
+        QVERIFY(!js.contains(u'<'));
+        QVERIFY(!js.contains(u'\n'));
+        QCOMPARE(js, QStringLiteral("\"\\u003c/script\\u003e\\u003c!--\\\"\\\\\\n\\u2028\""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerProtocol)
+#include "tst_server_protocol.moc"

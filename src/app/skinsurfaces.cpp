@@ -12,7 +12,8 @@ void SkinSurfaces::setPicture(Surface surface, const QImage& picture)
 {
     Slot& slot = m_slots.at(surface);
     slot.source = std::make_unique<RecolourSource>(picture);
-    slot.result = QImage();
+    // Shares the untouched pixels until the next pass writes its own.
+    slot.result = slot.source->original();
     slot.lastParameters.reset();
 }
 
@@ -32,8 +33,7 @@ const QImage& SkinSurfaces::picture(Surface surface) const
 
 const QImage& SkinSurfaces::shown(Surface surface) const
 {
-    const Slot& slot = m_slots.at(surface);
-    return slot.lastParameters ? slot.result : slot.source->original();
+    return m_slots.at(surface).result;
 }
 
 void SkinSurfaces::recolour(float turnDegrees, float saturationFactor)

@@ -42,8 +42,10 @@ public:
 
     const QImage& picture(Surface surface) const;
     // What the surface shows: the last pass's result, or the untouched picture when
-    // no pass has run since the picture was set. Paint it with QPainter::drawImage
-    // and keep no copy, so that the next pass can write into the same pixels.
+    // no pass has run since the picture was set. The reference stays the same
+    // object for the life of the surfaces, so a widget may keep a pointer to it.
+    // Paint it with QPainter::drawImage and keep no copy, so that the next pass can
+    // write into the same pixels.
     const QImage& shown(Surface surface) const;
 
     // One pass over all four surfaces, in order.

@@ -277,12 +277,15 @@ private slots:
         QVERIFY(sameImage(surfaces.shown(SkinSurfaces::Close), firstButton));
         QVERIFY(sameImage(surfaces.picture(SkinSurfaces::Window), skin));
 
-        // A hover image arrives: same parameters, new pixels.
+        // A hover image arrives: same parameters, new pixels, in the same image object
+        // (widgets keep a pointer to it).
+        const QImage* shownButton = &surfaces.shown(SkinSurfaces::Close);
         button.fill(qRgb(255, 0, 0));
         surfaces.setPicture(SkinSurfaces::Close, button);
         surfaces.recolour(108.0f, 1.1f);
         QCOMPARE(QColor(surfaces.shown(SkinSurfaces::Close).pixel(3, 3)),
                  QColor(hslTurnColour(qRgb(255, 0, 0), 108.0f, 1.1f)));
+        QCOMPARE(&surfaces.shown(SkinSurfaces::Close), shownButton);
         QVERIFY(surfaces.shown(SkinSurfaces::Minimize).isNull());
     }
 

@@ -162,7 +162,8 @@ struct ContentServer::Impl
     void setup();
     void handle(const httplib::Request& req, httplib::Response& res);
     QList<Announcements::Item> announcementItems();
-    bool serveFile(const QString& root, const QString& rawRelative, httplib::Response& res);
+    bool serveFile(const QString& root, const QString& rawRelative, const httplib::Request& req,
+                   httplib::Response& res);
 };
 
 namespace {
@@ -193,6 +194,33 @@ Theme themeFromCookie(const httplib::Request& req)
     return theme;
 }
 
+// The HTTP library slices whatever ranges it parsed, even ones past the end of the
+// file; here they are clipped to the file (suffix ranges resolved, open ends closed)
+// and the unsatisfiable ones dropped. False when none is left: answer 416.
+bool normaliseRanges(httplib::Ranges& ranges, size_t size)
+{
+    httplib::Ranges kept;
+    const auto total = static_cast<ssize_t>(size);
+    for (auto [first, last] : ranges) {
+        if (first < 0) { // "bytes=-N": the last N bytes
+            if (last <= 0 || total == 0)
+                continue;
+            first = std::max<ssize_t>(0, total - last);
+            last = total - 1;
+        } else {
+            if (first >= total)
+                continue;
+            if (last < 0 || last >= total)
+                last = total - 1;
+            if (last < first)
+                continue;
+        }
+        kept.emplace_back(first, last);
+    }
+    ranges = kept;
+    return !kept.empty();
+}
+
 // An address of the playlist as the player opens it: relative ones live under /data/.
 QString publicAddress(const QString& url)
 {
@@ -220,7 +248,7 @@ QList<Announcements::Item> ContentServer::Impl::announcementItems()
 }
 
 bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelative,
-                                    httplib::Response& res)
+                                    const httplib::Request& req, httplib::Response& res)
 {
     // Encoded slashes, backslashes and NULs never name a file of ours; refuse them
     // before decoding so they cannot turn into separators afterwards.
@@ -250,6 +278,12 @@ bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelat
     if (!*stream)
         return false;
     const auto size = static_cast<size_t>(QFileInfo(canonical).size());
+    if (!req.ranges.empty() && !normaliseRanges(const_cast<httplib::Request&>(req).ranges, size)) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        res.set_content("Range not satisfiable", "text/plain");
+        return true;
+    }
     // The status stays unset: the library then answers 206 for a range request.
     res.set_header("Accept-Ranges", "bytes");
     res.set_header("Cache-Control", "no-cache");
@@ -277,12 +311,12 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     const QString rawQuery = q < 0 ? QString() : target.mid(q + 1);
 
     if (rawPath.startsWith(QLatin1String("/data/"))) {
-        if (!serveFile(options.dataDir, rawPath.mid(6), res))
+        if (!serveFile(options.dataDir, rawPath.mid(6), req, res))
             sendHtml(res, pages::notFound(), 404);
         return;
     }
     if (rawPath.startsWith(QLatin1String("/vendor/"))) {
-        if (!serveFile(options.vendorDir, rawPath.mid(8), res))
+        if (!serveFile(options.vendorDir, rawPath.mid(8), req, res))
             sendHtml(res, pages::notFound(), 404);
         return;
     }
@@ -399,7 +433,7 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
 void ContentServer::Impl::setup()
 {
     http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
-    http.set_read_timeout(10, 0);
+    http.set_read_timeout(5, 0);
     http.set_write_timeout(30, 0);
     http.set_keep_alive_timeout(5);
     http.set_keep_alive_max_count(1000);

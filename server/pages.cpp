@@ -204,10 +204,9 @@ ul{list-style:none}
   // picks the channel that was playing again.
   var last = null;
   try { last = sessionStorage.getItem(key); } catch (x) {}
-  if (last) {
-    var el = document.querySelector('.ch[data-id="' + CSS.escape(last) + '"]');
-    if (el) { mark(last); setTimeout(function(){ document.title = el.dataset.t; }, 50); }
-  }
+  var found = null, all = document.querySelectorAll('.ch');
+  for (var i = 0; last && i < all.length; i++) if (all[i].dataset.id === last) found = all[i];
+  if (found) { mark(last); setTimeout(function(){ document.title = found.dataset.t; }, 50); }
 })();
 </script>)JS");
 

@@ -1,0 +1,469 @@
+// The reference server through a real HTTP client on loopback: every address of
+// the program's map, byte ranges, refused paths and oversized requests.
+
+#include "contentserver.h"
+#include "embeddedserver.h"
+#include "protocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zavrek::server;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QString htmlUnescape(QString s)
+{
+    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    s.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return s;
+}
+
+} // namespace
+
+class TestServerHttp : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_data, m_playlist, m_news, m_secret;
+    EmbeddedServer m_server;
+    QMutex m_logMutex;
+    QStringList m_log;
+    QByteArray m_media;
+
+    // One request on its own connection, exactly as given (no normalising of the
+    // path, unlike a browser), answer read to the end.
+    Reply raw(const QByteArray& request)
+    {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), m_server.port());
+        if (!s.waitForConnected(3000))
+            return {};
+        s.write(request);
+        s.flush();
+        QByteArray data;
+        // Read until the answer is complete: a server may keep a connection open
+        // after refusing a request it could not parse.
+        auto complete = [&data] {
+            const auto end = data.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const QRegularExpression re(QStringLiteral("\r\ncontent-length: *(\\d+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(QString::fromLatin1(data.left(end)));
+            return m.hasMatch() && data.size() - (end + 4) >= m.captured(1).toLongLong();
+        };
+        while (!complete() && (s.waitForReadyRead(3000) || s.bytesAvailable()))
+            data += s.readAll();
+        Reply r;
+        const auto end = data.indexOf("\r\n\r\n");
+        if (end < 0)
+            return r;
+        const auto lines = data.left(end).split('\n');
+        r.status = lines.value(0).split(' ').value(1).toInt();
+        for (int i = 1; i < lines.size(); ++i) {
+            const auto colon = lines[i].indexOf(':');
+            if (colon > 0)
+                r.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                 lines[i].mid(colon + 1).trimmed());
+        }
+        r.body = data.mid(end + 4);
+        return r;
+    }
+
+    Reply get(const QByteArray& target, const QByteArray& extraHeaders = {})
+    {
+        return raw("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                   extraHeaders + "\r\n");
+    }
+
+    QStringList attributeValues(const QString& html, const QString& name)
+    {
+        QStringList out;
+        const QRegularExpression re(name + QStringLiteral("=\"([^\"]*)\""));
+        for (auto it = re.globalMatch(html); it.hasNext();)
+            out << htmlUnescape(it.next().captured(1));
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_data = m_tmp.filePath(QStringLiteral("data"));
+        m_playlist = m_tmp.filePath(QStringLiteral("channels.m3u"));
+        m_news = m_tmp.filePath(QStringLiteral("news.txt"));
+        m_secret = m_tmp.filePath(QStringLiteral("secret.txt"));
+        writeFile(m_secret, "TOP-SECRET");
+        m_media.resize(5000);
+        for (int i = 0; i < m_media.size(); ++i)
+            m_media[i] = char(i * 7 + 3);
+        writeFile(m_data + QStringLiteral("/media/clip.webm"), m_media);
+        writeFile(m_data + QStringLiteral("/media/hls/index.m3u8"), "#EXTM3U\n");
+        QVERIFY(QFile::link(m_tmp.path(), m_data + QStringLiteral("/outside")));
+        writeFile(
+            m_playlist,
+            QStringLiteral("#EXTM3U\n"
+                           "#EXTINF:-1 tvg-id=\"ShowTV.tr\" group-title=\"Ulusal\",Show TV\n"
+                           "media/hls/index.m3u8\n"
+                           "junk line without meaning\n"
+                           "#EXTINF:-1 group-title=\"Radyo\",Radyo Fenomen\n"
+                           "https://radio.example/fenomen.mp3\n"
+                           "#EXTINF:-1 tvg-id=\"evil\",<script>alert('x')</script> \"Kral\" Müzik\n"
+                           "media/clip.webm\n")
+                .toUtf8());
+        writeFile(m_news, QStringLiteral("Birinci duyuru\nTom & Jerry <b>yarın</b>\n"
+                                         "Yayın url adresi değişti | https://z.example/a\n")
+                              .toUtf8());
+        ServerOptions o;
+        o.dataDir = m_data;
+        o.playlistFile = m_playlist;
+        o.announcementsFile = m_news;
+        o.vendorDir = m_tmp.filePath(QStringLiteral("vendor"));
+        o.log = [this](const QString& line) {
+            QMutexLocker lock(&m_logMutex);
+            m_log << line;
+        };
+        QVERIFY(m_server.start(o));
+        QVERIFY(m_server.port() != 0);
+        QVERIFY(m_server.baseUrl().startsWith(QLatin1String("http://127.0.0.1:")));
+    }
+
+    void everyAddressAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("mustContain");
+        QTest::newRow("menu tr") << QByteArray("/zavrek_tr_v3/menu4.asp") << 200 << "Radyo Fenomen";
+        QTest::newRow("menu eng") << QByteArray("/zavrek_eng_v3/menu4.asp") << 200 << "channels";
+        QTest::newRow("menu after theme")
+            << QByteArray("/zavrek_tr_v3/menu4.asp?id=4711") << 200 << "kanal";
+        QTest::newRow("centre") << QByteArray("/reklamgoster_orta_v35.asp?a=12") << 200
+                                << "3 kanal";
+        QTest::newRow("banner") << QByteArray("/reklamgoster_728_v35.asp?zavrekreklam=1&a=9") << 200
+                                << "ZAVREK MEDIA CENTER";
+        QTest::newRow("player") << QByteArray("/wmp_player2.asp?url=showtv.tr") << 200
+                                << "/data/media/hls/index.m3u8";
+        QTest::newRow("player unknown")
+            << QByteArray("/wmp_player2.asp?url=nothing") << 404 << "nothing";
+        QTest::newRow("full screen") << QByteArray("/video/player_full.asp?video_id=showtv.tr")
+                                     << 200 << "class=\"video full\"";
+        QTest::newRow("full screen empty id")
+            << QByteArray("/video/player_full.asp?video_id=") << 404 << "Kanal bulunamadı";
+        QTest::newRow("ticker") << QByteArray("/zavrek/altyazi_oku.asp?a=77") << 200
+                                << "window.status = m[0]";
+        QTest::newRow("news tr") << QByteArray("/zavrek_tr_v3/duyuru_oku.asp") << 200
+                                 << "Birinci duyuru<BR>";
+        QTest::newRow("news eng token")
+            << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200 << "Birinci duyuru<BR>";
+        QTest::newRow("colours")
+            << QByteArray("/zavrek_tr_v3/renkkodu.asp?acik_renk=C6D3F7&koyu_renk=105DDE") << 200
+            << "<title>Zavrek</title>";
+        QTest::newRow("about") << QByteArray("/hakkinda.asp") << 200 << "Zavrek Media Center";
+        QTest::newRow("recommend")
+            << QByteArray("/reklam/tavsiye.asp?from=prg&lng=Turkish&ulke=Turkey"
+                          "&ad=a@b.example&email=c@d.example;e@f.example;")
+            << 200 << "<title></title>";
+        QTest::newRow("error banner") << QByteArray("/hata728x90.asp") << 200 << "class=\"banner\"";
+        QTest::newRow("error menu") << QByteArray("/hata_menu.asp") << 200 << "<title>TV</title>";
+        QTest::newRow("error player") << QByteArray("/hata450x350.asp") << 200 << "Oynatıcı";
+        QTest::newRow("unknown") << QByteArray("/default.asp") << 404 << "Not found";
+    }
+    void everyAddressAnswers()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(int, status);
+        QFETCH(QString, mustContain);
+        const Reply r = get(target);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.text().contains(mustContain), qPrintable(r.text().left(400)));
+        if (r.status == 200)
+            QVERIFY(r.headers.value("content-type").startsWith("text/html"));
+    }
+
+    void menuTitlesFollowTheProtocol()
+    {
+        const Reply menu = get("/zavrek_tr_v3/menu4.asp");
+        QCOMPARE(menu.status, 200);
+        const QStringList titles = attributeValues(menu.text(), QStringLiteral("data-t"));
+        const QStringList ids = attributeValues(menu.text(), QStringLiteral("data-id"));
+        QCOMPARE(titles.size(), 3);
+        QCOMPARE(ids, (QStringList{"showtv.tr", "radyo-fenomen", "evil"}));
+        const QStringList names = {QStringLiteral("Show TV"), QStringLiteral("Radyo Fenomen"),
+                                   QStringLiteral("<script>alert('x')</script> \"Kral\" Müzik")};
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString& t = titles[i];
+            QVERIFY2(!protocol::containsCategoryWord(t), qPrintable(t));
+            QVERIFY(t.startsWith(QLatin1String("id=")));
+            QVERIFY(t.contains(QStringLiteral("?id=") + ids[i] + QStringLiteral("*son")));
+            QString caption = t.mid(t.indexOf(QLatin1String("baslik=")) + 7);
+            QCOMPARE(caption.remove(QChar(0x200D)), names[i]);
+        }
+        // Group clicks: category words only.
+        for (const auto& g : attributeValues(menu.text(), QStringLiteral("data-title")))
+            QVERIFY2(protocol::categoryWords().contains(g), qPrintable(g));
+        // The first title of the page is a category title too.
+        QVERIFY(menu.text().contains(QLatin1String("<title>TV</title>")));
+        // The hostile name shows as text only.
+        QVERIFY(!menu.text().contains(QLatin1String("<script>alert")));
+    }
+
+    // A "... TV" channel: the program opens the player with the title from its
+    // fourth character (the engine encodes blanks and non-ASCII and keeps the
+    // fragment), and the caption after "baslik=" reads "Show TV".
+    void tvChannelReachesNowPlaying()
+    {
+        const Reply menu = get("/zavrek_tr_v3/menu4.asp");
+        const QString title = attributeValues(menu.text(), QStringLiteral("data-t")).value(0);
+        QVERIFY(!protocol::containsCategoryWord(title)); // so Text3 takes it
+        QString address = QStringLiteral("/wmp_player2.asp?url=") + title.mid(3);
+        address = address.section(u'#', 0, 0);
+        const QByteArray wire = QUrl(address).toEncoded();
+        const Reply player = get(wire);
+        QCOMPARE(player.status, 200);
+        QVERIFY(player.text().contains(QLatin1String("\"/data/media/hls/index.m3u8\"")));
+        QVERIFY(player.text().contains(QLatin1String("/vendor/hls.min.js")));
+        QString caption = title.mid(title.indexOf(QLatin1String("baslik=")) + 7);
+        QCOMPARE(caption.remove(QChar(0x200D)), QStringLiteral("Show TV"));
+        // Full screen: the id cut between "?id=" and "*son" opens the same channel.
+        const auto p = title.indexOf(QLatin1String("?id=")) + 4;
+        const QString videoId = title.mid(p, title.indexOf(QLatin1String("*son")) - p);
+        QCOMPARE(get("/video/player_full.asp?video_id=" + videoId.toUtf8()).status, 200);
+    }
+
+    void hostileValuesAreEscaped_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("player name") << QByteArray("/wmp_player2.asp?url=evil");
+        QTest::newRow("video id") << QByteArray(
+            "/video/player_full.asp?video_id=%3Cscript%3Ealert(1)%3C/script%3E");
+        QTest::newRow("colours") << QByteArray(
+            "/zavrek_tr_v3/renkkodu.asp?acik_renk=%3Cscript%3Ealert(1)&koyu_renk=1");
+        QTest::newRow("banner token")
+            << QByteArray("/reklamgoster_728_v35.asp?zavrekreklam=1&a=%3Cscript%3Ealert(1)");
+    }
+    void hostileValuesAreEscaped()
+    {
+        QFETCH(QByteArray, target);
+        const Reply r = get(target);
+        QVERIFY(r.status == 200 || r.status == 404);
+        QVERIFY2(!r.text().contains(QLatin1String("<script>alert")), qPrintable(r.text()));
+        QVERIFY(!r.headers.contains("set-cookie") ||
+                !r.headers.value("set-cookie").contains("script"));
+    }
+
+    void announcementsFollowTheFile()
+    {
+        auto items = [this] {
+            const QString html = get("/zavrek_tr_v3/duyuru_oku.asp?x=1").text();
+            const auto from = html.indexOf(QLatin1String("<body>")) + 6;
+            return html.mid(from, html.indexOf(QLatin1String("</body>")) - from)
+                .split(QLatin1String("<BR>"));
+        };
+        QCOMPARE(items(), (QStringList{"Birinci duyuru", "Tom &amp; Jerry &lt;b&gt;yarın&lt;/b&gt;",
+                                       "Yayın url adresi değişti", ""}));
+        // The operator edits the file while the server runs.
+        writeFile(m_news, QStringLiteral("Yeni duyuru\n").toUtf8());
+        QCOMPARE(items(), (QStringList{"Yeni duyuru", ""}));
+        QFile::remove(m_news);
+        QCOMPARE(items(), QStringList{""});
+        {
+            QMutexLocker lock(&m_logMutex);
+            QVERIFY(m_log.join('\n').contains(QLatin1String("cannot read")));
+        }
+        writeFile(m_news, QStringLiteral("Birinci duyuru\nTom & Jerry <b>yarın</b>\n"
+                                         "Yayın url adresi değişti | https://z.example/a\n")
+                              .toUtf8());
+    }
+
+    void tickerSpeaksStatusAndColour()
+    {
+        Reply r = get("/zavrek/altyazi_oku.asp?a=1");
+        QVERIFY(r.text().contains(
+            QLatin1String("<title>color198,211,247</title>"))); // stock light blue
+        const QString expected = protocol::jsString(protocol::tickerStatus(
+            QStringLiteral("Yayın url adresi değişti"), QStringLiteral("https://z.example/a")));
+        QVERIFY(r.text().contains(expected));
+        QVERIFY(r.text().contains(protocol::jsString(QStringLiteral("msgBirinci duyuruurl"))));
+
+        // The theme colours reach the ticker, banner and menu through the cookie.
+        const Reply colours =
+            get("/zavrek_tr_v3/renkkodu.asp?acik_renk=FFF395&koyu_renk=FFD000&id=42");
+        const QByteArray cookie = colours.headers.value("set-cookie");
+        QVERIFY(cookie.startsWith("zavrek_renk=FFF395-FFD000"));
+        const QByteArray send = "Cookie: " + cookie.left(cookie.indexOf(';')) + "\r\n";
+        QVERIFY(get("/zavrek/altyazi_oku.asp?a=2", send)
+                    .text()
+                    .contains(QLatin1String("<title>color255,243,149</title>")));
+        QVERIFY(get("/zavrek_tr_v3/menu4.asp", send)
+                    .text()
+                    .contains(QLatin1String("--accent:#FFD000")));
+        QVERIFY(get("/reklamgoster_728_v35.asp?zavrekreklam=1&a=3", send)
+                    .text()
+                    .contains(QLatin1String("--accent-light:#FFF395")));
+        // A forged cookie falls back to the stock colours.
+        QVERIFY(get("/zavrek_tr_v3/menu4.asp", "Cookie: zavrek_renk=;}</style><script>-1\r\n")
+                    .text()
+                    .contains(QLatin1String("--accent:#105DDE")));
+        // No theme selected: empty colours set nothing.
+        QVERIFY(!get("/zavrek_tr_v3/renkkodu.asp?acik_renk=&koyu_renk=")
+                     .headers.contains("set-cookie"));
+    }
+
+    void recommendationIsRecorded()
+    {
+        const auto before = m_server.server()->recommendations().size();
+        const Reply r = get("/reklam/"
+                            "tavsiye.asp?from=prg&lng=English&ulke=Germany&ad=me@x.example&email=a@"
+                            "x.example;b@x.example;");
+        QCOMPARE(r.status, 200);
+        const auto after = m_server.server()->recommendations();
+        QCOMPARE(after.size(), before + 1);
+        QCOMPARE(after.last().lng, QStringLiteral("English"));
+        QCOMPARE(after.last().recipientCount, 2);
+    }
+
+    void byteRanges_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::newRow("whole") << QByteArray() << 200 << 0 << 5000;
+        QTest::newRow("head") << QByteArray("bytes=0-99") << 206 << 0 << 100;
+        QTest::newRow("middle") << QByteArray("bytes=1000-1999") << 206 << 1000 << 1000;
+        QTest::newRow("open end") << QByteArray("bytes=4900-") << 206 << 4900 << 100;
+        QTest::newRow("suffix") << QByteArray("bytes=-10") << 206 << 4990 << 10;
+        QTest::newRow("end clipped") << QByteArray("bytes=4990-9999") << 206 << 4990 << 10;
+        QTest::newRow("past the end") << QByteArray("bytes=9000-9999") << 416 << 0 << 0;
+        QTest::newRow("empty suffix") << QByteArray("bytes=-0") << 416 << 0 << 0;
+    }
+    void byteRanges()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        const Reply r = get("/data/media/clip.webm",
+                            range.isEmpty() ? QByteArray() : "Range: " + range + "\r\n");
+        QCOMPARE(r.status, status);
+        if (status == 416)
+            return;
+        QCOMPARE(r.headers.value("content-type"), QByteArray("video/webm"));
+        QCOMPARE(r.body, m_media.mid(from, length));
+        if (status == 206)
+            QCOMPARE(r.headers.value("content-range"),
+                     QStringLiteral("bytes %1-%2/5000").arg(from).arg(from + length - 1).toUtf8());
+    }
+
+    void pathsOutsideTheDataFolderAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("dotdot") << QByteArray("/data/../secret.txt");
+        QTest::newRow("deep dotdot") << QByteArray("/data/media/../../secret.txt");
+        QTest::newRow("encoded dots") << QByteArray("/data/%2e%2e/secret.txt");
+        QTest::newRow("encoded slash") << QByteArray("/data/media%2f..%2f..%2fsecret.txt");
+        QTest::newRow("backslash") << QByteArray("/data/..\\secret.txt");
+        QTest::newRow("encoded backslash") << QByteArray("/data/..%5csecret.txt");
+        QTest::newRow("symlink out") << QByteArray("/data/outside/secret.txt");
+        QTest::newRow("nul") << QByteArray("/data/media/clip.webm%00.txt");
+        QTest::newRow("vendor dotdot") << QByteArray("/vendor/../secret.txt");
+        QTest::newRow("absolute") << QByteArray("/data//etc/passwd");
+        QTest::newRow("folder") << QByteArray("/data/media");
+    }
+    void pathsOutsideTheDataFolderAreRefused()
+    {
+        QFETCH(QByteArray, target);
+        const Reply r = get(target);
+        QVERIFY2(r.status >= 400 && r.status < 500, qPrintable(QString::number(r.status)));
+        QVERIFY(!r.body.contains("TOP-SECRET"));
+        QVERIFY(!r.body.contains("root:"));
+    }
+
+    void oversizedRequestsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        const QByteArray longPath = "/zavrek_tr_v3/duyuru_oku.asp?x=" + QByteArray(10000, '1');
+        QTest::newRow("long request line")
+            << QByteArray("GET " + longPath + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        QByteArray many = "GET /hakkinda.asp HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+        for (int i = 0; i < 200; ++i)
+            many += "X-Filler-" + QByteArray::number(i) + ": x\r\n";
+        QTest::newRow("many headers") << QByteArray(many + "\r\n");
+        QTest::newRow("long header")
+            << QByteArray("GET /hakkinda.asp HTTP/1.1\r\nHost: a\r\nX-Big: " +
+                          QByteArray(20000, 'a') + "\r\nConnection: close\r\n\r\n");
+        QByteArray big = "GET /hakkinda.asp HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+        for (int i = 0; i < 10; ++i)
+            big += "X-Part-" + QByteArray::number(i) + ": " + QByteArray(4000, 'b') + "\r\n";
+        QTest::newRow("large header block") << QByteArray(big + "\r\n");
+    }
+    void oversizedRequestsAreRefused()
+    {
+        QFETCH(QByteArray, request);
+        const Reply r = raw(request);
+        QVERIFY2(r.status >= 400 && r.status < 500, qPrintable(QString::number(r.status)));
+        // The server goes on answering.
+        QCOMPARE(get("/hakkinda.asp").status, 200);
+    }
+
+    void playlistProblemsAreLoggedAndEditsPickedUp()
+    {
+        {
+            QMutexLocker lock(&m_logMutex);
+            QVERIFY(m_log.join('\n').contains(QLatin1String("line 4")));
+        }
+        writeFile(m_playlist, "not a playlist at all\n\x01\x02\xff\n");
+        // A changed file is read again (the size differs, whatever the clock).
+        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
+        QCOMPARE(menu.status, 200);
+        QVERIFY(menu.text().contains(QLatin1String("The channel list is empty.")));
+        QFile::remove(m_playlist);
+        QCOMPARE(get("/zavrek_tr_v3/menu4.asp").status, 200);
+        QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 404);
+    }
+
+    void stopsAndFreesThePort()
+    {
+        EmbeddedServer second;
+        ServerOptions o;
+        QVERIFY(second.start(o));
+        const quint16 port = second.port();
+        QVERIFY(port != m_server.port());
+        second.stop();
+        QVERIFY(!second.isRunning());
+        QVERIFY(second.baseUrl().isEmpty());
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(!s.waitForConnected(1000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerHttp)
+#include "tst_server_http.moc"

@@ -1,5 +1,6 @@
 #include "imaging/cdibsection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -82,20 +83,24 @@ void cDIBSection::LoadPictureBlt(const QImage& source, int lSrcLeft, int lSrcTop
         return;
     const int width = lSrcWidth < 0 ? Width() : lSrcWidth;
     const int height = lSrcHeight < 0 ? Height() : lSrcHeight;
-    // Premultiplied pixels are the colour already laid over black.
-    const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The source rectangle, clipped to both the picture and the section.
+    const int x0 = std::max(0, -lSrcLeft);
+    const int x1 = std::min({width, Width(), source.width() - lSrcLeft});
+    const int y0 = std::max(0, -lSrcTop);
+    const int y1 = std::min({height, Height(), source.height() - lSrcTop});
+    if (x0 >= x1 || y0 >= y1)
+        return;
     const int stride = BytesPerScanLine();
-    for (int y = 0; y < height && y < Height(); ++y) {
-        const int sy = lSrcTop + y;
-        if (sy < 0 || sy >= src.height())
-            continue;
-        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-        std::uint8_t* row = m_bits.get() + qsizetype(Height() - 1 - y) * stride;
-        for (int x = 0; x < width && x < Width(); ++x) {
-            const int sx = lSrcLeft + x;
-            if (sx < 0 || sx >= src.width())
-                continue;
-            const QRgb p = line[sx];
+    auto sectionRow = [&](int y) { return m_bits.get() + qsizetype(Height() - 1 - y) * stride; };
+
+    // Premultiplied pixels are the colour already laid over black.
+    const QImage src = source.convertToFormat(
+        source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    for (int y = y0; y < y1; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(lSrcTop + y));
+        std::uint8_t* row = sectionRow(y);
+        for (int x = x0; x < x1; ++x) {
+            const QRgb p = line[lSrcLeft + x];
             row[3 * x] = std::uint8_t(qBlue(p));
             row[3 * x + 1] = std::uint8_t(qGreen(p));
             row[3 * x + 2] = std::uint8_t(qRed(p));

@@ -150,6 +150,21 @@ private slots:
         QCOMPARE(dib.toImage().pixel(1, 1), expected);
     }
 
+    void blitFromAnOffset()
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                picture.setPixel(x, y, qRgb(x * 60 + 10, y * 60 + 10, 99));
+        cDIBSection dib;
+        QVERIFY(dib.Create(3, 3));
+        dib.LoadPictureBlt(picture, 2, 1, -1, -1);
+        const QImage copied = dib.toImage();
+        QCOMPARE(copied.pixel(0, 0), picture.pixel(2, 1));
+        QCOMPARE(copied.pixel(1, 2), picture.pixel(3, 3));
+        QCOMPARE(copied.pixel(2, 0), qRgb(0, 0, 0)); // beyond the picture: untouched
+    }
+
     void emptyPictureLeavesNoSectionAndNoRegion()
     {
         cDIBSection dib;

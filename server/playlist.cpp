@@ -86,7 +86,8 @@ bool Playlist::isAcceptableAddress(const QString& url)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
     }
-    return true;
+    // A media file in the data folder has an extension; a bare word is a stray line.
+    return parts.last().indexOf(u'.') > 0;
 }
 
 QString Playlist::makeId(const QString& text)

@@ -99,6 +99,7 @@ private slots:
         QTest::newRow("javascript") << "javascript:alert(1)" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;
         QTest::newRow("dotdot") << "media/../../secret" << false;
+        QTest::newRow("bare word") << "bogus" << false;
         QTest::newRow("absolute path") << "/etc/passwd" << false;
         QTest::newRow("no host") << "http:///x" << false;
         QTest::newRow("quote") << "http://a.example/\"onerror=x" << false;

@@ -71,7 +71,7 @@ QPixmap envelopeIcon()
 QString buttonStyle()
 {
     return QStringLiteral("QPushButton { background: rgb(224,224,224); color: #10204a;"
-                          " border: 1px solid #7d8fb8; border-radius: 3px; padding: 0 4px; }"
+                          " border: 1px solid #7d8fb8; border-radius: 3px; padding: 0px; }"
                           "QPushButton:hover { background: #f2f5fc; }"
                           "QPushButton:pressed { background: #c9d3ea; }"
                           "QPushButton:focus { border: 1px solid #ffffff; }");
@@ -176,14 +176,16 @@ void MainWindow::buildControls()
 
     m_command7 = new QPushButton(QStringLiteral("Tam Ekran"), this);
     m_command7->setObjectName(QStringLiteral("Command7"));
-    m_command7->setFont(bold);
+    QFont buttonFont = bold;
+    buttonFont.setPixelSize(10);
+    m_command7->setFont(buttonFont);
     m_command7->setStyleSheet(buttonStyle());
     m_command7->setGeometry(412, 196, 74, 18);
     m_command7->hide();
 
     m_command1 = new QPushButton(QStringLiteral("Seçenekler"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setFont(bold);
+    m_command1->setFont(buttonFont);
     m_command1->setStyleSheet(buttonStyle());
     m_command1->setGeometry(712, 192, 69, 21);
 
@@ -268,9 +270,14 @@ bool MainWindow::createFrame(const FrameSpec& spec)
         return false;
     auto* frame = new PaneFrame(spec.name, this);
     switch (spec.stacking) {
-    case FrameSpec::Stacking::SendToBack: frame->lower(); break;
-    case FrameSpec::Stacking::BringToFront: frame->raise(); break;
-    case FrameSpec::Stacking::Unchanged: break;
+    case FrameSpec::Stacking::SendToBack:
+        frame->lower();
+        break;
+    case FrameSpec::Stacking::BringToFront:
+        frame->raise();
+        break;
+    case FrameSpec::Stacking::Unchanged:
+        break;
     }
     frame->setGeometry(spec.rect);
     const bool paneShown = !pane->view()->isHidden();

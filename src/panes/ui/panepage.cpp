@@ -12,8 +12,8 @@ PanePage::PanePage(QWebEngineProfile* profile, ExternalBrowser* browser, QObject
 {
 }
 
-void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
-                                        int, const QString&)
+void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                        const QString&)
 {
     if (!message.startsWith(kPrefix) || message.size() <= kPrefix.size())
         return;

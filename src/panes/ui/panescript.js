@@ -6,6 +6,8 @@
 (function () {
     'use strict';
     if (window.__zavrekPaneHooks) return;
+    // The engine's own error page is not the server's page: it reports nothing.
+    if (location.protocol === 'chrome-error:') return;
     try { Object.defineProperty(window, '__zavrekPaneHooks', { value: true }); } catch (e) { return; }
 
     var PREFIX = '\u0001zavrek\u0001';

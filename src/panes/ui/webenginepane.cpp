@@ -2,11 +2,16 @@
 
 #include "panes/ui/panepage.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+// Every pane event, for diagnosing a content server:
+// QT_LOGGING_RULES="zavrek.panes.debug=true".
+Q_LOGGING_CATEGORY(lcPanes, "zavrek.panes", QtWarningMsg)
 
 namespace {
 // Chromium's code for a load cancelled by a newer one. It is not a failure of
@@ -31,6 +36,21 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browse
     connect(m_page, &PanePage::pageStatusText, this, &BrowserPane::statusTextChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::statusTextChange);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::onLoadingChanged);
+
+    if (lcPanes().isDebugEnabled()) {
+        connect(this, &BrowserPane::titleChange, this, [name](const QString& t) {
+            qCDebug(lcPanes).noquote() << name << "TitleChange" << t;
+        });
+        connect(this, &BrowserPane::statusTextChange, this, [name](const QString& t) {
+            qCDebug(lcPanes).noquote() << name << "StatusTextChange" << t;
+        });
+        connect(this, &BrowserPane::navigateComplete2, this, [name](const QString& u) {
+            qCDebug(lcPanes).noquote() << name << "NavigateComplete2" << u;
+        });
+        connect(this, &BrowserPane::navigateError, this, [name](const QString& u) {
+            qCDebug(lcPanes).noquote() << name << "NavigateError" << u;
+        });
+    }
 }
 
 WebEnginePane::~WebEnginePane() = default;
@@ -39,6 +59,13 @@ void WebEnginePane::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+        // The engine shows a server's error answer as a page; to the program a
+        // page that came back with an HTTP error is a failed navigation.
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+            info.errorCode() >= 400) {
+            emit navigateError(info.url().toString());
+            break;
+        }
         // A desktop browser's status bar empties when a page is done.
         emit statusTextChange(QString());
         emit navigateComplete2(info.url().toString());
@@ -90,15 +117,14 @@ void WebEnginePane::readBodyHtml(BodyCallback done)
         return;
     }
     QPointer<WebEnginePane> self(this);
-    m_page->runJavaScript(
-        QStringLiteral("document.body ? document.body.innerHTML : null"),
-        QWebEngineScript::ApplicationWorld, [self, done](const QVariant& result) {
-            if (!self || result.userType() != QMetaType::QString) {
-                done(std::nullopt);
-                return;
-            }
-            done(normaliseLineBreaks(result.toString()));
-        });
+    m_page->runJavaScript(QStringLiteral("document.body ? document.body.innerHTML : null"),
+                          QWebEngineScript::ApplicationWorld, [self, done](const QVariant& result) {
+                              if (!self || result.userType() != QMetaType::QString) {
+                                  done(std::nullopt);
+                                  return;
+                              }
+                              done(normaliseLineBreaks(result.toString()));
+                          });
 }
 
 void WebEnginePane::setVisible(bool visible)

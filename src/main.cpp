@@ -16,9 +16,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(ZAVREK_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Zavrek Media Center: internet TV, radio and video streams.\n"
-        "Without a content server it runs on its embedded reference server."));
+    parser.setApplicationDescription(
+        QStringLiteral("Zavrek Media Center: internet TV, radio and video streams.\n"
+                       "Without a content server it runs on its embedded reference server."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption home(QStringLiteral("home"),

@@ -3,14 +3,22 @@
 QString paneName(PaneId id)
 {
     switch (id) {
-    case PaneId::WebBrowser1: return QStringLiteral("WebBrowser1");
-    case PaneId::WebBrowser2: return QStringLiteral("WebBrowser2");
-    case PaneId::WebBrowser3: return QStringLiteral("WebBrowser3");
-    case PaneId::WebBrowser4: return QStringLiteral("WebBrowser4");
-    case PaneId::WebBrowser5: return QStringLiteral("WebBrowser5");
-    case PaneId::WebBrowser6: return QStringLiteral("WebBrowser6");
-    case PaneId::altyaziweb: return QStringLiteral("altyaziweb");
-    case PaneId::tavsiyeweb: return QStringLiteral("tavsiyeweb");
+    case PaneId::WebBrowser1:
+        return QStringLiteral("WebBrowser1");
+    case PaneId::WebBrowser2:
+        return QStringLiteral("WebBrowser2");
+    case PaneId::WebBrowser3:
+        return QStringLiteral("WebBrowser3");
+    case PaneId::WebBrowser4:
+        return QStringLiteral("WebBrowser4");
+    case PaneId::WebBrowser5:
+        return QStringLiteral("WebBrowser5");
+    case PaneId::WebBrowser6:
+        return QStringLiteral("WebBrowser6");
+    case PaneId::altyaziweb:
+        return QStringLiteral("altyaziweb");
+    case PaneId::tavsiyeweb:
+        return QStringLiteral("tavsiyeweb");
     }
     return {};
 }
@@ -20,8 +28,8 @@ std::array<FrameSpec, FrameCount> frameTable(int sbW, int sbH)
     using S = FrameSpec::Stacking;
     auto row = [](FrameId id, const char* name, PaneId pane, int x, int y, int w, int h, int fw,
                   int fh, S stacking, bool shown) {
-        return FrameSpec{id, QString::fromLatin1(name), pane, QSize(w, h), QRect(x, y, fw, fh),
-                         stacking, shown};
+        return FrameSpec{
+            id, QString::fromLatin1(name), pane, QSize(w, h), QRect(x, y, fw, fh), stacking, shown};
     };
     return {{
         row(FrameId::picBox, "picBox", PaneId::WebBrowser1, 38, 68, 762, 137, 762 - (sbW + 1),
@@ -42,8 +50,11 @@ std::array<FrameSpec, FrameCount> frameTable(int sbW, int sbH)
 QRect unframedPaneRect(PaneId id)
 {
     switch (id) {
-    case PaneId::WebBrowser6: return QRect(216, 16, 213, 21);
-    case PaneId::tavsiyeweb: return QRect(24, 16, 89, 25);
-    default: return {};
+    case PaneId::WebBrowser6:
+        return QRect(216, 16, 213, 21);
+    case PaneId::tavsiyeweb:
+        return QRect(24, 16, 89, 25);
+    default:
+        return {};
     }
 }

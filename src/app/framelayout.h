@@ -7,7 +7,8 @@
 #include <array>
 
 // The panes of the main window, by role.
-enum class PaneId {
+enum class PaneId
+{
     WebBrowser1, // banner
     WebBrowser2, // menu
     WebBrowser3, // centre advertisement
@@ -21,12 +22,25 @@ constexpr int PaneCount = 8;
 QString paneName(PaneId id);
 
 // The borderless clipping frames that hide each visible pane's edge and scroll bars.
-enum class FrameId { picBox, picBox2, picbox4, picbox5, picbox6, picBox7 };
+enum class FrameId
+{
+    picBox,
+    picBox2,
+    picbox4,
+    picbox5,
+    picbox6,
+    picBox7
+};
 constexpr int FrameCount = 6;
 
 struct FrameSpec
 {
-    enum class Stacking { Unchanged, SendToBack, BringToFront };
+    enum class Stacking
+    {
+        Unchanged,
+        SendToBack,
+        BringToFront
+    };
 
     FrameId id;
     QString name;

@@ -60,8 +60,8 @@ void MainController::Form_Load()
     if (!createPanesAndNavigate())
         return;
 
-    m_state.showNowPlaying = fields.value(2) == QLatin1String("1") ? QStringLiteral("1")
-                                                                    : QStringLiteral("0");
+    m_state.showNowPlaying =
+        fields.value(2) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     const QString band = fields.value(3);
     if (band == QLatin1String("1"))
         m_view.MakeTopMost();

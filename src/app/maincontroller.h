@@ -35,7 +35,10 @@ public:
     // Where the locale names come from; tests set a fixed locale.
     void setLocale(const QLocale& locale) { m_locale = locale; }
     // Called by the load to (re)create the messenger object.
-    void setMessengerFactory(std::function<void()> factory) { m_createMessenger = std::move(factory); }
+    void setMessengerFactory(std::function<void()> factory)
+    {
+        m_createMessenger = std::move(factory);
+    }
 
     QString contentUrl(const QString& pathAndQuery) const;
     QString tickerUrl(const QString& pathAndQuery) const;

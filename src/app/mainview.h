@@ -9,7 +9,15 @@ class BrowserPane;
 class ShapeableWindow;
 
 // The skin pictures the load puts into the main window's controls.
-enum class SkinPicture { Background, Minimize, Close, Info, ColorLeft, ColorRight };
+enum class SkinPicture
+{
+    Background,
+    Minimize,
+    Close,
+    Info,
+    ColorLeft,
+    ColorRight
+};
 
 // What the main window's load step needs from the window itself. The widget
 // implements it; tests use a fake that records the calls.

@@ -33,13 +33,12 @@ private slots:
             << QByteArray("1,1,0,0,mavi\r\n") << QStringList{"1", "1", "0", "0", "mavi"};
         QTest::newRow("blanks around unquoted")
             << QByteArray(" 1 ,\t1,0 , 0,  mavi  \n") << QStringList{"1", "1", "0", "0", "mavi"};
-        QTest::newRow("comma inside quotes")
-            << QByteArray("\"1\",\"0\",\"1\",\"0\",\"a,b\"\r\n")
-            << QStringList{"1", "0", "1", "0", "a,b"};
+        QTest::newRow("comma inside quotes") << QByteArray("\"1\",\"0\",\"1\",\"0\",\"a,b\"\r\n")
+                                             << QStringList{"1", "0", "1", "0", "a,b"};
         QTest::newRow("junk after closing quote dropped")
             << QByteArray("\"1\"xyz,\"2\" ,\"3\"\r\n") << QStringList{"1", "2", "3", "", ""};
-        QTest::newRow("short file") << QByteArray("\"1\",\"1\"\r\n")
-                                    << QStringList{"1", "1", "", "", ""};
+        QTest::newRow("short file")
+            << QByteArray("\"1\",\"1\"\r\n") << QStringList{"1", "1", "", "", ""};
         QTest::newRow("fields on following lines")
             << QByteArray("\"1\"\r\n\"0\"\r\"1\"\n\"0\",\"k\"")
             << QStringList{"1", "0", "1", "0", "k"};
@@ -73,10 +72,10 @@ private slots:
         QTest::addColumn<QList<int>>("checks");
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("popups and sounds")
-            << QList<int>{1, 1, 0, 0} << "mavi" << QByteArray("\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n");
-        QTest::newRow("check1 and check3")
-            << QList<int>{1, 0, 1, 0} << "mavi" << QByteArray("\"1\",\"0\",\"1\",\"0\",\"mavi\"\r\n");
+        QTest::newRow("popups and sounds") << QList<int>{1, 1, 0, 0} << "mavi"
+                                           << QByteArray("\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n");
+        QTest::newRow("check1 and check3") << QList<int>{1, 0, 1, 0} << "mavi"
+                                           << QByteArray("\"1\",\"0\",\"1\",\"0\",\"mavi\"\r\n");
         QTest::newRow("grayed and empty skin")
             << QList<int>{2, 0, 0, 2} << "" << QByteArray("\"2\",\"0\",\"0\",\"2\",\"\"\r\n");
     }

@@ -27,8 +27,8 @@ void writeSkin(const TempHome& home, const QString& name)
     QVERIFY(back.save(home.file("skin/" + name + "/back.gif"), "PNG"));
     QImage button(18, 18, QImage::Format_RGB32);
     button.fill(QColor(40, 90, 210));
-    for (const char* file : {"close.gif", "minimize.gif", "info.gif", "color_left.gif",
-                             "color_right.gif"})
+    for (const char* file :
+         {"close.gif", "minimize.gif", "info.gif", "color_left.gif", "color_right.gif"})
         QVERIFY(button.save(home.file("skin/" + name + "/" + file), "PNG"));
 }
 
@@ -108,8 +108,8 @@ private slots:
         for (const QString& entry : f.view.log)
             if (entry.startsWith("frame ") && entry.count(' ') > 3)
                 order << entry.section(' ', 1, 1);
-        QCOMPARE(order, (QStringList{"picBox", "picBox2", "picbox4", "picbox5", "picbox6",
-                                     "picBox7"}));
+        QCOMPARE(order,
+                 (QStringList{"picBox", "picBox2", "picbox4", "picbox5", "picbox6", "picBox7"}));
     }
 
     void startupNavigations_data()
@@ -135,8 +135,9 @@ private slots:
         QCOMPARE(centre.size(), 2);
         QCOMPARE(centre[0], blank);
         QVERIFY(centre[1].startsWith(kBase + "/reklamgoster_orta_v35.asp?a="));
-        QCOMPARE(v.fake(PaneId::WebBrowser4).m_log,
-                 (QStringList{"navigate " + blank, "navigate2 " + kBase + folder + "duyuru_oku.asp"}));
+        QCOMPARE(
+            v.fake(PaneId::WebBrowser4).m_log,
+            (QStringList{"navigate " + blank, "navigate2 " + kBase + folder + "duyuru_oku.asp"}));
         QCOMPARE(v.fake(PaneId::WebBrowser5).navigations(), QStringList{blank});
         QCOMPARE(v.fake(PaneId::tavsiyeweb).navigations(), QStringList{blank});
         QVERIFY(v.fake(PaneId::WebBrowser6).navigations().isEmpty());
@@ -176,12 +177,16 @@ private slots:
                                  << "MakeTopMost";
         QTest::newRow("0 and 2") << QByteArray("\"0\",\"0\",\"0\",\"2\",\"\"\r\n") << "0"
                                  << "MakeNormal";
-        QTest::newRow("0 and 0") << QByteArray("\"0\",\"0\",\"0\",\"0\",\"\"\r\n") << "0" << "";
-        QTest::newRow("empty fields") << QByteArray("\"\",\"\",\"\",\"\",\"\"\r\n") << "0" << "";
+        QTest::newRow("0 and 0") << QByteArray("\"0\",\"0\",\"0\",\"0\",\"\"\r\n") << "0"
+                                 << "";
+        QTest::newRow("empty fields") << QByteArray("\"\",\"\",\"\",\"\",\"\"\r\n") << "0"
+                                      << "";
         QTest::newRow("other values") << QByteArray("\"0\",\"0\",\"01\",\" 1\",\"\"\r\n") << "0"
                                       << "";
-        QTest::newRow("short file") << QByteArray("\"1\",\"1\"\r\n") << "0" << "";
-        QTest::newRow("missing file") << QByteArray() << "0" << "";
+        QTest::newRow("short file") << QByteArray("\"1\",\"1\"\r\n") << "0"
+                                    << "";
+        QTest::newRow("missing file") << QByteArray() << "0"
+                                      << "";
     }
     void settingsFields3And4()
     {
@@ -302,10 +307,14 @@ private slots:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("country");
-        QTest::newRow("tr_TR") << QLocale("tr_TR") << "Turkish" << "Turkey";
-        QTest::newRow("en_GB") << QLocale("en_GB") << "English" << "United Kingdom";
-        QTest::newRow("de_DE") << QLocale("de_DE") << "German" << "Germany";
-        QTest::newRow("C") << QLocale::c() << "" << "";
+        QTest::newRow("tr_TR") << QLocale("tr_TR") << "Turkish"
+                               << "Turkey";
+        QTest::newRow("en_GB") << QLocale("en_GB") << "English"
+                               << "United Kingdom";
+        QTest::newRow("de_DE") << QLocale("de_DE") << "German"
+                               << "Germany";
+        QTest::newRow("C") << QLocale::c() << ""
+                           << "";
     }
     void localeNames()
     {
@@ -324,8 +333,8 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // content, ticker, video
         QTest::addColumn<bool>("embedded");
         QTest::addColumn<int>("errors");
-        QTest::newRow("nothing") << QStringList{"", "", ""} << "" << QStringList{"", "", ""}
-                                 << true << 0;
+        QTest::newRow("nothing") << QStringList{"", "", ""} << "" << QStringList{"", "", ""} << true
+                                 << 0;
         QTest::newRow("content only follows for all")
             << QStringList{"http://a.test/", "", ""} << ""
             << QStringList{"http://a.test", "http://a.test", "http://a.test"} << false << 0;
@@ -341,13 +350,13 @@ private slots:
             << QStringList{"http://cli.test", "http://cli.test", "http://cli.test"} << false << 0;
         QTest::newRow("relative") << QStringList{"www.a.test", "", ""} << ""
                                   << QStringList{"", "", ""} << false << 1;
-        QTest::newRow("ftp") << QStringList{"ftp://a.test", "", ""} << ""
-                             << QStringList{"", "", ""} << false << 1;
-        QTest::newRow("bad ticker") << QStringList{"http://a.test", "javascript:alert(1)", ""}
-                                    << "" << QStringList{"http://a.test", "http://a.test", "http://a.test"}
-                                    << false << 1;
-        QTest::newRow("no host") << QStringList{"http://", "", ""} << ""
-                                 << QStringList{"", "", ""} << false << 1;
+        QTest::newRow("ftp") << QStringList{"ftp://a.test", "", ""} << "" << QStringList{"", "", ""}
+                             << false << 1;
+        QTest::newRow("bad ticker")
+            << QStringList{"http://a.test", "javascript:alert(1)", ""} << ""
+            << QStringList{"http://a.test", "http://a.test", "http://a.test"} << false << 1;
+        QTest::newRow("no host") << QStringList{"http://", "", ""} << "" << QStringList{"", "", ""}
+                                 << false << 1;
     }
     void serverConfig()
     {

@@ -10,7 +10,7 @@ bool FakeMainView::setSkinPicture(SkinPicture which, const QImage& picture)
 {
     if (picture.isNull())
         return false;
-    static const char* names[] = {"Background", "Minimize", "Close",
+    static const char* names[] = {"Background", "Minimize",  "Close",
                                   "Info",       "ColorLeft", "ColorRight"};
     log << QStringLiteral("picture ") + QLatin1String(names[static_cast<int>(which)]);
     if (which == SkinPicture::Background)

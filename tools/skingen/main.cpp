@@ -468,8 +468,8 @@ int verify(const QString& skinDir, const QString& maskPath)
                 ++nearBlack;
         }
     std::printf("outline: %d pixels inside, %d differ from the drawn outline, "
-                "%d near-black pixels inside, %d colours\n",
-                inside, wrong, nearBlack, back.colorCount());
+                "%d near-black pixels inside\n",
+                inside, wrong, nearBlack);
     return wrong == 0 && nearBlack == 0 ? 0 : 1;
 }
 

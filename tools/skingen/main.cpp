@@ -382,15 +382,18 @@ QImage drawArrow(bool left, bool down)
     img.fill(kPillGrey);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    // The "Renkler" label runs close to the right arrow: both arrows keep their
+    // triangle towards the pill's outer ends, away from the label.
+    const double s = left ? -1 : 1;
+    const double centre = left ? 6.0 : 8.0;
     if (down) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(92, 92, 92));
-        p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+        p.drawEllipse(QPointF(centre, 7), 6, 6);
     }
+    const double cx = centre + s * 0.5; // the triangle's weight sits behind its tip
     QPainterPath tri;
-    const double s = left ? -1 : 1;
-    const double cx = 7 - s * 0.8;
-    tri.moveTo(cx + s * 4, 7);
+    tri.moveTo(cx + s * 3.5, 7);
     tri.lineTo(cx - s * 3, 2.5);
     tri.lineTo(cx - s * 3, 11.5);
     tri.closeSubpath();

@@ -103,6 +103,9 @@ int main(int argc, char** argv)
                 pictures[0].width(), pictures[0].height(), pixels,
                 RecolourSource(pictures[0]).paletteSize());
 
+    // Once per skin load: the window picture is split into palette and indices.
+    const double prepare = medianMs(20, [&](int) { RecolourSource source(pictures[0]); });
+
     SkinSurfaces surfaces;
     for (int i = 0; i < SkinSurfaces::SurfaceCount; ++i)
         surfaces.setPicture(SkinSurfaces::Surface(i), pictures[std::size_t(i)]);
@@ -143,6 +146,7 @@ int main(int argc, char** argv)
                         std::size_t(sources[s].sizeInBytes()));
     });
 
+    std::printf("preparing the window picture (load): %8.3f ms\n", prepare);
     std::printf("recolouring pass (new parameters):   %8.3f ms\n", pass);
     std::printf("hover pass (one button changed):     %8.3f ms\n", hover);
     std::printf("in-place transform, no palette:      %8.3f ms\n", generic);

@@ -130,9 +130,20 @@ void FoxHSL(QImage& surface, const QRect& rect, float turnDegrees, float saturat
         return;
 
     const QImage::Format format = surface.format();
+    if (surface.colorCount() > 0 && area == surface.rect()) {
+        // The whole of a palette picture: turning the palette turns every pixel.
+        QList<QRgb> table = surface.colorTable();
+        ColourMemo memo(turnDegrees, saturationFactor);
+        for (QRgb& entry : table)
+            entry = memo(entry);
+        surface.setColorTable(table);
+        return;
+    }
     const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    // Part of a palette picture cannot be turned without new palette entries, so it
+    // stays in 32 bits; other formats go back to what they were.
+    const bool restore = !direct && surface.colorCount() == 0;
     if (!direct) {
-        // Premultiplied and indexed pixels cannot be turned as they stand.
         surface.convertTo(surface.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
 
@@ -143,7 +154,7 @@ void FoxHSL(QImage& surface, const QRect& rect, float turnDegrees, float saturat
             line[x] = memo(line[x]);
     }
 
-    if (!direct)
+    if (restore)
         surface.convertTo(format);
 }
 

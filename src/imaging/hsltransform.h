@@ -20,8 +20,10 @@
 QRgb hslTurnColour(QRgb colour, float turnDegrees, float saturationFactor);
 
 // Rewrites the pixels of `rect` (clipped to the picture) in place. Pictures in the
-// 32-bit RGB and ARGB formats are worked on directly; any other format is
-// converted there and back.
+// 32-bit RGB and ARGB formats are worked on directly. A palette picture has its
+// palette turned when the whole picture is asked for; for a part of it the picture
+// becomes 32-bit, since the new colours need not be in the palette. Any other
+// format is converted to 32 bits and back.
 void FoxHSL(QImage& surface, const QRect& rect, float turnDegrees, float saturationFactor);
 
 // A picture prepared once for many recolourings. Skin pictures carry few distinct

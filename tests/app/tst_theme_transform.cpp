@@ -173,27 +173,34 @@ private slots:
     void inPlaceRectangle_data()
     {
         QTest::addColumn<int>("format");
-        QTest::newRow("rgb32") << int(QImage::Format_RGB32);
-        QTest::newRow("argb32") << int(QImage::Format_ARGB32);
-        QTest::newRow("premultiplied") << int(QImage::Format_ARGB32_Premultiplied);
-        QTest::newRow("indexed gif-like") << int(QImage::Format_Indexed8);
-        QTest::newRow("24-bit") << int(QImage::Format_RGB888);
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<int>("formatAfter");
+        const QRect part(10, 5, 30, 20);
+        const QRect whole(0, 0, 60, 40);
+        QTest::newRow("rgb32") << int(QImage::Format_RGB32) << part << int(QImage::Format_RGB32);
+        QTest::newRow("argb32") << int(QImage::Format_ARGB32) << part << int(QImage::Format_ARGB32);
+        QTest::newRow("premultiplied") << int(QImage::Format_ARGB32_Premultiplied) << part
+                                       << int(QImage::Format_ARGB32_Premultiplied);
+        QTest::newRow("24-bit") << int(QImage::Format_RGB888) << part << int(QImage::Format_RGB888);
+        QTest::newRow("whole palette picture")
+            << int(QImage::Format_Indexed8) << whole << int(QImage::Format_Indexed8);
+        QTest::newRow("part of a palette picture")
+            << int(QImage::Format_Indexed8) << part << int(QImage::Format_RGB32);
     }
     void inPlaceRectangle()
     {
         QFETCH(int, format);
+        QFETCH(QRect, rect);
+        QFETCH(int, formatAfter);
         const QImage base = stockSkin({60, 40}).convertToFormat(QImage::Format(format));
         QImage image = base;
-        const QRect rect(10, 5, 30, 20);
         FoxHSL(image, rect, 108.0f, 1.1f);
-        QCOMPARE(image.format(), base.format());
+        QCOMPARE(int(image.format()), formatAfter);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb before = base.pixel(x, y);
                 const QRgb expected =
                     rect.contains(x, y) ? hslTurnColour(before, 108.0f, 1.1f) : before;
-                if (format == QImage::Format_Indexed8 && rect.contains(x, y))
-                    continue; // may land on the nearest palette entry
                 QCOMPARE(QColor::fromRgba(image.pixel(x, y)), QColor::fromRgba(expected));
             }
         }

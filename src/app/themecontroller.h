@@ -20,21 +20,21 @@
 // the skin, and owns the panel timer `Timer3`.
 //
 // The main window makes exactly these calls:
-//  - every activation of the main window (after the first load, and on each return
-//    from another window of the program):        applyTheme()
-//  - mouse press on `color_left` / `color_right`: arrowPressed(arrow, event->button(),
-//                                                              event->modifiers())
-//  - mouse release on an arrow:                   arrowReleased(arrow)
-//  - `scrHue` value change or drag:               hueSliderChanged(value)
-//  - `scrSaturation` value change or drag:        saturationSliderChanged(value)
-//  - click on the panel's close picture `Picture8`: colourPanelCloseClicked()
-//  - about button clicked:                         startPanelTimer(1000), then the
-//                                                 banner pane goes to the about page
-//  - `kapat`:                                     stopPanelTimer()
+//  - on every activation of the main window (right after the first load, and on
+//    each return from another window of the program): applyTheme()
+//  - mouse press on `color_left` or `color_right`:
+//    arrowPressed(Arrow::Left or Arrow::Right, event->button(), event->modifiers())
+//  - mouse release on an arrow: arrowReleased(arrow)
+//  - the colour panel's sliders and close picture: ColourPanel::connectTo(this),
+//    which calls hueSliderChanged(), saturationSliderChanged() and
+//    colourPanelCloseClicked()
+//  - click on the about button: startPanelTimer(aboutInterval), before sending the
+//    banner pane to the about page
+//  - `kapat`: stopPanelTimer()
 //  - load step, phase 1: SkinSurfaces::loadPicture (or setPicture) of the window's
-//    "back.gif" and the three caption buttons' normal pictures
-//  - every caption-button image change: SkinSurfaces::loadPicture(button, path) for
-//    each button that changes, then scrHue_Change() once
+//    "back.gif" and of the three caption buttons' normal pictures
+//  - every caption-button image change: SkinSurfaces::loadPicture (or setPicture) for
+//    each button whose picture changes, then scrHue_Change() once
 // `Timer3` ticks arrive by themselves through panelTimer(); tests call
 // panelTimerTick() directly.
 class ThemeController final : public QObject

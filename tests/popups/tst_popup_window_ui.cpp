@@ -229,8 +229,11 @@ void TestPopupWindowUi::addPopupTwiceSlidesInStaysAndOut()
 
     // Sliding in: the window grows while its bottom stays on the work area's edge.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QTRY_VERIFY(w1->isVisible() && first->Percent() > 0 && first->Percent() < 100);
+    QTRY_VERIFY(w1->isVisible() && first->Percent() >= 50 && first->Percent() < 100);
     QCOMPARE(w1->geometry().bottom(), area.bottom());
+    const QByteArray slideShot = qgetenv("ZAVREK_POPUP_SCREENSHOT_SLIDE");
+    if (!slideShot.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(slideShot));
     QTRY_VERIFY(first->FullyShown() && second->FullyShown());
     QCOMPARE(w1->geometry(), QRect(area.right() + 1 - 167, area.bottom() + 1 - 126, 167, 126));
     QCOMPARE(w2->geometry().bottom() + 1, w1->geometry().top());

@@ -40,20 +40,8 @@ double timeIt(int runs, const std::function<void()>& f)
     return median(ms);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void benchmark(const QImage& image)
 {
-    QApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(ZAVREK_DATA_DIR "/skin/mavi/back.gif");
-    const QImage image(path);
-    if (image.isNull()) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return 1;
-    }
-    std::printf("picture %s: %d x %d\n", qPrintable(path), image.width(), image.height());
-
     QWidget window;
     window.resize(image.size());
     WidgetShape shape(&window);
@@ -119,7 +107,7 @@ int main(int argc, char** argv)
     std::printf("  same pixels as ours: %s\n\n", (ours ^ theirs).isEmpty() ? "yes" : "NO");
 
     // One QRegion exclusive or per run, given up after a time limit.
-    const qint64 limitMs = 30000;
+    const qint64 limitMs = 20000;
     QElapsedTimer t;
     t.start();
     QRegion naive(0, 0, dib.Width(), dib.Height());
@@ -153,5 +141,30 @@ int main(int argc, char** argv)
         std::printf("  scan and cut the runs           %8.2f ms\n", naiveMs);
         std::printf("  same pixels as ours: %s\n", (ours ^ naive).isEmpty() ? "yes" : "NO");
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(ZAVREK_DATA_DIR "/skin/mavi/back.gif");
+    const QImage image(path);
+    if (image.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("=== picture %s: %d x %d\n", qPrintable(path), image.width(), image.height());
+    benchmark(image);
+
+    // A skin with a busy pattern (say, a perforated grille) has far more runs, which
+    // is where one QRegion exclusive or per run stops being affordable.
+    QImage busy = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 100; y < busy.height() - 100; y += 3)
+        for (int x = 40 + (y / 3) % 2 * 2; x < busy.width() - 40; x += 4)
+            busy.setPixel(x, y, qRgb(0, 0, 0));
+    std::printf("\n=== the same picture perforated every 4 x 3 pixels\n");
+    benchmark(busy);
     return 0;
 }

@@ -169,7 +169,7 @@ RecolourSource::RecolourSource(const QImage& picture)
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 
     if (picture.format() == QImage::Format_Indexed8) {
-        // A GIF arrives with its palette already made.
+        // A palette picture brings its palette and indices along.
         m_palette.assign(256, qRgb(0, 0, 0));
         const QList<QRgb> table = picture.colorTable();
         std::copy_n(table.begin(), std::min<qsizetype>(table.size(), 256), m_palette.begin());

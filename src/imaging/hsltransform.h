@@ -29,8 +29,8 @@ void FoxHSL(QImage& surface, const QRect& rect, float turnDegrees, float saturat
 // A picture prepared once for many recolourings. Skin pictures carry few distinct
 // colours (a GIF at most 256), so the picture is kept as an index into its own
 // palette: a pass then transforms only the palette and writes each pixel with one
-// table look-up. Pictures with too many colours for that fall back to a copy and
-// the in-place transform.
+// table look-up. Pictures with too many colours for that (over 65536) fall back
+// to a copy and the in-place transform.
 class RecolourSource
 {
 public:

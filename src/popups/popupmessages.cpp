@@ -105,8 +105,8 @@ void PopUpMessages::StopRefresh()
     if (!mobjTimer)
         return;
     mobjTimer->StopTimer();
-    // A tick in progress holds its own reference; its callback stays valid.
-    mobjTimer->Refresh = nullptr;
+    // A tick in progress holds its own reference, so the timer (and the handler
+    // running right now) lives until that tick returns; stopped, it ticks no more.
     mobjTimer.reset();
     m_timerInterval = 0;
 }

@@ -67,6 +67,7 @@ private slots:
     void clicksOnTheParts_data();
     void clicksOnTheParts();
     void dragDisconnects();
+    void closingAlwaysReported();
     void holderDocksToTheMovingEdge_data();
     void holderDocksToTheMovingEdge();
     void soundNeverBlocksOrFails();
@@ -167,6 +168,28 @@ void TestPopupWindowUi::dragDisconnects()
     QTest::mouseMove(w->holder(), QPoint(40, 100));
     QVERIFY(w->dragged());
     QTest::mouseRelease(w->holder(), Qt::LeftButton, {}, QPoint(40, 100));
+}
+
+void TestPopupWindowUi::closingAlwaysReported()
+{
+    // A popup still waiting for room was never shown; closing it is still reported.
+    {
+        frmPopUpMessage hidden(15.0, 15.0);
+        QSignalSpy closing(&hidden, &frmPopUpMessage::Closing);
+        hidden.closeWindow();
+        QCOMPARE(closing.count(), 1);
+        hidden.closeWindow();
+        QCOMPARE(closing.count(), 1);
+    }
+    // A press on the bare window surface, outside the content, closes at once.
+    auto w = makeWindow();
+    w->moveTo(300 * 15, 200 * 15, 2500, 2400); // taller than the content
+    QTRY_VERIFY(w->isVisible());
+    QSignalSpy closing(w.get(), &frmPopUpMessage::Closing);
+    QVERIFY(w->holder()->geometry().bottom() < 150);
+    QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(80, 150));
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!w->isVisible());
 }
 
 void TestPopupWindowUi::holderDocksToTheMovingEdge_data()

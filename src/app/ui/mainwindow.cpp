@@ -1,5 +1,6 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/ui/colourpanel.h"
 #include "app/ui/paneframe.h"
 #include "app/ui/picturebutton.h"
 #include "panes/ui/webenginepane.h"
@@ -159,11 +160,19 @@ void MainWindow::buildControls()
     const QFont bold = boldSmallFont();
     m_renkler = new QLabel(QStringLiteral("Renkler"), this);
     m_renkler->setObjectName(QStringLiteral("renkler"));
-    m_renkler->setFont(bold);
+    QFont small = bold;
+    small.setPixelSize(10);
+    m_renkler->setFont(small);
     m_renkler->setStyleSheet(QStringLiteral("color: #e8efff; background: transparent;"));
     m_renkler->setToolTip(QStringLiteral("Msn listendekilere tavsiye et"));
     m_renkler->move(740, 40);
     m_renkler->adjustSize();
+
+    // The colour panel covers the banner area, in front of the banner's frame.
+    m_picture7 = new ColourPanel(this);
+    m_picture7->setObjectName(QStringLiteral("Picture7"));
+    m_picture7->setGeometry(38, 68, 749, 120);
+    m_picture7->hide();
 
     m_nowplaying =
         new QLabel(QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz"), this);
@@ -235,6 +244,53 @@ bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
         break;
     }
     return true;
+}
+
+bool MainWindow::setArrowImage(Arrow arrow, const QString& filePath)
+{
+    const QImage image(filePath);
+    if (image.isNull())
+        return false;
+    (arrow == Arrow::Left ? m_colorLeft : m_colorRight)->setPicture(image);
+    return true;
+}
+
+void MainWindow::setArrowToolTips(const QString& text)
+{
+    m_colorLeft->setToolTip(text);
+    m_colorRight->setToolTip(text);
+}
+
+void MainWindow::setColourPanelVisible(bool visible)
+{
+    m_picture7->setVisible(visible);
+    if (visible)
+        m_picture7->raise();
+}
+
+bool MainWindow::isColourPanelVisible() const
+{
+    return !m_picture7->isHidden();
+}
+
+void MainWindow::setHueSlider(int value)
+{
+    m_picture7->setHueSlider(value);
+}
+
+void MainWindow::setSaturationSlider(int value)
+{
+    m_picture7->setSaturationSlider(value);
+}
+
+void MainWindow::setHueLabel(const QString& text)
+{
+    m_picture7->setHueLabel(text);
+}
+
+void MainWindow::setSaturationLabel(const QString& text)
+{
+    m_picture7->setSaturationLabel(text);
 }
 
 QImage MainWindow::backgroundPicture() const

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/chromecontroller.h"
 #include "app/mainview.h"
 #include "app/skinsurfaces.h"
+#include "app/themeview.h"
 #include "imaging/ui/widgetshape.h"
 
 #include <QWidget>
 
 #include <array>
 
+class ColourPanel;
 class ExternalBrowser;
 class PaneFrame;
 class PictureButton;
@@ -18,7 +21,7 @@ class WebEnginePane;
 
 // The frameless, skinned main window. It shows state and forwards the user's
 // actions; the logic lives in the controllers that drive it through MainView.
-class MainWindow final : public QWidget, public MainView
+class MainWindow final : public QWidget, public MainView, public ThemeView, public ChromeView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -41,7 +44,23 @@ public:
     void MakeTopMost() override;
     void MakeNormal() override;
 
+    // ThemeView
+    bool setArrowImage(Arrow arrow, const QString& filePath) override;
+    void setArrowToolTips(const QString& text) override;
+    void setColourPanelVisible(bool visible) override;
+    bool isColourPanelVisible() const override;
+    void setHueSlider(int value) override;
+    void setSaturationSlider(int value) override;
+    void setHueLabel(const QString& text) override;
+    void setSaturationLabel(const QString& text) override;
+    void showRecolouredSurfaces() override { showSurfaces(); }
+
+    // ChromeView
+    void minimizeWindow() override { showMinimized(); }
+    void unloadWindow() override { close(); }
+
     SkinSurfaces& surfaces() { return m_surfaces; }
+    ColourPanel* colourPanel() const { return m_picture7; }
     PaneFrame* frame(FrameId id) const { return m_frames[static_cast<int>(id)]; }
     WebEnginePane* webPane(PaneId id) const { return m_panes[static_cast<int>(id)]; }
 
@@ -88,6 +107,7 @@ private:
     QLabel* m_altyaziLabel = nullptr;
     QLabel* m_iletivar = nullptr;
     QWidget* m_picture3 = nullptr;
+    ColourPanel* m_picture7 = nullptr;
     QPushButton* m_command7 = nullptr;
     QPushButton* m_command1 = nullptr;
 };

@@ -1,11 +1,23 @@
 #include "app/ui/zavrekapp.h"
 
+#include "app/chromecontroller.h"
 #include "app/maincontroller.h"
+#include "app/themecontroller.h"
+#include "app/ui/colourpanel.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/picturebutton.h"
+#include "app/ui/qtmessageboxes.h"
+#include "options/messengerintegration.h"
+#include "options/ui/desktopmessenger.h"
+#include "options/ui/mprisnowplaying.h"
 #include "panes/ui/desktopbrowser.h"
 #include "panes/ui/webengineenvironment.h"
 
+#include <embeddedserver.h>
+
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 ZavrekApp::ZavrekApp(Options options, QObject* parent)
@@ -15,9 +27,44 @@ ZavrekApp::ZavrekApp(Options options, QObject* parent)
 
 ZavrekApp::~ZavrekApp()
 {
-    // The controller refers to the window; the window's panes to the profile.
+    unload();
+    // Controllers refer to the window; the window's panes to the profile.
+    m_chrome.reset();
+    m_themes.reset();
+    m_messenger.reset();
     m_controller.reset();
     m_window.reset();
+    m_mpris.reset();
+    m_server.reset();
+}
+
+bool ZavrekApp::resolveServers(ServerBases& bases)
+{
+    const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
+    const ServerConfig::Result config =
+        ServerConfig::resolve(m_options.cli, conf ? QString::fromUtf8(*conf) : QString());
+    if (!config.errors.isEmpty()) {
+        m_error = config.errors.join(QLatin1Char('\n'));
+        return false;
+    }
+    bases = config.bases;
+    if (!config.useEmbeddedServer)
+        return true;
+
+    // No content server named: the program brings its own, on loopback only.
+    m_server = std::make_unique<zavrek::server::EmbeddedServer>();
+    if (!m_server->start()) {
+        m_error = tr("The built-in content server could not be started. Name a content server "
+                     "with --content-server URL.");
+        return false;
+    }
+    const QString base = m_server->baseUrl();
+    bases.content = base;
+    if (bases.ticker.isEmpty())
+        bases.ticker = base;
+    if (bases.video.isEmpty())
+        bases.video = base;
+    return true;
 }
 
 bool ZavrekApp::start()
@@ -27,25 +74,37 @@ bool ZavrekApp::start()
         m_error = tr("The program folder %1 cannot be created.").arg(m_folder->path());
         return false;
     }
-
-    const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
-    const ServerConfig::Result config =
-        ServerConfig::resolve(m_options.cli, conf ? QString::fromUtf8(*conf) : QString());
-    if (!config.errors.isEmpty()) {
-        m_error = config.errors.join(QLatin1Char('\n'));
+    ServerBases bases;
+    if (!resolveServers(bases))
         return false;
-    }
-    if (config.useEmbeddedServer) {
-        m_error = tr("No content server is configured: start with --content-server URL or set "
-                     "content-server in %1.")
-                      .arg(m_folder->filePath(QStringLiteral("zavrek.conf")));
-        return false;
-    }
 
     m_browser = std::make_unique<DesktopBrowser>();
     m_profile = WebEngineEnvironment::sharedProfile(m_folder->path(), this);
     m_window = std::make_unique<MainWindow>(m_profile, m_browser.get());
-    m_controller = std::make_unique<MainController>(*m_window, *m_folder, config.bases);
+    m_controller = std::make_unique<MainController>(*m_window, *m_folder, bases);
+    ProgramState& state = m_controller->state();
+
+    m_boxes = std::make_unique<QtMessageBoxes>(m_window.get());
+    m_mpris = std::make_unique<MprisNowPlaying>();
+    m_messenger = std::make_unique<MessengerIntegration>(
+        state, m_window->pane(PaneId::tavsiyeweb), *m_boxes, *m_mpris, createDesktopMessenger());
+    m_controller->setMessengerFactory(
+        [this] { m_messenger->setMessenger(createDesktopMessenger()); });
+
+    m_themes = std::make_unique<ThemeController>(
+        *m_window, m_window->surfaces(), *m_window->pane(PaneId::WebBrowser6),
+        *m_window->pane(PaneId::WebBrowser2), *m_window->pane(PaneId::WebBrowser1), state,
+        m_controller->settings(), *m_folder);
+
+    ChromeController::Hooks hooks;
+    hooks.recolour = [this] { m_themes->scrHue_Change(); };
+    hooks.startPanelTimer = [this](int ms) { m_themes->startPanelTimer(ms); };
+    hooks.stopPanelTimer = [this] { m_themes->stopPanelTimer(); };
+    m_chrome = std::make_unique<ChromeController>(*m_window, m_window->surfaces(),
+                                                  *m_window->pane(PaneId::WebBrowser1), state,
+                                                  *m_folder, std::move(hooks));
+    wireWindow();
+
     m_controller->Form_Load();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -56,4 +115,63 @@ bool ZavrekApp::start()
     m_window->show();
     m_window->activateWindow();
     return true;
+}
+
+void ZavrekApp::wireWindow()
+{
+    MainWindow* w = m_window.get();
+    connect(w, &MainWindow::activated, this, [this] { m_themes->applyTheme(); });
+    connect(w, &MainWindow::closing, this, &ZavrekApp::unload);
+
+    const struct
+    {
+        PictureButton* button;
+        ChromeController::Button which;
+    } caption[] = {
+        {w->hakkindapic(), ChromeController::Button::About},
+        {w->minimizepic(), ChromeController::Button::Minimize},
+        {w->closepic(), ChromeController::Button::Close},
+    };
+    for (const auto& c : caption) {
+        const auto which = c.which;
+        connect(c.button, &PictureButton::hovered, this,
+                [this, which] { m_chrome->pointerMoved(which); });
+        connect(
+            c.button, &PictureButton::pressed, this,
+            [this, which](Qt::MouseButton, Qt::KeyboardModifiers) { m_chrome->pressed(which); });
+        connect(c.button, &PictureButton::released, this,
+                [this, which](Qt::MouseButton) { m_chrome->released(which); });
+        connect(c.button, &PictureButton::clicked, this,
+                [this, which] { m_chrome->clicked(which); });
+    }
+
+    const struct
+    {
+        PictureButton* button;
+        ThemeView::Arrow arrow;
+    } arrows[] = {{w->colorLeft(), ThemeView::Arrow::Left},
+                  {w->colorRight(), ThemeView::Arrow::Right}};
+    for (const auto& a : arrows) {
+        const auto arrow = a.arrow;
+        connect(a.button, &PictureButton::pressed, this,
+                [this, arrow](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                    m_themes->arrowPressed(arrow, button, modifiers);
+                });
+        connect(a.button, &PictureButton::released, this,
+                [this, arrow](Qt::MouseButton) { m_themes->arrowReleased(arrow); });
+    }
+    w->colourPanel()->connectTo(m_themes.get());
+}
+
+void ZavrekApp::unload()
+{
+    if (m_unloaded || !m_window)
+        return;
+    m_unloaded = true;
+    // Every other window of the program goes with the main window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != m_window.get() && top->isVisible())
+            top->close();
+    if (m_messenger)
+        m_messenger->clearNowPlaying();
 }

@@ -8,10 +8,18 @@
 
 #include <memory>
 
+namespace zavrek::server {
+class EmbeddedServer;
+}
+class ChromeController;
 class DesktopBrowser;
 class MainController;
 class MainWindow;
+class MessengerIntegration;
+class MprisNowPlaying;
+class QtMessageBoxes;
 class QWebEngineProfile;
+class ThemeController;
 
 // Puts the program together: program folder, configuration, the shared web
 // profile, the main window and the controllers that drive it.
@@ -39,11 +47,24 @@ public:
     MainController* controller() const { return m_controller.get(); }
 
 private:
+    bool resolveServers(ServerBases& bases);
+    void wireWindow();
+    // The main window is going: every other window goes with it and the desktop's
+    // now-playing line is cleared.
+    void unload();
+
     Options m_options;
     QString m_error;
     std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<zavrek::server::EmbeddedServer> m_server;
     std::unique_ptr<DesktopBrowser> m_browser;
     QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainController> m_controller;
+    std::unique_ptr<QtMessageBoxes> m_boxes;
+    std::unique_ptr<MprisNowPlaying> m_mpris;
+    std::unique_ptr<MessengerIntegration> m_messenger;
+    std::unique_ptr<ThemeController> m_themes;
+    std::unique_ptr<ChromeController> m_chrome;
+    bool m_unloaded = false;
 };

@@ -2,14 +2,24 @@
 
 #include "panes/ui/newwindowcatcher.h"
 
+#include <QColor>
+
 namespace {
 // Must match the prefix of the injected pane script.
 const QString kPrefix = QStringLiteral("\u0001zavrek\u0001");
+const QColor kBlankColour(8, 14, 30);
 } // namespace
 
 PanePage::PanePage(QWebEngineProfile* profile, ExternalBrowser* browser, QObject* parent)
     : QWebEnginePage(profile, parent), m_browser(browser)
 {
+    // An empty pane blends into the skin instead of glaring white; real pages get
+    // the white a browser gives a page that sets no background of its own.
+    setBackgroundColor(kBlankColour);
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        const bool blank = url.isEmpty() || url.toString() == QLatin1String("about:blank");
+        setBackgroundColor(blank ? kBlankColour : QColor(Qt::white));
+    });
 }
 
 void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,

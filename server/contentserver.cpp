@@ -177,10 +177,19 @@ void sendHtml(httplib::Response& res, const QString& html, int status = 200)
     res.set_content(toStd(html), "text/html; charset=utf-8");
 }
 
-Language languageFromCookie(const httplib::Request& req)
+// The menu's language folder, remembered in a cookie; before the menu has been
+// loaded, the engine's Accept-Language (which follows the user's locale) decides.
+Language pageLanguage(const httplib::Request& req)
 {
-    return cookie(req, QStringLiteral("zavrek_dil")) == QLatin1String("en") ? Language::English
-                                                                            : Language::Turkish;
+    const QString remembered = cookie(req, QStringLiteral("zavrek_dil"));
+    if (remembered == QLatin1String("en"))
+        return Language::English;
+    if (remembered == QLatin1String("tr"))
+        return Language::Turkish;
+    if (!req.has_header("Accept-Language"))
+        return Language::Turkish;
+    const QString first = fromStd(req.get_header_value("Accept-Language")).trimmed().toLower();
+    return first.startsWith(QLatin1String("tr")) ? Language::Turkish : Language::English;
 }
 
 Theme themeFromCookie(const httplib::Request& req)
@@ -324,7 +333,7 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     // The program's page addresses are matched without regard to case, as the
     // original server's were.
     const QString path = QUrl::fromPercentEncoding(rawPath.toUtf8()).toLower();
-    const Language cookieLang = languageFromCookie(req);
+    const Language cookieLang = pageLanguage(req);
     const Theme theme = themeFromCookie(req);
 
     if (path == QLatin1String("/zavrek_tr_v3/menu4.asp") ||

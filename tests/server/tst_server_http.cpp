@@ -207,6 +207,35 @@ private slots:
             QVERIFY(r.headers.value("content-type").startsWith("text/html"));
     }
 
+    void languageOfPagesWithoutFolder_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing known") << QByteArray() << "Hoş geldiniz";
+        QTest::newRow("english locale")
+            << QByteArray("Accept-Language: en-US,en;q=0.9\r\n") << "Welcome";
+        QTest::newRow("turkish locale")
+            << QByteArray("Accept-Language: tr-TR,tr;q=0.9\r\n") << "Hoş geldiniz";
+        QTest::newRow("menu said english")
+            << QByteArray("Accept-Language: tr-TR\r\nCookie: zavrek_dil=en\r\n") << "Welcome";
+        QTest::newRow("menu said turkish")
+            << QByteArray("Accept-Language: en-US\r\nCookie: zavrek_dil=tr\r\n") << "Hoş geldiniz";
+    }
+    void languageOfPagesWithoutFolder()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(QString, expected);
+        QVERIFY(get("/reklamgoster_orta_v35.asp?a=1", headers).text().contains(expected));
+    }
+
+    void menuRemembersItsLanguage()
+    {
+        QCOMPARE(get("/zavrek_eng_v3/menu4.asp").headers.value("set-cookie").left(14),
+                 QByteArray("zavrek_dil=en;"));
+        QCOMPARE(get("/zavrek_tr_v3/menu4.asp").headers.value("set-cookie").left(14),
+                 QByteArray("zavrek_dil=tr;"));
+    }
+
     void menuTitlesFollowTheProtocol()
     {
         const Reply menu = get("/zavrek_tr_v3/menu4.asp");

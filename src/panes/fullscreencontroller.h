@@ -1,0 +1,56 @@
+#pragma once
+
+#include "panes/fullscreenview.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+struct ServerBases;
+class BrowserPane;
+class PaneFallbacks;
+class TextHolder;
+
+// Full-screen playback: the full-screen button empties the small player, opens
+// the video server's full-screen player page in a window of its own, and the
+// small player returns to exactly its previous address when that window closes.
+//
+// Wiring in the main window: `Command7`'s click calls enter(). The factory
+// creates a FullScreenWindow (panes/ui/fullscreenwindow.h) that reports its
+// close through the callback it is given.
+class FullScreenController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FullScreenController)
+
+public:
+    // `bases`, `selection` (the holder Text1) and `factory` must outlive this
+    // object; `fallbacks` may be null.
+    FullScreenController(const ServerBases& bases, const TextHolder& selection, BrowserPane* player,
+                         FullScreenViewFactory factory, PaneFallbacks* fallbacks = nullptr,
+                         QObject* parent = nullptr);
+    ~FullScreenController() override;
+
+    // The video id: the part of `selection` from just after "?id" plus one
+    // character up to the first "*son"; empty whenever that range is empty,
+    // reversed or starts beyond the end.
+    static QString videoId(const QString& selection);
+
+    // Click of Command7.
+    void enter();
+
+    const QString& playerLocation() const { return m_playerLocation; }
+    bool isOpen() const { return m_viewLife != nullptr; }
+
+private:
+    void onClosed();
+
+    const ServerBases& m_bases;
+    const TextHolder& m_selection;
+    QPointer<BrowserPane> m_player;
+    FullScreenViewFactory m_factory;
+    QPointer<PaneFallbacks> m_fallbacks;
+    FullScreenView* m_view = nullptr;
+    QPointer<QObject> m_viewLife;
+    QString m_playerLocation;
+};

@@ -1,0 +1,199 @@
+#include "panes/playbackcontroller.h"
+
+#include "app/programstate.h"
+#include "app/randomtoken.h"
+#include "panes/browserpane.h"
+#include "panes/externalbrowser.h"
+#include "panes/panefallbacks.h"
+#include "panes/playbackview.h"
+
+#include <algorithm>
+
+namespace {
+
+// Each step of the selection handling stands on its own: whatever one of them
+// runs into, the next one still runs.
+template <typename Step> void attempt(Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+const QString kBaslik = QStringLiteral("baslik=");
+
+} // namespace
+
+PlaybackController::PlaybackController(ProgramState& state, const Panes& panes, PlaybackView& view,
+                                       ExternalBrowser& browser, PublishNowPlayingFn publish,
+                                       PaneFallbacks* fallbacks, std::function<int()> token,
+                                       QObject* parent)
+    : QObject(parent), m_state(state), m_wb1(panes.WebBrowser1), m_wb2(panes.WebBrowser2),
+      m_wb3(panes.WebBrowser3), m_wb4(panes.WebBrowser4), m_wb5(panes.WebBrowser5),
+      m_ticker(panes.altyaziweb), m_view(view), m_browser(browser), m_publish(std::move(publish)),
+      m_fallbacks(fallbacks), m_token(token ? std::move(token) : std::function<int()>(RandomToken))
+{
+    m_text1.setChangeHandler([this] { onSelectionChanged(); });
+
+    if (m_wb2)
+        connect(m_wb2, &BrowserPane::titleChange, this, &PlaybackController::onMenuTitle);
+    if (m_wb5)
+        connect(m_wb5, &BrowserPane::navigateComplete2, this,
+                &PlaybackController::onPlayerComplete);
+    for (BrowserPane* pane : {panes.WebBrowser1, panes.WebBrowser3, panes.WebBrowser5}) {
+        if (pane)
+            connect(pane, &BrowserPane::titleChange, this,
+                    [this, pane] { onOutsideLocationCheck(pane); });
+    }
+}
+
+PlaybackController::~PlaybackController() = default;
+
+const QStringList& PlaybackController::categoryWords()
+{
+    static const QStringList words = {
+        QStringLiteral("Radyo"),        QStringLiteral("TV"),     QStringLiteral("Dizi Film"),
+        QStringLiteral("Cizgi Film"),   QStringLiteral("Muzik"),  QStringLiteral("Müzik"),
+        QStringLiteral("Canli Kamera"), QStringLiteral("Komedi"), QStringLiteral("Klip"),
+        QStringLiteral("Sinema"),       QStringLiteral("Oyun"),   QStringLiteral("Animasyon"),
+        QStringLiteral("Belgesel"),     QStringLiteral("Gazete"), QStringLiteral("Video"),
+        QStringLiteral("Reklam"),
+    };
+    return words;
+}
+
+bool PlaybackController::isCategoryTitle(const QString& title)
+{
+    const QStringList& words = categoryWords();
+    return std::any_of(words.begin(), words.end(), [&](const QString& word) {
+        return title.contains(word, Qt::CaseSensitive);
+    });
+}
+
+bool PlaybackController::sortsAfterBase(const QString& location, const QString& base)
+{
+    const QStringView head = QStringView(location).left(16);
+    const qsizetype common = std::min(head.size(), base.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t a = head[i].unicode();
+        const char16_t b = base[i].unicode();
+        if (a != b)
+            return a > b;
+    }
+    // Equal over the shorter length: the shorter text sorts first.
+    return head.size() > base.size();
+}
+
+QString PlaybackController::contentUrl(const QString& pathAndQuery) const
+{
+    return m_state.bases.content + pathAndQuery;
+}
+
+void PlaybackController::navigate(BrowserPane* pane, const QString& url, bool second)
+{
+    if (!pane)
+        return;
+    if (m_fallbacks)
+        m_fallbacks->programNavigates(pane);
+    if (second)
+        pane->navigate2(url);
+    else
+        pane->navigate(url);
+}
+
+void PlaybackController::onMenuTitle(const QString& title)
+{
+    m_text1.setText(title); // the selection-changed steps run inside this call
+    if (isCategoryTitle(title))
+        return;
+    m_text3.setText(title);
+}
+
+void PlaybackController::onSelectionChanged()
+{
+    const QString selection = m_text1.text();
+
+    attempt([&] {
+        if (m_wb4)
+            m_wb4->setVisible(false);
+    });
+    attempt([&] { m_view.setAnnouncementFrameVisible(false); });
+    attempt([&] {
+        if (m_wb5)
+            m_wb5->setVisible(false);
+    });
+    attempt([&] { m_view.setPlayerFrameVisible(false); });
+
+    if (selection.contains(QStringLiteral("id="))) {
+        const QString blank = QStringLiteral("about:blank");
+        attempt([&] { navigate(m_wb3, blank); });
+        attempt([&] { navigate(m_wb4, blank); });
+        attempt([&] {
+            if (m_wb5) {
+                m_wb5->zOrder();
+                m_wb5->setVisible(true);
+            }
+        });
+        // The first three characters go whatever they are, wherever "id=" stands.
+        attempt([&] {
+            navigate(m_wb5, contentUrl(QStringLiteral("/wmp_player2.asp?url=") + selection.mid(3)),
+                     true);
+        });
+        attempt([&] { m_view.setPlayerFrameVisible(true); });
+        attempt([&] {
+            if (m_ticker)
+                m_ticker->refresh();
+        });
+    }
+
+    attempt([&] {
+        navigate(m_wb1, contentUrl(QStringLiteral("/reklamgoster_728_v35.asp?zavrekreklam=1&a=") +
+                                   QString::number(m_token())));
+    });
+}
+
+void PlaybackController::onPlayerComplete(const QString& url)
+{
+    m_view.setFullScreenButtonShown(false);
+    m_fullScreenButtonShown = false;
+    if (url.contains(QStringLiteral("wmp_player2"))) {
+        m_view.setFullScreenButtonShown(true);
+        m_fullScreenButtonShown = true;
+    }
+
+    const QString& title = m_text3.text();
+    const qsizetype at = title.indexOf(kBaslik);
+    if (at < 0)
+        return;
+    const QString caption = title.mid(at + kBaslik.size());
+    m_view.setNowPlayingCaption(caption);
+
+    if (!m_publish)
+        return;
+    const QString program = QStringLiteral("Zavrek ");
+    if (m_state.showNowPlaying == QLatin1String("1"))
+        m_publish(program, QString(), caption, QString(), QStringLiteral("{0} - {1}"), -1);
+    else
+        m_publish(program, QString(), QString(), QString(), QString(), 0);
+}
+
+void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)
+{
+    if (!pane || !m_text1.text().contains(QStringLiteral("?id=")))
+        return;
+    const QString location = pane->locationUrl();
+    if (!sortsAfterBase(location, m_state.bases.content))
+        return;
+    // The user's browser takes only web addresses; the pane goes back either way,
+    // so that no page of another site stays in the program's panes.
+    m_browser.open(location);
+    if (m_fallbacks)
+        m_fallbacks->programNavigates(pane);
+    pane->goBack();
+}
+
+void PlaybackController::kapat()
+{
+    m_text1.setText(QString());
+}

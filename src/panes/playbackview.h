@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the menu-title protocol shows in the main window besides the panes.
+class PlaybackView
+{
+public:
+    virtual ~PlaybackView() = default;
+
+    // The player pane's frame `picbox6`.
+    virtual void setPlayerFrameVisible(bool visible) = 0;
+    // The announcement reader's frame `picbox5` (never shown, but hidden again at
+    // every selection).
+    virtual void setAnnouncementFrameVisible(bool visible) = 0;
+    // The caption of the now-playing label `nowplaying` (plain text, the label
+    // sizes itself to it).
+    virtual void setNowPlayingCaption(const QString& caption) = 0;
+    // The full-screen button `Command7`: shown means also brought to the front.
+    virtual void setFullScreenButtonShown(bool shown) = 0;
+};

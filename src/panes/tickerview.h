@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// The ticker label `altyazi_label` as the ticker logic drives it.
+class TickerView
+{
+public:
+    virtual ~TickerView() = default;
+
+    // Plain text; the label sizes itself to it.
+    virtual void setTickerCaption(const QString& caption) = 0;
+    virtual void setTickerColour(const QColor& colour) = 0;
+    virtual void setTickerUnderlined(bool underlined) = 0;
+};

@@ -1,0 +1,178 @@
+#include "app/programstate.h"
+#include "panes/fullscreencontroller.h"
+#include "panes/playbackcontroller.h"
+#include "panes/textholder.h"
+#include "support/fakebrowserpane.h"
+#include "support/fakeplaybackviews.h"
+#include "support/fakes.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kPlayer =
+    QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=mms://s.test/a?x=1&y=2#k");
+
+struct Rig
+{
+    Rig()
+    {
+        bases.content = QStringLiteral("http://content.zavrek.test");
+        bases.video = QStringLiteral("http://video.zavrek.test");
+        player.setLocation(kPlayer);
+        controller = std::make_unique<FullScreenController>(
+            bases, selection, &player, [this](std::function<void()> closed) {
+                windows.push_back(std::make_unique<FakeFullScreenView>(std::move(closed)));
+                return windows.back().get();
+            });
+    }
+
+    FakeFullScreenView* window() const { return windows.empty() ? nullptr : windows.back().get(); }
+
+    ServerBases bases;
+    TextHolder selection;
+    FakeBrowserPane player{QStringLiteral("WebBrowser5")};
+    std::vector<std::unique_ptr<FakeFullScreenView>> windows;
+    std::unique_ptr<FullScreenController> controller;
+};
+
+} // namespace
+
+class TestPlaybackFullScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void videoId_data();
+    void videoId();
+    void enterAndLeave();
+    void enteringAgainWhileOpen();
+    void windowDestroyedUnclosed();
+    void buttonFollowsThePlayer();
+};
+
+void TestPlaybackFullScreen::videoId_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("id");
+
+    QTest::newRow("between ?id= and *son") << "id=123?id=456*son"
+                                           << "456";
+    QTest::newRow("no ?id: from the fourth character") << "id=789*son"
+                                                       << "789";
+    QTest::newRow("no *son: empty") << "id=123?id=456" << QString();
+    QTest::newRow("zero length") << "id=1?id=*son" << QString();
+    QTest::newRow("*son before ?id") << "id=1*son?id=456" << QString();
+    QTest::newRow("start beyond the end") << "x?id" << QString();
+    QTest::newRow("first occurrences") << "id=1?id=22*son?id=3*son"
+                                       << "22";
+    QTest::newRow("character after ?id skipped whatever it is") << "id=1?idX456*son"
+                                                                << "456";
+    QTest::newRow("empty selection") << QString() << QString();
+    QTest::newRow("?ID upper case is not found") << "id=1?ID=456*son"
+                                                 << "1?ID=456";
+}
+
+void TestPlaybackFullScreen::videoId()
+{
+    QFETCH(QString, selection);
+    QFETCH(QString, id);
+    QCOMPARE(FullScreenController::videoId(selection), id);
+}
+
+void TestPlaybackFullScreen::enterAndLeave()
+{
+    Rig rig;
+    rig.selection.setText(QStringLiteral("id=123?id=456*son"));
+
+    rig.controller->enter();
+    QCOMPARE(rig.controller->playerLocation(), kPlayer);
+    QCOMPARE(rig.player.navigations(), QStringList{"about:blank"});
+    QVERIFY(rig.window());
+    QCOMPARE(rig.window()->fakePane.navigations(),
+             QStringList{"http://video.zavrek.test/video/player_full.asp?video_id=456"});
+    QCOMPARE(rig.window()->shows, 1);
+    QVERIFY(rig.controller->isOpen());
+
+    rig.window()->close();
+    QVERIFY(rig.window()->disposed);
+    QVERIFY(!rig.controller->isOpen());
+    QCOMPARE(rig.player.navigations(), (QStringList{"about:blank", kPlayer}));
+    QCOMPARE(rig.selection.text(), QStringLiteral("id=123?id=456*son"));
+
+    // The next entry opens a new window; without *son the id is empty.
+    rig.selection.setText(QStringLiteral("id=9"));
+    rig.player.setLocation(QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=9"));
+    rig.controller->enter();
+    QCOMPARE(rig.windows.size(), size_t(2));
+    QCOMPARE(rig.window()->fakePane.lastNavigation(),
+             QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id="));
+    QCOMPARE(rig.controller->playerLocation(),
+             QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=9"));
+}
+
+void TestPlaybackFullScreen::enteringAgainWhileOpen()
+{
+    Rig rig;
+    rig.selection.setText(QStringLiteral("id=1?id=5*son"));
+    rig.controller->enter();
+    rig.controller->enter();
+    // One window, and the address to return to is still the player page.
+    QCOMPARE(rig.windows.size(), size_t(1));
+    QCOMPARE(rig.window()->shows, 2);
+    QCOMPARE(rig.controller->playerLocation(), kPlayer);
+    rig.window()->close();
+    QCOMPARE(rig.player.lastNavigation(), kPlayer);
+}
+
+void TestPlaybackFullScreen::windowDestroyedUnclosed()
+{
+    Rig rig;
+    rig.controller->enter();
+    rig.windows.clear(); // its owner went away with it
+    QVERIFY(!rig.controller->isOpen());
+    rig.controller->enter();
+    QCOMPARE(rig.windows.size(), size_t(1));
+    QCOMPARE(rig.window()->shows, 1);
+}
+
+void TestPlaybackFullScreen::buttonFollowsThePlayer()
+{
+    // With the menu-title protocol on the same player: entering blanks the player,
+    // whose completion hides the button; leaving restores it and shows it again.
+    ProgramState state;
+    state.bases.content = QStringLiteral("http://content.zavrek.test");
+    state.bases.video = QStringLiteral("http://video.zavrek.test");
+    FakeBrowserPane wb1, wb2, wb3, wb4, wb5, ticker;
+    FakePlaybackView view;
+    FakeExternalBrowser browser;
+    PlaybackController playback(state, {&wb1, &wb2, &wb3, &wb4, &wb5, &ticker}, view, browser, {},
+                                nullptr, [] { return 1; });
+    std::unique_ptr<FakeFullScreenView> window;
+    FullScreenController fullScreen(state.bases, playback.Text1(), &wb5,
+                                    [&](std::function<void()> closed) {
+                                        window = std::make_unique<FakeFullScreenView>(closed);
+                                        return window.get();
+                                    });
+
+    wb2.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));
+    wb5.emitComplete(wb5.lastNavigation());
+    QVERIFY(view.command7Shown);
+    const QString playing = wb5.locationUrl();
+
+    fullScreen.enter();
+    wb5.emitComplete(wb5.lastNavigation());
+    QVERIFY(!view.command7Shown);
+
+    window->close();
+    wb5.emitComplete(wb5.lastNavigation());
+    QCOMPARE(wb5.locationUrl(), playing);
+    QVERIFY(view.command7Shown);
+    QCOMPARE(window->fakePane.lastNavigation(),
+             QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=77"));
+}
+
+QTEST_GUILESS_MAIN(TestPlaybackFullScreen)
+#include "tst_playback_fullscreen.moc"

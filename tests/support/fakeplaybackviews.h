@@ -1,0 +1,104 @@
+#pragma once
+
+#include "panes/fullscreenview.h"
+#include "panes/playbackview.h"
+#include "panes/tickerview.h"
+#include "support/fakebrowserpane.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// Records what the menu-title protocol shows.
+class FakePlaybackView final : public PlaybackView
+{
+public:
+    // Called with every entry as it is logged, to look at other state right then.
+    std::function<void(const QString&)> observer;
+
+    void setPlayerFrameVisible(bool visible) override
+    {
+        playerFrameVisible = visible;
+        note(visible ? QStringLiteral("picbox6 show") : QStringLiteral("picbox6 hide"));
+    }
+    void setAnnouncementFrameVisible(bool visible) override
+    {
+        announcementFrameVisible = visible;
+        note(visible ? QStringLiteral("picbox5 show") : QStringLiteral("picbox5 hide"));
+    }
+    void setNowPlayingCaption(const QString& caption) override { nowplaying = caption; }
+    void setFullScreenButtonShown(bool shown) override
+    {
+        command7Shown = shown;
+        note(shown ? QStringLiteral("Command7 show") : QStringLiteral("Command7 hide"));
+    }
+
+    bool playerFrameVisible = false;
+    bool announcementFrameVisible = false;
+    bool command7Shown = false;
+    QString nowplaying = QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz");
+    QStringList log;
+
+private:
+    void note(const QString& entry)
+    {
+        log << entry;
+        if (observer)
+            observer(entry);
+    }
+};
+
+// One call of the now-playing entry point, in its own argument order.
+struct NowPlayingCall
+{
+    QString first, third, second, fourth, format;
+    std::int16_t enable = 0;
+};
+
+class FakeTickerView final : public TickerView
+{
+public:
+    void setTickerCaption(const QString& text) override
+    {
+        caption = text;
+        ++captionUpdates;
+    }
+    void setTickerColour(const QColor& c) override { colour = c; }
+    void setTickerUnderlined(bool u) override { underlined = u; }
+
+    QString caption;
+    int captionUpdates = 0;
+    QColor colour = QColor(0, 128, 0);
+    bool underlined = false;
+};
+
+// A full-screen window without a screen: its pane is a fake, closing is up to
+// the test.
+class FakeFullScreenView final : public FullScreenView
+{
+public:
+    explicit FakeFullScreenView(std::function<void()> closed) : m_closed(std::move(closed)) {}
+
+    BrowserPane* pane() override { return &fakePane; }
+    void showAndFocus() override { ++shows; }
+    QObject* lifetimeObject() override { return &life; }
+    void dispose() override { disposed = true; }
+
+    void close()
+    {
+        if (auto closed = std::exchange(m_closed, nullptr))
+            closed();
+    }
+
+    FakeBrowserPane fakePane{QStringLiteral("Form2.WebBrowser1")};
+    QObject life;
+    int shows = 0;
+    bool disposed = false;
+
+private:
+    std::function<void()> m_closed;
+};

@@ -446,6 +446,9 @@ void ContentServer::Impl::setup()
     http.set_write_timeout(30, 0);
     http.set_keep_alive_timeout(5);
     http.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this, delayed
+    // acknowledgements hold every small page back by tens of milliseconds.
+    http.set_tcp_nodelay(true);
     http.set_payload_max_length(64 * 1024);
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         size_t bytes = 0;

@@ -340,9 +340,9 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
         path == QLatin1String("/zavrek_eng_v3/menu4.asp")) {
         const bool turkish = path.startsWith(QLatin1String("/zavrek_tr_v3/"));
         // Remembered for the panes whose addresses carry no language.
-        res.set_header("Set-Cookie", turkish
-                                         ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax"
-                                         : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax");
+        res.set_header("Set-Cookie",
+                       turkish ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
+                               : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
         sendHtml(res, pages::menu(playlist.channels(),
                                   turkish ? Language::Turkish : Language::English, theme));
         return;
@@ -379,9 +379,10 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
         // Colours are remembered per client, in the profile all panes share; a
         // request without a valid pair (no theme selected) keeps what was there.
         if (protocol::isHexColour(light) && protocol::isHexColour(dark)) {
-            res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_renk=%1-%2; Path=/; "
-                                                              "Max-Age=31536000; SameSite=Lax")
-                                                   .arg(light.toUpper(), dark.toUpper())));
+            res.set_header("Set-Cookie",
+                           toStd(QStringLiteral("zavrek_renk=%1-%2; Path=/; "
+                                                "Max-Age=31536000; SameSite=Lax; HttpOnly")
+                                     .arg(light.toUpper(), dark.toUpper())));
         }
         sendHtml(res, pages::colourSaved());
         return;

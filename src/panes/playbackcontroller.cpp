@@ -42,9 +42,15 @@ PlaybackController::PlaybackController(ProgramState& state, const Panes& panes, 
         connect(m_wb5, &BrowserPane::navigateComplete2, this,
                 &PlaybackController::onPlayerComplete);
     for (BrowserPane* pane : {panes.WebBrowser1, panes.WebBrowser3, panes.WebBrowser5}) {
-        if (pane)
-            connect(pane, &BrowserPane::titleChange, this,
-                    [this, pane] { onOutsideLocationCheck(pane); });
+        if (!pane)
+            continue;
+        connect(pane, &BrowserPane::titleChange, this,
+                [this, pane] { onOutsideLocationCheck(pane); });
+        connect(pane, &BrowserPane::navigateComplete2, this, [this, pane](const QString& url) {
+            const auto it = m_sentOut.find(pane);
+            if (it != m_sentOut.end() && it->second != url)
+                m_sentOut.erase(it);
+        });
     }
 }
 
@@ -187,7 +193,11 @@ void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)
         return;
     // The user's browser takes only web addresses; the pane goes back either way,
     // so that no page of another site stays in the program's panes.
-    m_browser.open(location);
+    auto& sent = m_sentOut[pane];
+    if (sent != location) {
+        sent = location;
+        m_browser.open(location);
+    }
     if (m_fallbacks)
         m_fallbacks->programNavigates(pane);
     pane->goBack();

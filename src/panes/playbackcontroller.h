@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 struct ProgramState;
 class BrowserPane;
@@ -93,6 +94,9 @@ private:
     PublishNowPlayingFn m_publish;
     QPointer<PaneFallbacks> m_fallbacks;
     std::function<int()> m_token;
+    // Per pane, the outside address last sent to the user's browser, until the pane
+    // loads another address: a page that keeps changing its title opens one window.
+    std::map<const BrowserPane*, QString> m_sentOut;
     TextHolder m_text1;
     TextHolder m_text3;
     bool m_fullScreenButtonShown = false;

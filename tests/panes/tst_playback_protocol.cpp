@@ -83,6 +83,7 @@ private slots:
     void playerCompletion();
     void outsideLocation_data();
     void outsideLocation();
+    void outsidePageOpensOneWindow();
 };
 
 void TestPlaybackProtocol::menuTitle_data()
@@ -325,6 +326,34 @@ void TestPlaybackProtocol::outsideLocation()
     rig.ticker.setLocation(location);
     rig.ticker.emitTitle(QStringLiteral("t"));
     QVERIFY(rig.browser.opened.isEmpty());
+}
+
+void TestPlaybackProtocol::outsidePageOpensOneWindow()
+{
+    Rig rig;
+    rig.controller->Text1().setText(QStringLiteral("id=v?id=12*son"));
+    const QString outside = QStringLiteral("https://www.example.com/");
+    rig.wb1.setLocation(outside);
+    rig.clearLogs();
+
+    // A page that keeps changing its title (and has nowhere to go back to)
+    // opens one browser window, though the pane is sent back every time.
+    rig.wb1.emitTitle(QStringLiteral("1"));
+    rig.wb1.emitComplete(outside);
+    rig.wb1.emitTitle(QStringLiteral("2"));
+    rig.wb1.emitTitle(QStringLiteral("3"));
+    QCOMPARE(rig.browser.opened, QStringList{outside});
+    QCOMPARE(rig.wb1.m_log, (QStringList{"goBack", "goBack", "goBack"}));
+
+    // Once the pane has shown another page, the same address goes out again.
+    rig.wb1.emitComplete(kBase + QStringLiteral("/banner.asp"));
+    rig.wb1.setLocation(outside);
+    rig.wb1.emitTitle(QStringLiteral("4"));
+    QCOMPARE(rig.browser.opened, (QStringList{outside, outside}));
+    // Each pane keeps its own record.
+    rig.wb3.setLocation(outside);
+    rig.wb3.emitTitle(QStringLiteral("x"));
+    QCOMPARE(rig.browser.opened.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackProtocol)

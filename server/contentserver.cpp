@@ -178,15 +178,14 @@ void sendHtml(httplib::Response& res, const QString& html, int status = 200)
 }
 
 // The menu's language folder, remembered in a cookie; before the menu has been
-// loaded, the engine's Accept-Language (which follows the user's locale) decides.
+// loaded, the engine's Accept-Language (which follows the user's locale) decides,
+// Turkish only for a Turkish locale, as the program picks its menu folder.
 Language pageLanguage(const httplib::Request& req)
 {
     const QString remembered = cookie(req, QStringLiteral("zavrek_dil"));
     if (remembered == QLatin1String("en"))
         return Language::English;
     if (remembered == QLatin1String("tr"))
-        return Language::Turkish;
-    if (!req.has_header("Accept-Language"))
         return Language::Turkish;
     const QString first = fromStd(req.get_header_value("Accept-Language")).trimmed().toLower();
     return first.startsWith(QLatin1String("tr")) ? Language::Turkish : Language::English;

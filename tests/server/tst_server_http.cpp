@@ -165,7 +165,7 @@ private slots:
         QTest::newRow("menu after theme")
             << QByteArray("/zavrek_tr_v3/menu4.asp?id=4711") << 200 << "kanal";
         QTest::newRow("centre") << QByteArray("/reklamgoster_orta_v35.asp?a=12") << 200
-                                << "3 kanal";
+                                << "3 channels";
         QTest::newRow("banner") << QByteArray("/reklamgoster_728_v35.asp?zavrekreklam=1&a=9") << 200
                                 << "ZAVREK MEDIA CENTER";
         QTest::newRow("player") << QByteArray("/wmp_player2.asp?url=showtv.tr") << 200
@@ -175,7 +175,7 @@ private slots:
         QTest::newRow("full screen") << QByteArray("/video/player_full.asp?video_id=showtv.tr")
                                      << 200 << "class=\"video full\"";
         QTest::newRow("full screen empty id")
-            << QByteArray("/video/player_full.asp?video_id=") << 404 << "Kanal bulunamadı";
+            << QByteArray("/video/player_full.asp?video_id=") << 404 << "Channel not found";
         QTest::newRow("ticker") << QByteArray("/zavrek/altyazi_oku.asp?a=77") << 200
                                 << "window.status = m[0]";
         QTest::newRow("news tr") << QByteArray("/zavrek_tr_v3/duyuru_oku.asp") << 200
@@ -192,7 +192,8 @@ private slots:
             << 200 << "<title></title>";
         QTest::newRow("error banner") << QByteArray("/hata728x90.asp") << 200 << "class=\"banner\"";
         QTest::newRow("error menu") << QByteArray("/hata_menu.asp") << 200 << "<title>TV</title>";
-        QTest::newRow("error player") << QByteArray("/hata450x350.asp") << 200 << "Oynatıcı";
+        QTest::newRow("error player")
+            << QByteArray("/hata450x350.asp") << 200 << "player could not be opened";
         QTest::newRow("unknown") << QByteArray("/default.asp") << 404 << "Not found";
     }
     void everyAddressAnswers()
@@ -211,7 +212,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("headers");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nothing known") << QByteArray() << "Hoş geldiniz";
+        QTest::newRow("nothing known") << QByteArray() << "Welcome";
         QTest::newRow("english locale")
             << QByteArray("Accept-Language: en-US,en;q=0.9\r\n") << "Welcome";
         QTest::newRow("turkish locale")

@@ -134,7 +134,9 @@ private slots:
             10000);
         const QString shown =
             runJs(player, QStringLiteral("document.getElementById('msg').innerText")).toString();
-        QVERIFY2(shown.contains(QStringLiteral("yeniden denenecek")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("yeniden denenecek")) ||
+                     shown.contains(QStringLiteral("Trying again")),
+                 qPrintable(shown));
         // The retry opens the channel's own address again and it plays.
         QTRY_VERIFY_WITH_TIMEOUT(
             runJs(player, QStringLiteral("window.zavrekPlayer.state")).toString() ==

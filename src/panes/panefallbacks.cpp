@@ -45,7 +45,7 @@ void PaneFallbacks::watch(BrowserPane* pane, const QString& fallbackUrl)
     w->fallback = fallbackUrl;
     w->timer = m_timers();
     Watched* raw = w.get();
-    w->timer->setTimeoutHandler([this, raw] { sendToFallback(*raw); });
+    w->timer->setTimeoutHandler([this, raw] { retry(*raw); });
     m_watched.emplace(pane, std::move(w));
 
     connect(pane, &BrowserPane::navigateError, this, [this, pane] { onError(pane); });
@@ -90,6 +90,7 @@ void PaneFallbacks::onError(BrowserPane* pane)
         sendToFallback(*w);
         return;
     }
+    w->locationAtFailure = pane->locationUrl();
     w->timer->start(w->nextDelayMs);
     w->nextDelayMs = std::min(w->nextDelayMs * 2, MaxDelayMs);
 }
@@ -102,6 +103,14 @@ void PaneFallbacks::onComplete(BrowserPane* pane)
     w->timer->stop();
     w->failuresInRow = 0;
     w->nextDelayMs = FirstDelayMs;
+}
+
+void PaneFallbacks::retry(Watched& w)
+{
+    // Someone sent the pane elsewhere meanwhile without saying so: that page wins.
+    if (w.pane && w.pane->locationUrl() != w.locationAtFailure)
+        return;
+    sendToFallback(w);
 }
 
 void PaneFallbacks::sendToFallback(Watched& w)

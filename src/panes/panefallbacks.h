@@ -25,7 +25,9 @@ class BrowserPane;
 // further time, at most 60 s. Any completed navigation of the pane resets the
 // wait. A navigation the program starts itself cancels a waiting retry, so a
 // late retry never replaces the page the program has just asked for: whoever
-// navigates a watched pane calls programNavigates(pane) first.
+// navigates a watched pane calls programNavigates(pane) first. As a second
+// guard, a waiting retry is dropped when the pane's address has changed since
+// the failure it answers.
 class PaneFallbacks final : public QObject
 {
     Q_OBJECT
@@ -64,12 +66,14 @@ private:
         QString fallback;
         int failuresInRow = 0;
         int nextDelayMs = FirstDelayMs;
+        QString locationAtFailure;
         std::unique_ptr<PaneTimer> timer;
     };
 
     void onError(BrowserPane* pane);
     void onComplete(BrowserPane* pane);
     void sendToFallback(Watched& w);
+    void retry(Watched& w);
     Watched* find(BrowserPane* pane);
     const Watched* find(BrowserPane* pane) const;
 

@@ -136,6 +136,16 @@ void TestPlaybackFallbacks::programNavigationCancelsRetry()
     QVERIFY(!fallbacks.retryPending(&pane));
     QVERIFY(!timer.fire());
 
+    // Also without being told, a retry never replaces a page sent meanwhile.
+    for (int i = 0; i < 3; ++i)
+        pane.emitError(QString());
+    QVERIFY(fallbacks.retryPending(&pane));
+    pane.navigate(QStringLiteral("http://content.zavrek.test/hakkinda.asp"));
+    pane.clearLog();
+    QVERIFY(timer.fire());
+    QVERIFY(pane.m_log.isEmpty());
+    fallbacks.programNavigates(&pane);
+
     // The new page's own failure is answered at once; the wait built up before
     // stays until something loads.
     pane.clearLog();
@@ -143,7 +153,7 @@ void TestPlaybackFallbacks::programNavigationCancelsRetry()
     QCOMPARE(pane.navigations(), QStringList{kFallback});
     pane.emitError(QString());
     pane.emitError(QString());
-    QCOMPARE(timer.interval, 2000);
+    QCOMPARE(timer.interval, 4000);
 }
 
 void TestPlaybackFallbacks::paneGoneWhileRetryWaits()

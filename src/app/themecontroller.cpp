@@ -26,7 +26,7 @@ QString ThemeController::colourRequest(const std::optional<ThemeRow>& row) const
 
 QString ThemeController::skinFile(const QString& name) const
 {
-    return m_folder.skinFilePath(m_state.skinName, name);
+    return m_folder.skinFilePath(m_state.skinFolder(), name);
 }
 
 void ThemeController::scrHue_Change()

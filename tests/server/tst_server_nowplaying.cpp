@@ -1,0 +1,160 @@
+// The server's menu titles fed to the program's own title protocol: a channel
+// whose name holds a category word ("Show TV") starts playback, the player address
+// the program builds opens that channel on the server, and the name reaches the
+// now-playing line; group clicks and the menu's own title leave it alone.
+
+#include "app/programstate.h"
+#include "embeddedserver.h"
+#include "panes/playbackcontroller.h"
+#include "panes/playbackview.h"
+#include "protocol.h"
+#include "support/fakebrowserpane.h"
+#include "support/fakes.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zavrek::server;
+
+namespace {
+
+class RecordingView final : public PlaybackView
+{
+public:
+    void setPlayerFrameVisible(bool visible) override { playerVisible = visible; }
+    void setAnnouncementFrameVisible(bool) override {}
+    void setNowPlayingCaption(const QString& caption) override { this->caption = caption; }
+    void setFullScreenButtonShown(bool shown) override { fullScreen = shown; }
+    bool playerVisible = false;
+    bool fullScreen = false;
+    QString caption;
+};
+
+QString unescape(QString s)
+{
+    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    s.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return s;
+}
+
+} // namespace
+
+class TestServerNowPlaying : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    EmbeddedServer m_server;
+    QNetworkAccessManager m_net;
+
+    // A real HTTP client, as the engine asks: the fragment stays on this side.
+    QPair<int, QString> fetch(const QString& url)
+    {
+        QNetworkReply* reply = m_net.get(QNetworkRequest(QUrl(url)));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished() && !done.wait(5000))
+            return {0, {}};
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString body = QString::fromUtf8(reply->readAll());
+        reply->deleteLater();
+        return {status, body};
+    }
+
+    QMap<QString, QString> menuTitles(const QString& html, const QString& attr)
+    {
+        QMap<QString, QString> out; // name shown in the menu -> title
+        const QRegularExpression re(
+            QStringLiteral("data-%1=\"([^\"]*)\"[^>]*>.*?<span class=\"name\">([^<]*)</span>")
+                .arg(attr));
+        for (auto it = re.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            out.insert(unescape(m.captured(2)), unescape(m.captured(1)));
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        QFile f(m_tmp.filePath(QStringLiteral("list.m3u")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#EXTM3U\n"
+                               "#EXTINF:-1 tvg-id=\"ShowTV.tr\" group-title=\"Ulusal\",Show TV\n"
+                               "https://tv.example/show/index.m3u8\n"
+                               "#EXTINF:-1 group-title=\"Radyo\",Kral Müzik\n"
+                               "https://radio.example/kral.mp3\n")
+                    .toUtf8());
+        f.close();
+        ServerOptions o;
+        o.playlistFile = f.fileName();
+        o.dataDir = m_tmp.path();
+        o.log = [](const QString&) {};
+        QVERIFY(m_server.start(o));
+    }
+
+    void channelNameReachesNowPlaying_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stream");
+        QTest::newRow("tv") << "Show TV"
+                            << "https://tv.example/show/index.m3u8";
+        QTest::newRow("music") << "Kral Müzik"
+                               << "https://radio.example/kral.mp3";
+    }
+    void channelNameReachesNowPlaying()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stream);
+        const QString base = m_server.baseUrl();
+        const auto menu = fetch(base + QStringLiteral("/zavrek_tr_v3/menu4.asp"));
+        QCOMPARE(menu.first, 200);
+        const QString title = menuTitles(menu.second, QStringLiteral("t")).value(name);
+        QVERIFY2(!title.isEmpty(), qPrintable(menu.second.left(300)));
+
+        ProgramState state;
+        state.lng = QStringLiteral("Turkish");
+        state.bases.content = state.bases.ticker = state.bases.video = base;
+        FakeBrowserPane wb1, wb2, wb3, wb4, wb5, ticker;
+        RecordingView view;
+        FakeExternalBrowser browser;
+        PlaybackController controller(
+            state, {&wb1, &wb2, &wb3, &wb4, &wb5, &ticker}, view, browser, [](auto&&...) {},
+            nullptr, [] { return 1; });
+        view.caption = QStringLiteral("Lütfen");
+
+        // The menu page's own first title and a group click are category titles.
+        controller.onMenuTitle(QStringLiteral("TV"));
+        controller.onMenuTitle(QStringLiteral("Radyo"));
+        controller.onMenuTitle(title);
+        QVERIFY(view.playerVisible);
+        const QString playerUrl = wb5.lastNavigation();
+        QCOMPARE(playerUrl, base + QStringLiteral("/wmp_player2.asp?url=") + title.mid(3));
+
+        const auto player = fetch(playerUrl);
+        QCOMPARE(player.first, 200);
+        QVERIFY(player.second.contains(protocol::jsString(stream)));
+
+        controller.onPlayerComplete(playerUrl);
+        QVERIFY(view.fullScreen);
+        QCOMPARE(QString(view.caption).remove(QChar(0x200D)), name);
+        QVERIFY(view.caption != name); // the category word is disarmed, not gone
+
+        // A later group click keeps the name.
+        controller.onMenuTitle(QStringLiteral("TV"));
+        controller.onPlayerComplete(playerUrl);
+        QCOMPARE(QString(view.caption).remove(QChar(0x200D)), name);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerNowPlaying)
+#include "tst_server_nowplaying.moc"

@@ -206,6 +206,8 @@ void MainWindow::buildControls()
     m_altyaziLabel->setStyleSheet(QStringLiteral("color: rgb(0,128,0); background: transparent;"));
     m_altyaziLabel->setCursor(Qt::ArrowCursor);
     m_altyaziLabel->move(38, 574);
+    m_altyaziLabel->setMouseTracking(true);
+    m_altyaziLabel->installEventFilter(this);
 
     m_iletivar = new QLabel(this);
     m_iletivar->setObjectName(QStringLiteral("iletivar"));
@@ -244,6 +246,54 @@ bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
         break;
     }
     return true;
+}
+
+void MainWindow::setNowPlayingCaption(const QString& caption)
+{
+    m_nowplaying->setText(caption);
+    m_nowplaying->adjustSize();
+}
+
+void MainWindow::setFullScreenButtonShown(bool shown)
+{
+    if (shown) {
+        m_command7->raise();
+        m_command7->show();
+    } else {
+        m_command7->hide();
+    }
+}
+
+void MainWindow::setTickerCaption(const QString& caption)
+{
+    m_altyaziLabel->setText(caption);
+    m_altyaziLabel->adjustSize();
+}
+
+void MainWindow::setTickerColour(const QColor& colour)
+{
+    m_altyaziLabel->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
+}
+
+void MainWindow::setTickerUnderlined(bool underlined)
+{
+    QFont font = m_altyaziLabel->font();
+    font.setUnderline(underlined);
+    m_altyaziLabel->setFont(font);
+    m_altyaziLabel->adjustSize();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_altyaziLabel) {
+        if (event->type() == QEvent::MouseMove)
+            emit tickerLabelHovered();
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            emit tickerLabelClicked();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool MainWindow::setArrowImage(Arrow arrow, const QString& filePath)

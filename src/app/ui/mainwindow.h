@@ -5,6 +5,8 @@
 #include "app/skinsurfaces.h"
 #include "app/themeview.h"
 #include "imaging/ui/widgetshape.h"
+#include "panes/playbackview.h"
+#include "panes/tickerview.h"
 
 #include <QWidget>
 
@@ -21,7 +23,12 @@ class WebEnginePane;
 
 // The frameless, skinned main window. It shows state and forwards the user's
 // actions; the logic lives in the controllers that drive it through MainView.
-class MainWindow final : public QWidget, public MainView, public ThemeView, public ChromeView
+class MainWindow final : public QWidget,
+                         public MainView,
+                         public ThemeView,
+                         public ChromeView,
+                         public PlaybackView,
+                         public TickerView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -59,6 +66,23 @@ public:
     void minimizeWindow() override { showMinimized(); }
     void unloadWindow() override { close(); }
 
+    // PlaybackView
+    void setPlayerFrameVisible(bool visible) override
+    {
+        setFrameVisible(FrameId::picbox6, visible);
+    }
+    void setAnnouncementFrameVisible(bool visible) override
+    {
+        setFrameVisible(FrameId::picbox5, visible);
+    }
+    void setNowPlayingCaption(const QString& caption) override;
+    void setFullScreenButtonShown(bool shown) override;
+
+    // TickerView
+    void setTickerCaption(const QString& caption) override;
+    void setTickerColour(const QColor& colour) override;
+    void setTickerUnderlined(bool underlined) override;
+
     SkinSurfaces& surfaces() { return m_surfaces; }
     ColourPanel* colourPanel() const { return m_picture7; }
     PaneFrame* frame(FrameId id) const { return m_frames[static_cast<int>(id)]; }
@@ -82,11 +106,14 @@ signals:
     // The window became the program's active window.
     void activated();
     void closing();
+    void tickerLabelClicked();
+    void tickerLabelHovered();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();

@@ -10,7 +10,13 @@
 #include "options/messengerintegration.h"
 #include "options/ui/desktopmessenger.h"
 #include "options/ui/mprisnowplaying.h"
+#include "panes/fullscreencontroller.h"
+#include "panes/panefallbacks.h"
+#include "panes/playbackcontroller.h"
+#include "panes/qtpanetimer.h"
+#include "panes/tickercontroller.h"
 #include "panes/ui/desktopbrowser.h"
+#include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 
 #include <embeddedserver.h>
@@ -29,6 +35,10 @@ ZavrekApp::~ZavrekApp()
 {
     unload();
     // Controllers refer to the window; the window's panes to the profile.
+    m_ticker.reset();
+    m_fullScreen.reset();
+    m_playback.reset();
+    m_fallbacks.reset();
     m_chrome.reset();
     m_themes.reset();
     m_messenger.reset();
@@ -100,12 +110,17 @@ bool ZavrekApp::start()
     hooks.recolour = [this] { m_themes->scrHue_Change(); };
     hooks.startPanelTimer = [this](int ms) { m_themes->startPanelTimer(ms); };
     hooks.stopPanelTimer = [this] { m_themes->stopPanelTimer(); };
+    hooks.emptySelection = [this] {
+        if (m_playback)
+            m_playback->kapat();
+    };
     m_chrome = std::make_unique<ChromeController>(*m_window, m_window->surfaces(),
                                                   *m_window->pane(PaneId::WebBrowser1), state,
                                                   *m_folder, std::move(hooks));
     wireWindow();
 
     m_controller->Form_Load();
+    wirePanes();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
@@ -161,6 +176,43 @@ void ZavrekApp::wireWindow()
                 [this, arrow](Qt::MouseButton) { m_themes->arrowReleased(arrow); });
     }
     w->colourPanel()->connectTo(m_themes.get());
+}
+
+void ZavrekApp::wirePanes()
+{
+    MainWindow* w = m_window.get();
+    ProgramState& state = m_controller->state();
+    auto paneOf = [w](PaneId id) { return w->pane(id); };
+
+    m_fallbacks = std::make_unique<PaneFallbacks>(QtPaneTimer::factory());
+    m_fallbacks->watchMainPanes(paneOf, state.bases);
+
+    PlaybackController::Panes panes;
+    panes.WebBrowser1 = w->pane(PaneId::WebBrowser1);
+    panes.WebBrowser2 = w->pane(PaneId::WebBrowser2);
+    panes.WebBrowser3 = w->pane(PaneId::WebBrowser3);
+    panes.WebBrowser4 = w->pane(PaneId::WebBrowser4);
+    panes.WebBrowser5 = w->pane(PaneId::WebBrowser5);
+    panes.altyaziweb = w->pane(PaneId::altyaziweb);
+    MessengerIntegration* messenger = m_messenger.get();
+    m_playback = std::make_unique<PlaybackController>(
+        state, panes, *w, *m_browser,
+        [messenger](const QString& first, const QString& third, const QString& second,
+                    const QString& fourth, const QString& format, std::int16_t enable) {
+            messenger->PublishNowPlaying(first, third, second, fourth, format, enable);
+        },
+        m_fallbacks.get());
+
+    m_fullScreen = std::make_unique<FullScreenController>(
+        state.bases, m_playback->Text1(), w->pane(PaneId::WebBrowser5),
+        FullScreenWindow::factory(m_profile, m_browser.get(), w), m_fallbacks.get());
+    connect(w->command7(), &QPushButton::clicked, m_fullScreen.get(), &FullScreenController::enter);
+
+    m_ticker = std::make_unique<TickerController>(w->pane(PaneId::altyaziweb), *w, *m_browser,
+                                                  QtPaneTimer::factory());
+    connect(w, &MainWindow::tickerLabelClicked, m_ticker.get(), &TickerController::onLabelClick);
+    connect(w, &MainWindow::tickerLabelHovered, m_ticker.get(),
+            &TickerController::onLabelMouseMove);
 }
 
 void ZavrekApp::unload()

@@ -12,6 +12,10 @@ namespace zavrek::server {
 class EmbeddedServer;
 }
 class ChromeController;
+class FullScreenController;
+class PaneFallbacks;
+class PlaybackController;
+class TickerController;
 class DesktopBrowser;
 class MainController;
 class MainWindow;
@@ -45,10 +49,15 @@ public:
 
     MainWindow* mainWindow() const { return m_window.get(); }
     MainController* controller() const { return m_controller.get(); }
+    // The built-in content server, when the program runs on it.
+    zavrek::server::EmbeddedServer* embeddedServer() const { return m_server.get(); }
+    PlaybackController* playback() const { return m_playback.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
     void wireWindow();
+    // The page protocol: fallbacks, menu titles and playback, full screen, ticker.
+    void wirePanes();
     // The main window is going: every other window goes with it and the desktop's
     // now-playing line is cleared.
     void unload();
@@ -66,5 +75,9 @@ private:
     std::unique_ptr<MessengerIntegration> m_messenger;
     std::unique_ptr<ThemeController> m_themes;
     std::unique_ptr<ChromeController> m_chrome;
+    std::unique_ptr<PaneFallbacks> m_fallbacks;
+    std::unique_ptr<PlaybackController> m_playback;
+    std::unique_ptr<FullScreenController> m_fullScreen;
+    std::unique_ptr<TickerController> m_ticker;
     bool m_unloaded = false;
 };

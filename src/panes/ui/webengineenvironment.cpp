@@ -1,5 +1,6 @@
 #include "panes/ui/webengineenvironment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -42,6 +43,7 @@ void WebEngineEnvironment::prepareProcess()
              " --autoplay-policy=no-user-gesture-required"
              " --disable-background-networking --disable-component-update";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFolder, QObject* owner)

@@ -1,0 +1,202 @@
+// The whole program in this process, on the real web engine and its embedded
+// reference server: a channel picked in the menu page plays, the now-playing line,
+// banner and ticker follow, full screen comes and goes, and a server that stops
+// sends the panes to their fallbacks without a busy loop.
+#include "app/framelayout.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/paneframe.h"
+#include "app/ui/zavrekapp.h"
+#include "panes/ui/fullscreenwindow.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+
+#include <embeddedserver.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return done();
+}
+
+QVariant runJs(WebEnginePane* pane, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    pane->view()->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitFor([&] { return done; }, 10000);
+    return result;
+}
+
+// What a reader sees: the invisible joiners the server puts into category words
+// do not count.
+QString visible(QString text)
+{
+    for (QChar c : {QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060)})
+        text.remove(c);
+    return text;
+}
+
+FullScreenWindow* fullScreenWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FullScreenWindow*>(w); f && f->isVisible())
+            return f;
+    return nullptr;
+}
+} // namespace
+
+class TestPlaybackE2e final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ZavrekApp> m_app;
+    MainWindow* m_window = nullptr;
+
+    WebEnginePane* pane(PaneId id) const { return m_window->webPane(id); }
+    QString location(PaneId id) const { return pane(id)->locationUrl(); }
+
+    void clickChannel(const QString& id)
+    {
+        const QString script =
+            QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
+                           "if(!b)return false;b.click();return true;})()")
+                .arg(id);
+        QVERIFY2(runJs(pane(PaneId::WebBrowser2), script).toBool(), qPrintable("no channel " + id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        ZavrekApp::Options options;
+        options.home = m_home.path();
+        m_app = std::make_unique<ZavrekApp>(options);
+        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+        m_window = m_app->mainWindow();
+        QVERIFY(m_app->embeddedServer());
+        // The menu is ready once its channels are in the page.
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::WebBrowser2), "document.querySelectorAll('.ch').length")
+                           .toInt() >= 2;
+            },
+            30000));
+    }
+
+    void pickingAChannelPlaysIt()
+    {
+        const QString base = m_app->embeddedServer()->baseUrl();
+        const QString bannerBefore = location(PaneId::WebBrowser1);
+        clickChannel("zavrek.studio");
+
+        QVERIFY(waitFor(
+            [&] { return location(PaneId::WebBrowser5).contains("wmp_player2.asp?url="); }, 20000));
+        QVERIFY(location(PaneId::WebBrowser5).startsWith(base + "/wmp_player2.asp?url="));
+        QVERIFY(m_window->frame(FrameId::picbox6)->isVisible());
+        QVERIFY(pane(PaneId::WebBrowser5)->isVisible());
+        // The centre advertisement is emptied, the banner gets a fresh advertisement.
+        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser3) == "about:blank"; }, 10000));
+        QVERIFY(waitFor(
+            [&] {
+                const QString banner = location(PaneId::WebBrowser1);
+                return banner != bannerBefore &&
+                       banner.startsWith(base + "/reklamgoster_728_v35.asp?zavrekreklam=1&a=");
+            },
+            10000));
+
+        // The channel's name, which holds the category word "TV", reaches the line.
+        QVERIFY(waitFor(
+            [&] { return visible(m_window->nowplaying()->text()) == "Zavrek Stüdyo TV"; }, 20000));
+        QVERIFY(waitFor([&] { return m_window->command7()->isVisible(); }, 10000));
+
+        // The stream itself plays in the player page.
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::WebBrowser5),
+                             "(function(){var m=document.querySelector('video,audio');"
+                             "return m?m.currentTime:0;})()")
+                           .toDouble() > 0.2;
+            },
+            30000));
+    }
+
+    void tickerShowsServerMessagesInTheServerColour()
+    {
+        // The ticker reloads with every playback start and types its first message.
+        QVERIFY(waitFor([&] { return !m_window->altyaziLabel()->text().isEmpty(); }, 20000));
+        QVERIFY(
+            waitFor([&] { return m_window->altyaziLabel()->styleSheet().contains("#"); }, 10000));
+        const QString sheet = m_window->altyaziLabel()->styleSheet();
+        // The server sends its theme's light colour, not the label's starting green.
+        QVERIFY2(!sheet.contains("rgb(0,128,0)") && !sheet.contains("#008000"), qPrintable(sheet));
+    }
+
+    void fullScreenAndBack()
+    {
+        QVERIFY(m_window->command7()->isVisible());
+        const QString before = location(PaneId::WebBrowser5);
+        QTest::mouseClick(m_window->command7(), Qt::LeftButton);
+
+        QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
+        FullScreenWindow* full = fullScreenWindow();
+        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser5) == "about:blank"; }, 10000));
+        const QString videoBase =
+            m_app->embeddedServer()->baseUrl() + "/video/player_full.asp?video_id=";
+        QVERIFY(waitFor(
+            [&] {
+                auto* p = static_cast<WebEnginePane*>(full->pane());
+                return p->locationUrl().startsWith(videoBase) &&
+                       p->locationUrl().size() > videoBase.size();
+            },
+            10000));
+
+        QTest::keyRelease(full, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
+        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser5) == before; }, 15000));
+        QVERIFY(waitFor([&] { return m_window->command7()->isVisible(); }, 10000));
+    }
+
+    void stoppedServerSendsPanesToTheirFallbacksWithoutSpinning()
+    {
+        m_app->embeddedServer()->stop();
+        int playerNavigations = 0;
+        connect(pane(PaneId::WebBrowser5), &BrowserPane::navigateError, this,
+                [&] { ++playerNavigations; });
+        // The menu page is still on screen: another channel is picked there.
+        clickChannel("zavrek.ezgi");
+        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser5).endsWith("/hata450x350.asp"); },
+                        20000));
+        // The fallback fails as well; over six seconds it is retried a few times at
+        // growing intervals, not hundreds of times.
+        QTest::qWait(6000);
+        QVERIFY2(playerNavigations >= 2 && playerNavigations <= 8,
+                 qPrintable(QString::number(playerNavigations)));
+    }
+
+    void cleanupTestCase() { m_app.reset(); }
+};
+
+int main(int argc, char** argv)
+{
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestPlaybackE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_playback_e2e.moc"

@@ -1,0 +1,11 @@
+#pragma once
+
+// The main window's new-announcement icon `iletivar`: a small picture that blinks
+// while announcements wait unread.
+class AnnouncementIcon
+{
+public:
+    virtual ~AnnouncementIcon() = default;
+    virtual bool isIconVisible() const = 0;
+    virtual void setIconVisible(bool visible) = 0;
+};

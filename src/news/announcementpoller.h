@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/programfolder.h"
+#include "app/programstate.h"
+#include "app/settingsfiles.h"
+#include "panes/panetimer.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AnnouncementIcon;
+class AnnouncementPopups;
+class BrowserPane;
+
+// Polls the announcement page in the hidden pane `WebBrowser4`, and treats every
+// piece of its body that differs from the last stored announcement as new: the
+// icon starts blinking, a popup shows it when the settings allow, "news.dat" keeps
+// it and "newsarchive.dat" gets it with date and time.
+//
+// Wiring in the main window:
+//  - construct it once the program state, the program folder and the panes exist
+//    (the state's `lng` and content base are read at every poll, so a later load
+//    step that changes them is seen);
+//  - call start() right after the load step has sent WebBrowser4 to its first page
+//    (it starts the 59000 ms poll `Timer2`); call stop() in the close sequence;
+//  - the options dialog calls stopBlinking() when it opens, and so does a click on
+//    the icon;
+//  - every completed navigation of WebBrowser4 is examined; nothing to connect.
+class AnnouncementPoller final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AnnouncementPoller)
+
+public:
+    using Now = std::function<QDateTime()>;
+
+    static constexpr int kPollIntervalMs = 59000;
+    static constexpr int kBlinkIntervalMs = 500;
+    static constexpr int kPopupShowDelayMs = 10000;
+
+    // `state`, `folder`, `webBrowser4`, `icon` and `popups` must outlive this object.
+    // `timers` makes Timer2 and Timer1 (in that order). `now` gives the local date
+    // and time for the archive; `dateSeparator` is the user's ("." or "/").
+    AnnouncementPoller(const ProgramState& state, const ProgramFolder& folder,
+                       BrowserPane& webBrowser4, AnnouncementIcon& icon, AnnouncementPopups& popups,
+                       const PaneTimerFactory& timers, Now now = &QDateTime::currentDateTime,
+                       QChar dateSeparator = systemDateSeparator(), QObject* parent = nullptr);
+    ~AnnouncementPoller() override;
+
+    // Timer2 on / off.
+    void start();
+    void stop();
+    bool isPolling() const;
+
+    // One tick of Timer2: WebBrowser4 goes to the announcement page with a fresh token.
+    void poll();
+    // The address poll() navigates to for `token`.
+    QString pollAddress(int token) const;
+
+    // Examines a page body, as read after a completed navigation.
+    void examineBody(const std::optional<QString>& body);
+
+    // Timer1 off and the icon hidden: the user has seen the announcements.
+    void stopBlinking();
+    bool isBlinking() const;
+
+    // Archive stamp: "dd.mm.yyyy-hh:mm:ss " with the given date separator; 20
+    // characters with one-character separators.
+    static QString archiveStamp(const QDateTime& when, QChar dateSeparator,
+                                QChar timeSeparator = QLatin1Char(':'));
+    // "." when the system's short date format separates with full stops, else "/".
+    static QChar systemDateSeparator();
+    static QChar dateSeparatorOf(const QString& shortDateFormat);
+
+    static QString newsFileName() { return QStringLiteral("news.dat"); }
+    static QString archiveFileName() { return QStringLiteral("newsarchive.dat"); }
+
+    // The stored announcement: the first field of "news.dat", empty when the file
+    // is missing or unreadable.
+    static QString storedAnnouncement(const ProgramFolder& folder);
+
+private:
+    void onNavigateComplete();
+    void blink();
+    void handleNewItem(const QString& item);
+
+    const ProgramState& m_state;
+    const ProgramFolder& m_folder;
+    SettingsFiles m_settings;
+    QPointer<BrowserPane> m_webBrowser4;
+    AnnouncementIcon& m_icon;
+    AnnouncementPopups& m_popups;
+    std::unique_ptr<PaneTimer> m_timer2;
+    std::unique_ptr<PaneTimer> m_timer1;
+    Now m_now;
+    QChar m_dateSeparator;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "news/announcementicon.h"
+#include "news/announcementpopups.h"
+
+#include <QStringList>
+
+class FakeAnnouncementIcon final : public AnnouncementIcon
+{
+public:
+    bool isIconVisible() const override { return visible; }
+    void setIconVisible(bool v) override
+    {
+        visible = v;
+        ++changes;
+    }
+    bool visible = false;
+    int changes = 0;
+};
+
+// Records the popup host's calls in order: "delay 10000", "popup <text>".
+class FakeAnnouncementPopups final : public AnnouncementPopups
+{
+public:
+    void setShowDelay(int ms) override { calls << QStringLiteral("delay %1").arg(ms); }
+    void AddPopup(const QString& msg) override { calls << QStringLiteral("popup ") + msg; }
+    QStringList calls;
+};

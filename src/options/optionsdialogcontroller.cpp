@@ -1,0 +1,195 @@
+#include "options/optionsdialogcontroller.h"
+
+#include "app/messageboxes.h"
+#include "app/programstate.h"
+#include "app/quotedrecord.h"
+#include "news/announcementpoller.h"
+#include "options/optionsdialogview.h"
+#include "options/recommendationrequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kCheckBoxes = 4;
+// Date, "-", time and a blank: the archive record's stamp.
+constexpr qsizetype kStampLength = 20;
+
+void call(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+} // namespace
+
+OptionsDialogController::OptionsDialogController(OptionsDialogView& view, ProgramState& state,
+                                                 const ProgramFolder& folder, MessageBoxes& boxes,
+                                                 BrowserPane* tavsiyeweb,
+                                                 OptionsDialogServices services)
+    : m_view(view), m_state(state), m_folder(folder), m_settings(folder), m_boxes(boxes),
+      m_tavsiyeweb(tavsiyeweb), m_services(std::move(services))
+{
+}
+
+int OptionsDialogController::checkStateFromField(const QString& field)
+{
+    bool ok = false;
+    const double value = field.trimmed().toDouble(&ok);
+    if (!ok || value != std::floor(value) || value < 0 || value > 2)
+        return 0;
+    return static_cast<int>(value);
+}
+
+QStringList OptionsDialogController::historyLinesFrom(const QString& archive)
+{
+    QStringList lines;
+    QuotedRecordReader reader(archive);
+    while (const std::optional<QString> record = reader.readField()) {
+        if (record->size() < kStampLength)
+            continue;
+        lines << record->left(kStampLength) + QLatin1Char('\t') + record->mid(kStampLength);
+    }
+    // Plain text order, as a sorted list keeps it: the stamp starts with the day.
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void OptionsDialogController::open()
+{
+    // Opening the dialog counts as having seen the announcements.
+    call(m_services.stopBlinking);
+
+    const QStringList skins =
+        QDir(m_folder.skinRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    m_view.setSkinNames(skins);
+
+    const QStringList fields = m_settings.ReadSettingsRecord(5);
+    for (int box = 0; box < kCheckBoxes; ++box)
+        m_view.setCheckState(box, checkStateFromField(fields.value(box)));
+    m_view.setSkinIndex(static_cast<int>(skins.indexOf(fields.value(4))));
+
+    const auto archive = readWholeFile(m_folder.filePath(AnnouncementPoller::archiveFileName()));
+    m_lines = archive ? historyLinesFrom(QString::fromUtf8(*archive)) : QStringList();
+    m_view.setHistoryLines(m_lines);
+    m_view.setSelectedText(QString());
+    const int last = static_cast<int>(m_lines.size()) - 1;
+    m_view.selectHistoryRow(last);
+    historySelected(last);
+}
+
+void OptionsDialogController::historySelected(int row)
+{
+    if (row < 0 || row >= m_lines.size())
+        return;
+    // The line without the stamp and its TAB.
+    m_view.setSelectedText(m_lines[row].mid(kStampLength + 1));
+}
+
+void OptionsDialogController::save()
+{
+    int states[kCheckBoxes];
+    for (int box = 0; box < kCheckBoxes; ++box)
+        states[box] = m_view.checkState(box);
+    const QString skin = m_view.skinText();
+
+    // Applying choices that were not kept would undo them at the next start, and
+    // the load step below rereads the file: tell the user and leave the dialog open.
+    if (!m_settings.WriteSettingsRecord(states[0], states[1], states[2], states[3], skin)) {
+        m_boxes.information(settingsNotSavedText());
+        return;
+    }
+
+    if (states[2] == 1) {
+        m_state.showNowPlaying = QStringLiteral("1");
+        if (m_services.publishCaption)
+            m_services.publishCaption(m_services.nowPlayingCaption ? m_services.nowPlayingCaption()
+                                                                   : QString());
+    } else {
+        m_state.showNowPlaying = QStringLiteral("0");
+        call(m_services.clearNowPlaying);
+    }
+
+    if (states[3] == 1)
+        call(m_services.makeTopMost);
+    else if (states[3] == 0)
+        call(m_services.makeNormal);
+
+    m_state.skinName = skin;
+    call(m_services.formLoad);
+    m_view.closeDialog();
+}
+
+void OptionsDialogController::deleteHistory()
+{
+    const QString path = m_folder.filePath(AnnouncementPoller::archiveFileName());
+    QFile::remove(path);
+    // A history that is still there must not be reported as gone.
+    if (QFileInfo::exists(path)) {
+        m_boxes.information(historyNotDeletedText());
+        return;
+    }
+    m_lines.clear();
+    m_view.setHistoryLines(m_lines);
+    m_view.setSelectedText(QString());
+    m_boxes.information(historyDeletedText());
+}
+
+void OptionsDialogController::recommendToMessenger()
+{
+    call(m_services.msnTavsiye);
+}
+
+void OptionsDialogController::openMailPanel()
+{
+    m_view.setMailPanelOpen(true);
+}
+
+void OptionsDialogController::cancelMail()
+{
+    m_view.setMailPanelOpen(false);
+}
+
+void OptionsDialogController::senderPressed()
+{
+    if (m_view.senderText() == senderPlaceholder())
+        m_view.setSenderText(QString());
+}
+
+void OptionsDialogController::recipientsPressed()
+{
+    if (m_view.recipientsText() == recipientsPlaceholder())
+        m_view.setRecipientsText(QString());
+}
+
+void OptionsDialogController::sendMail()
+{
+    if (m_tavsiyeweb) {
+        m_tavsiyeweb->navigate(RecommendationRequest::address(m_state.bases.content, m_state.lng,
+                                                              m_state.ulke, m_view.senderText(),
+                                                              m_view.recipientsText()));
+    }
+    m_view.setMailPanelOpen(false);
+    m_boxes.information(mailSentText());
+}
+
+QString OptionsDialogController::mailSentText()
+{
+    return QStringLiteral("Tavsiye postası başarıyla gönderildi.") + QChar(u'\r') +
+           QStringLiteral("Giden posta, 'Önemsiz Postalar' klasörüne düşebilir, arkadaşınızı "
+                          "bilgilendirin!");
+}
+
+QString OptionsDialogController::historyNotDeletedText()
+{
+    return QStringLiteral("İleti geçmişi silinemedi.");
+}
+
+QString OptionsDialogController::settingsNotSavedText()
+{
+    return QStringLiteral("Ayarlar kaydedilemedi; seçenekleriniz uygulanmadı.") + QChar(u'\r') +
+           QStringLiteral("Program klasörüne yazılabildiğinden emin olup yeniden deneyin.");
+}

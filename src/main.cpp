@@ -10,6 +10,13 @@
 int main(int argc, char** argv)
 {
     WebEngineEnvironment::prepareProcess();
+    // Help and version are printed without a window, also where no display exists.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zavrek"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zavrek Media Center"));

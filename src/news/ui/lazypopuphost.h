@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/programfolder.h"
+#include "news/announcementpopups.h"
+
+#include <memory>
+
+class PopupSystem;
+
+// The hidden popup host, created by the first popup an announcement asks for and
+// kept until the main window closes. The main window calls release() when it
+// unloads, which closes every popup still shown.
+class LazyPopupHost final : public AnnouncementPopups
+{
+public:
+    explicit LazyPopupHost(const ProgramFolder& folder);
+    ~LazyPopupHost() override;
+    LazyPopupHost(const LazyPopupHost&) = delete;
+    LazyPopupHost& operator=(const LazyPopupHost&) = delete;
+
+    void setShowDelay(int ms) override;
+    void AddPopup(const QString& msg) override;
+
+    void release();
+    bool isLoaded() const { return m_system != nullptr; }
+
+private:
+    PopupSystem& system();
+
+    ProgramFolder m_folder;
+    std::unique_ptr<PopupSystem> m_system;
+};

@@ -1,0 +1,265 @@
+#include "app/programfolder.h"
+#include "app/programstate.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
+#include "support/fakebrowserpane.h"
+#include "support/fakes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+// The real dialog on the test's X server, opened the way the main window opens it.
+class TestOptionsDialogUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensFilledAtItsDesignPlaces();
+    void showsTheTurkishTexts();
+    void mailPanelByMouse();
+    void grayedBoxIsTickedByAClick();
+    void savingWritesTheFileAndUnloads();
+    void openingTwiceKeepsOneDialogAndTheIconStopsBlinking();
+
+private:
+    void write(const QString& name, const QByteArray& bytes);
+    void shot(const QString& name);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<ProgramFolder> m_folder;
+    ProgramState m_state;
+    FakeMessageBoxes m_boxes;
+    std::unique_ptr<FakeBrowserPane> m_tavsiyeweb;
+    QStringList m_log;
+    std::unique_ptr<OptionsDialogLauncher> m_launcher;
+};
+
+void TestOptionsDialogUi::write(const QString& name, const QByteArray& bytes)
+{
+    QFile f(m_home->file(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void TestOptionsDialogUi::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_folder = std::make_unique<ProgramFolder>(m_home->path());
+    m_state = ProgramState();
+    m_state.lng = QStringLiteral("Turkish");
+    m_state.ulke = QStringLiteral("Turkey");
+    m_state.bases.content = QStringLiteral("http://content.test");
+    m_boxes = FakeMessageBoxes();
+    m_tavsiyeweb = std::make_unique<FakeBrowserPane>(QStringLiteral("tavsiyeweb"));
+    m_log.clear();
+    QDir(m_home->path()).mkpath(QStringLiteral("skin/mavi"));
+    QDir(m_home->path()).mkpath(QStringLiteral("skin/kirmizi"));
+    write(QStringLiteral("settings.dat"), "\"1\",\"0\",\"1\",\"2\",\"mavi\"\r\n");
+    write(QStringLiteral("newsarchive.dat"),
+          "\"15.03.2008-16:56:55 Yeni kanal: TRT Haber canlı yayında\"\r\n"
+          "\"02.04.2008-09:00:00 Bu akşam maç var\"\r\n");
+
+    OptionsDialogServices s;
+    s.stopBlinking = [this] { m_log << QStringLiteral("stopBlinking"); };
+    s.nowPlayingCaption = [] { return QStringLiteral("TRT 1"); };
+    s.publishCaption = [this](const QString& c) { m_log << QStringLiteral("publish ") + c; };
+    s.clearNowPlaying = [this] { m_log << QStringLiteral("clear"); };
+    s.makeTopMost = [this] { m_log << QStringLiteral("topmost"); };
+    s.makeNormal = [this] { m_log << QStringLiteral("normal"); };
+    s.formLoad = [this] { m_log << QStringLiteral("load"); };
+    s.msnTavsiye = [this] { m_log << QStringLiteral("msn_tavsiye"); };
+    m_launcher = std::make_unique<OptionsDialogLauncher>(m_state, *m_folder, m_boxes,
+                                                         m_tavsiyeweb.get(), std::move(s));
+    m_launcher->open();
+    QVERIFY(m_launcher->dialog());
+    QVERIFY(QTest::qWaitForWindowExposed(m_launcher->dialog()));
+
+    shot(QString::fromLatin1(QTest::currentTestFunction()));
+}
+
+// With ZAVREK_SHOT_DIR set, saves a picture of the dialog for a person to look at.
+void TestOptionsDialogUi::shot(const QString& name)
+{
+    const QString shots = qEnvironmentVariable("ZAVREK_SHOT_DIR");
+    if (!shots.isEmpty() && m_launcher->dialog())
+        m_launcher->dialog()->grab().save(shots + QLatin1Char('/') + name + QLatin1String(".png"));
+}
+
+void TestOptionsDialogUi::cleanup()
+{
+    m_launcher.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestOptionsDialogUi::opensFilledAtItsDesignPlaces()
+{
+    OptionsDialog* d = m_launcher->dialog();
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->isModal());
+    QCOMPARE(d->windowTitle(), QStringLiteral("Seçenekler"));
+    QCOMPARE(d->size(), QSize(d->twipsX(7410), d->twipsY(6015)));
+    QCOMPARE(d->minimumSize(), d->maximumSize());
+    QVERIFY(d->windowFlags().testFlag(Qt::Tool));
+    QVERIFY(!d->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!d->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // Centred on the screen.
+    const QRect screen = d->screen()->availableGeometry();
+    QVERIFY(qAbs(d->frameGeometry().center().x() - screen.center().x()) <= 2);
+
+    QCOMPARE(d->command1()->geometry(),
+             QRect(d->twipsX(4320), d->twipsY(1980), d->twipsX(2955), d->twipsY(555)));
+    QCOMPARE(d->list1()->geometry(),
+             QRect(d->twipsX(120), d->twipsY(240), d->twipsX(6915), d->twipsY(1815)));
+    QCOMPARE(d->list1()->parentWidget()->geometry(),
+             QRect(d->twipsX(120), d->twipsY(2580), d->twipsX(7155), d->twipsY(2535)));
+    QVERIFY(d->command1()->font().bold());
+    QVERIFY(!d->check(0)->font().bold());
+
+    QCOMPARE(d->combo1()->count(), 2);
+    QCOMPARE(d->combo1()->currentText(), QStringLiteral("mavi"));
+    QCOMPARE(d->check(0)->checkState(), Qt::Checked);
+    QCOMPARE(d->check(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(d->check(2)->checkState(), Qt::Checked);
+    QCOMPARE(d->check(3)->checkState(), Qt::PartiallyChecked);
+
+    QCOMPARE(d->list1()->count(), 2);
+    QCOMPARE(d->list1()->item(0)->text(), QStringLiteral("02.04.2008-09:00:00 \tBu akşam maç var"));
+    QCOMPARE(d->list1()->currentRow(), 1);
+    QCOMPARE(d->text1()->toPlainText(), QStringLiteral("Yeni kanal: TRT Haber canlı yayında"));
+
+    // Clicking a line shows its text.
+    const QRect first = d->list1()->visualItemRect(d->list1()->item(0));
+    QTest::mouseClick(d->list1()->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(d->text1()->toPlainText(), QStringLiteral("Bu akşam maç var"));
+
+    QVERIFY(d->frame4()->isVisible());
+    QVERIFY(!d->frame5()->isVisible());
+    QCOMPARE(m_log, QStringList{"stopBlinking"});
+}
+
+void TestOptionsDialogUi::showsTheTurkishTexts()
+{
+    OptionsDialog* d = m_launcher->dialog();
+    QStringList groups;
+    for (QGroupBox* g : d->findChildren<QGroupBox*>())
+        groups << g->title();
+    for (const char* title : {"İletiler", "Paylaş", "Arkadaşına Tavsiye Et", "İleti Geçmişi"})
+        QVERIFY2(groups.contains(QString::fromUtf8(title)), title);
+    QStringList texts;
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (QLabel* l : d->findChildren<QLabel*>())
+        texts << l->text();
+    for (const char* text :
+         {"Form Görünümü:", "Duyuru Olduğunda İleti Göster", "İletile Aldığımda Ses Çal",
+          "Ne İzlediğimi/Dinlediğimi MSN'de Göster", "Her Zaman Üstte Kal",
+          "MSN Listene Tavsiye Et", "Bir Arkadaşına Tavsiye Et", "KAYDET",
+          "İletileri Geçmişini Sil", "Gönder", "İptal"})
+        QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+    QCOMPARE(d->text2()->text(), QStringLiteral("Senin e-posta adresin"));
+    QCOMPARE(d->text3()->text(), QStringLiteral("Arkadaşının e-posta adresi"));
+    QCOMPARE(d->text3()->toolTip(), QStringLiteral("Birden fazla kişiye göndermek için e-posta "
+                                                   "adresleri arasına \";\" işareti kullan"));
+}
+
+void TestOptionsDialogUi::mailPanelByMouse()
+{
+    OptionsDialog* d = m_launcher->dialog();
+    QTest::mouseClick(d->command3(), Qt::LeftButton);
+    QVERIFY(d->frame5()->isVisible());
+    QVERIFY(!d->frame4()->isVisible());
+    QCOMPARE(d->frame5()->pos(), QPoint(d->twipsX(4320), d->twipsY(120)));
+
+    // Keyboard focus leaves the placeholder; a press clears it.
+    d->text3()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(d->text3()->text(), QStringLiteral("Arkadaşının e-posta adresi"));
+    QTest::mouseClick(d->text2(), Qt::LeftButton);
+    QCOMPARE(d->text2()->text(), QString());
+    QTest::keyClicks(d->text2(), QStringLiteral("ali@example.com"));
+    QTest::mouseClick(d->text2(), Qt::LeftButton);
+    QCOMPARE(d->text2()->text(), QStringLiteral("ali@example.com"));
+    QTest::mouseClick(d->text3(), Qt::LeftButton);
+    QTest::keyClicks(d->text3(), QStringLiteral("veli@example.com;ayse@example.com"));
+
+    shot(QStringLiteral("mailPanelOpen"));
+    QTest::mouseClick(d->command4(), Qt::LeftButton);
+    QCOMPARE(m_tavsiyeweb->navigations(),
+             QStringList{"http://content.test/reklam/tavsiye.asp?from=prg&lng=Turkish&ulke=Turkey"
+                         "&ad=ali@example.com&email=veli@example.com;ayse@example.com"});
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY(!d->frame5()->isVisible());
+    QVERIFY(d->frame4()->isVisible());
+
+    QTest::mouseClick(d->command3(), Qt::LeftButton);
+    QCOMPARE(d->text2()->text(), QStringLiteral("ali@example.com"));
+    QTest::mouseClick(d->command6(), Qt::LeftButton);
+    QVERIFY(!d->frame5()->isVisible());
+    QCOMPARE(m_tavsiyeweb->navigations().size(), 1);
+}
+
+void TestOptionsDialogUi::grayedBoxIsTickedByAClick()
+{
+    OptionsDialog* d = m_launcher->dialog();
+    QCOMPARE(d->checkState(3), 2);
+    QTest::mouseClick(d->check(3), Qt::LeftButton);
+    QCOMPARE(d->checkState(3), 1);
+    QTest::mouseClick(d->check(3), Qt::LeftButton);
+    QCOMPARE(d->checkState(3), 0);
+    QTest::mouseClick(d->check(3), Qt::LeftButton);
+    QCOMPARE(d->checkState(3), 1);
+}
+
+void TestOptionsDialogUi::savingWritesTheFileAndUnloads()
+{
+    OptionsDialog* d = m_launcher->dialog();
+    QTest::mouseClick(d->check(1), Qt::LeftButton);
+    d->combo1()->setCurrentIndex(d->combo1()->findText(QStringLiteral("kirmizi")));
+    m_log.clear();
+
+    QTest::mouseClick(d->command1(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(*readWholeFile(m_home->file(QStringLiteral("settings.dat"))),
+             QByteArray("\"1\",\"1\",\"1\",\"2\",\"kirmizi\"\r\n"));
+    QCOMPARE(m_log, (QStringList{"publish TRT 1", "load"}));
+    QCOMPARE(m_state.skinName, QStringLiteral("kirmizi"));
+    QVERIFY(!m_launcher->dialog());
+}
+
+void TestOptionsDialogUi::openingTwiceKeepsOneDialogAndTheIconStopsBlinking()
+{
+    OptionsDialog* d = m_launcher->dialog();
+    d->check(0)->setCheckState(Qt::Unchecked);
+    m_log.clear();
+    m_launcher->open();
+    QCOMPARE(m_launcher->dialog(), d);
+    QVERIFY(m_log.isEmpty());
+    // The box keeps what the user did: the dialog was not loaded again.
+    QCOMPARE(d->check(0)->checkState(), Qt::Unchecked);
+    m_launcher->openFromIcon();
+    QCOMPARE(m_log, QStringList{"stopBlinking"});
+
+    m_launcher->closeDialog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_launcher->dialog());
+    QVERIFY(!QFile::exists(m_home->file(QStringLiteral("settings.dat"))) ||
+            *readWholeFile(m_home->file(QStringLiteral("settings.dat"))) ==
+                "\"1\",\"0\",\"1\",\"2\",\"mavi\"\r\n");
+}
+
+QTEST_MAIN(TestOptionsDialogUi)
+#include "tst_options_dialog_ui.moc"

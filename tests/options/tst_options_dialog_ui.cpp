@@ -34,6 +34,7 @@ private slots:
     void grayedBoxIsTickedByAClick();
     void savingWritesTheFileAndUnloads();
     void openingTwiceKeepsOneDialogAndTheIconStopsBlinking();
+    void aLongHistoryShowsTheSelectedLastLine();
 
 private:
     void write(const QString& name, const QByteArray& bytes);
@@ -259,6 +260,27 @@ void TestOptionsDialogUi::openingTwiceKeepsOneDialogAndTheIconStopsBlinking()
     QVERIFY(!QFile::exists(m_home->file(QStringLiteral("settings.dat"))) ||
             *readWholeFile(m_home->file(QStringLiteral("settings.dat"))) ==
                 "\"1\",\"0\",\"1\",\"2\",\"mavi\"\r\n");
+}
+
+void TestOptionsDialogUi::aLongHistoryShowsTheSelectedLastLine()
+{
+    m_launcher->closeDialog();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QByteArray archive;
+    for (int day = 1; day <= 28; ++day)
+        archive += QStringLiteral("\"%1.02.2009-12:00:00 duyuru %1\"\r\n")
+                       .arg(day, 2, 10, QLatin1Char('0'))
+                       .toUtf8();
+    write(QStringLiteral("newsarchive.dat"), archive);
+
+    m_launcher->open();
+    OptionsDialog* d = m_launcher->dialog();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QCOMPARE(d->list1()->count(), 28);
+    QCOMPARE(d->list1()->currentRow(), 27);
+    QCOMPARE(d->text1()->toPlainText(), QStringLiteral("duyuru 28"));
+    const QRect last = d->list1()->visualItemRect(d->list1()->item(27));
+    QVERIFY(d->list1()->viewport()->rect().contains(last));
 }
 
 QTEST_MAIN(TestOptionsDialogUi)

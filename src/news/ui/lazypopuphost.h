@@ -23,6 +23,8 @@ public:
 
     void release();
     bool isLoaded() const { return m_system != nullptr; }
+    // The host while it is loaded, else null.
+    PopupSystem* loaded() const { return m_system.get(); }
 
 private:
     PopupSystem& system();

@@ -411,12 +411,7 @@ body.full #msg .t{font-size:24px}
 QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme)
 {
     const char* css = R"CSS(
-body{background:#0d1016;display:flex;align-items:center;height:20px;padding:0 8px;gap:8px;
- font-size:12px;font-weight:700;white-space:nowrap}
-.dot{flex:none;width:6px;height:6px;border-radius:50%;background:var(--accent-light);box-shadow:0 0 6px var(--accent-light)}
-#t{color:var(--accent-light);overflow:hidden;text-overflow:ellipsis}
-#t.in{animation:in .5s ease-out}
-@keyframes in{from{opacity:0;transform:translateY(6px)}to{opacity:1;transform:none}}
+body{background:#0d1016;height:20px;margin:0;overflow:hidden}
 )CSS";
     QList<Announcements::Item> messages = items;
     if (messages.isEmpty()) {
@@ -431,21 +426,19 @@ body{background:#0d1016;display:flex;align-items:center;height:20px;padding:0 8p
     }
     QString list;
     for (const auto& m : messages) {
-        list += QStringLiteral("[%1,%2],")
-                    .arg(jsString(protocol::tickerStatus(m.text, m.link)), jsString(m.text));
+        list += QStringLiteral("[%1],").arg(jsString(protocol::tickerStatus(m.text, m.link)));
     }
     const QString script = QStringLiteral(R"JS(<script>
 (function(){
   var messages = [%1];
-  var i = 0, t = document.getElementById('t');
+  var i = 0;
   // One message at a time, by plain assignment: the program hears every
-  // assignment of window.status and shows its text under the player.
+  // assignment of window.status and types the text over this strip itself, so
+  // the page shows nothing of its own.
   function next() {
     if (!messages.length) return;
     var m = messages[i %% messages.length]; i++;
     window.status = m[0];
-    t.textContent = m[1];
-    t.classList.remove('in'); void t.offsetWidth; t.classList.add('in');
   }
   setTimeout(next, 400);
   setInterval(next, 9000);
@@ -455,7 +448,7 @@ body{background:#0d1016;display:flex;align-items:center;height:20px;padding:0 8p
     filled.replace(QLatin1String("%%"), QLatin1String("%"));
     filled.replace(QLatin1String("[%1]"), QStringLiteral("[") + list + QStringLiteral("]"));
     const QString body =
-        QStringLiteral("<body><span class=\"dot\"></span><span id=\"t\"></span>%1</body>")
+        QStringLiteral("<body>%1</body>")
             .arg(filled);
     return page(protocol::tickerColourTitle(protocol::isHexColour(theme.light) ? theme.light
                                                                                : Theme{}.light),

@@ -215,6 +215,8 @@ void MainWindow::buildControls()
     m_iletivar->setGeometry(705, 595, 16, 12);
     m_iletivar->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
     m_iletivar->hide();
+    m_iletivar->setCursor(Qt::PointingHandCursor);
+    m_iletivar->installEventFilter(this);
 }
 
 bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
@@ -286,6 +288,8 @@ void MainWindow::setTickerUnderlined(bool underlined)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_iletivar && event->type() == QEvent::MouseButtonPress)
+        emit newsIconClicked();
     if (watched == m_altyaziLabel) {
         if (event->type() == QEvent::MouseMove)
             emit tickerLabelHovered();

@@ -108,6 +108,7 @@ signals:
     void closing();
     void tickerLabelClicked();
     void tickerLabelHovered();
+    void newsIconClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,9 +7,14 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
 #include "app/ui/qtmessageboxes.h"
+#include "news/announcementpoller.h"
+#include "news/ui/labelannouncementicon.h"
+#include "news/ui/lazypopuphost.h"
 #include "options/messengerintegration.h"
 #include "options/ui/desktopmessenger.h"
 #include "options/ui/mprisnowplaying.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/panefallbacks.h"
 #include "panes/playbackcontroller.h"
@@ -23,6 +28,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -35,6 +41,10 @@ ZavrekApp::~ZavrekApp()
 {
     unload();
     // Controllers refer to the window; the window's panes to the profile.
+    m_optionsDialog.reset();
+    m_news.reset();
+    m_popupHost.reset();
+    m_newsIcon.reset();
     m_ticker.reset();
     m_fullScreen.reset();
     m_playback.reset();
@@ -110,6 +120,10 @@ bool ZavrekApp::start()
     hooks.recolour = [this] { m_themes->scrHue_Change(); };
     hooks.startPanelTimer = [this](int ms) { m_themes->startPanelTimer(ms); };
     hooks.stopPanelTimer = [this] { m_themes->stopPanelTimer(); };
+    hooks.stopAnnouncementPoll = [this] {
+        if (m_news)
+            m_news->stop();
+    };
     hooks.emptySelection = [this] {
         if (m_playback)
             m_playback->kapat();
@@ -121,6 +135,7 @@ bool ZavrekApp::start()
 
     m_controller->Form_Load();
     wirePanes();
+    wireNewsAndOptions();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
@@ -215,11 +230,43 @@ void ZavrekApp::wirePanes()
             &TickerController::onLabelMouseMove);
 }
 
+void ZavrekApp::wireNewsAndOptions()
+{
+    MainWindow* w = m_window.get();
+    ProgramState& state = m_controller->state();
+    m_newsIcon = std::make_unique<LabelAnnouncementIcon>(w->iletivar());
+    m_popupHost = std::make_unique<LazyPopupHost>(*m_folder);
+    m_news =
+        std::make_unique<AnnouncementPoller>(state, *m_folder, *w->pane(PaneId::WebBrowser4),
+                                             *m_newsIcon, *m_popupHost, QtPaneTimer::factory());
+    m_news->start();
+
+    OptionsDialogServices services;
+    services.stopBlinking = [this] { m_news->stopBlinking(); };
+    services.nowPlayingCaption = [this] { return m_window->nowplaying()->text(); };
+    services.publishCaption = [this](const QString& c) { m_messenger->publishCaption(c); };
+    services.clearNowPlaying = [this] { m_messenger->clearNowPlaying(); };
+    services.makeTopMost = [this] { m_window->MakeTopMost(); };
+    services.makeNormal = [this] { m_window->MakeNormal(); };
+    services.formLoad = [this] { m_controller->Form_Load(); };
+    services.msnTavsiye = [this] { m_messenger->msn_tavsiye(); };
+    m_optionsDialog = std::make_unique<OptionsDialogLauncher>(
+        state, *m_folder, *m_boxes, w->pane(PaneId::tavsiyeweb), std::move(services));
+    connect(w->command1(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });
+    connect(w, &MainWindow::newsIconClicked, this, [this] { m_optionsDialog->openFromIcon(); });
+}
+
 void ZavrekApp::unload()
 {
     if (m_unloaded || !m_window)
         return;
     m_unloaded = true;
+    if (m_news)
+        m_news->stop();
+    if (m_optionsDialog)
+        m_optionsDialog->closeDialog();
+    if (m_popupHost)
+        m_popupHost->release();
     // Every other window of the program goes with the main window.
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != m_window.get() && top->isVisible())

@@ -11,7 +11,11 @@
 namespace zavrek::server {
 class EmbeddedServer;
 }
+class AnnouncementPoller;
 class ChromeController;
+class LabelAnnouncementIcon;
+class LazyPopupHost;
+class OptionsDialogLauncher;
 class FullScreenController;
 class PaneFallbacks;
 class PlaybackController;
@@ -52,12 +56,16 @@ public:
     // The built-in content server, when the program runs on it.
     zavrek::server::EmbeddedServer* embeddedServer() const { return m_server.get(); }
     PlaybackController* playback() const { return m_playback.get(); }
+    AnnouncementPoller* announcements() const { return m_news.get(); }
+    OptionsDialogLauncher* optionsDialog() const { return m_optionsDialog.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
     void wireWindow();
     // The page protocol: fallbacks, menu titles and playback, full screen, ticker.
     void wirePanes();
+    // Announcements with their icon and popups, and the options dialog.
+    void wireNewsAndOptions();
     // The main window is going: every other window goes with it and the desktop's
     // now-playing line is cleared.
     void unload();
@@ -79,5 +87,9 @@ private:
     std::unique_ptr<PlaybackController> m_playback;
     std::unique_ptr<FullScreenController> m_fullScreen;
     std::unique_ptr<TickerController> m_ticker;
+    std::unique_ptr<LabelAnnouncementIcon> m_newsIcon;
+    std::unique_ptr<LazyPopupHost> m_popupHost;
+    std::unique_ptr<AnnouncementPoller> m_news;
+    std::unique_ptr<OptionsDialogLauncher> m_optionsDialog;
     bool m_unloaded = false;
 };

@@ -3,9 +3,14 @@
 // banner and ticker follow, full screen comes and goes, and a server that stops
 // sends the panes to their fallbacks without a busy loop.
 #include "app/framelayout.h"
+#include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/paneframe.h"
+#include "app/ui/picturebutton.h"
 #include "app/ui/zavrekapp.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
+#include "panes/playbackcontroller.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
@@ -186,6 +191,25 @@ private slots:
         QTest::qWait(6000);
         QVERIFY2(playerNavigations >= 2 && playerNavigations <= 8,
                  qPrintable(QString::number(playerNavigations)));
+    }
+
+    void closeButtonEndsEverything()
+    {
+        // Something that outlives the main window would keep the program running.
+        QTest::mouseClick(m_window->command1(), Qt::LeftButton);
+        QVERIFY(waitFor(
+            [&] {
+                auto* dialog = m_app->optionsDialog()->dialog();
+                return dialog && dialog->isVisible();
+            },
+            5000));
+
+        QTest::mouseClick(m_window->closepic(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(waitFor([&] { return !m_window->isVisible(); }, 10000));
+        QVERIFY(m_app->controller()->state().closing);
+        QVERIFY(m_app->playback()->Text1().text().isEmpty());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " " + w->windowTitle()));
     }
 
     void cleanupTestCase() { m_app.reset(); }

@@ -447,9 +447,7 @@ body{background:#0d1016;height:20px;margin:0;overflow:hidden}
     QString filled = script;
     filled.replace(QLatin1String("%%"), QLatin1String("%"));
     filled.replace(QLatin1String("[%1]"), QStringLiteral("[") + list + QStringLiteral("]"));
-    const QString body =
-        QStringLiteral("<body>%1</body>")
-            .arg(filled);
+    const QString body = QStringLiteral("<body>%1</body>").arg(filled);
     return page(protocol::tickerColourTitle(protocol::isHexColour(theme.light) ? theme.light
                                                                                : Theme{}.light),
                 lang, QString::fromUtf8(css), body, theme);

@@ -181,6 +181,9 @@ void MainWindow::buildControls()
     m_nowplaying->setStyleSheet(QStringLiteral("color: #f2f6ff; background: transparent;"));
     m_nowplaying->setTextFormat(Qt::PlainText);
     m_nowplaying->move(38, 197);
+    // A long programme name stops short of the full-screen button instead of
+    // running under it.
+    m_nowplaying->setMaximumWidth(412 - 38 - 4);
     m_nowplaying->adjustSize();
 
     m_command7 = new QPushButton(QStringLiteral("Tam Ekran"), this);
@@ -206,6 +209,8 @@ void MainWindow::buildControls()
     m_altyaziLabel->setStyleSheet(QStringLiteral("color: rgb(0,128,0); background: transparent;"));
     m_altyaziLabel->setCursor(Qt::ArrowCursor);
     m_altyaziLabel->move(38, 574);
+    // The ticker stays on its strip; the skin's border is not written over.
+    m_altyaziLabel->setMaximumWidth(746);
     m_altyaziLabel->setMouseTracking(true);
     m_altyaziLabel->installEventFilter(this);
 

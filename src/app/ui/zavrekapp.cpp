@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 ZavrekApp::ZavrekApp(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -191,6 +192,14 @@ void ZavrekApp::wireWindow()
                 [this, arrow](Qt::MouseButton) { m_themes->arrowReleased(arrow); });
     }
     w->colourPanel()->connectTo(m_themes.get());
+
+    // The skin has no menu bar: the usual keys close the program and go full screen.
+    connect(new QShortcut(QKeySequence::Quit, w), &QShortcut::activated, this,
+            [this] { m_chrome->kapat(); });
+    connect(new QShortcut(QKeySequence::FullScreen, w), &QShortcut::activated, this, [w] {
+        if (w->command7()->isVisible())
+            w->command7()->click();
+    });
 }
 
 void ZavrekApp::wirePanes()

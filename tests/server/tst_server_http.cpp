@@ -3,6 +3,7 @@
 
 #include "contentserver.h"
 #include "embeddedserver.h"
+#include "htmltext.h"
 #include "protocol.h"
 
 #include <QDir>
@@ -31,16 +32,6 @@ void writeFile(const QString& path, const QByteArray& content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
-}
-
-QString htmlUnescape(QString s)
-{
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    s.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return s;
 }
 
 } // namespace

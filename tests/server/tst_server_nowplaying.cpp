@@ -5,6 +5,7 @@
 
 #include "app/programstate.h"
 #include "embeddedserver.h"
+#include "htmltext.h"
 #include "panes/playbackcontroller.h"
 #include "panes/playbackview.h"
 #include "protocol.h"
@@ -34,16 +35,6 @@ public:
     bool fullScreen = false;
     QString caption;
 };
-
-QString unescape(QString s)
-{
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    s.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return s;
-}
 
 } // namespace
 
@@ -77,7 +68,7 @@ private:
                 .arg(attr));
         for (auto it = re.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
-            out.insert(unescape(m.captured(2)), unescape(m.captured(1)));
+            out.insert(htmlUnescape(m.captured(2)), htmlUnescape(m.captured(1)));
         }
         return out;
     }

@@ -67,7 +67,6 @@ bool FakeMainView::setFrameHeight(FrameId id, int height)
 
 void FakeMainView::setShape(const QRegion* region)
 {
-    ++shapeCalls;
     if (region)
         shape = *region;
     else

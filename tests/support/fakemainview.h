@@ -48,7 +48,6 @@ public:
     std::array<std::optional<Frame>, FrameCount> frames;
     std::array<std::unique_ptr<FakeBrowserPane>, PaneCount> panes;
     std::optional<QRegion> shape;
-    int shapeCalls = 0;
     int sbW = 17;
     int sbH = 17;
     // Frame creation fails from this frame on (for the failure path).

@@ -3,11 +3,11 @@
 // the animation's ticks against ScrollDelay while the main window is idle or busy.
 // Run under an X server: xvfb-run -a build-popups/bench/bench_popups
 
-#include "app/clock.h"
-#include "popups/modtimers.h"
-#include "popups/popupmessage.h"
-#include "popups/popupmessages.h"
+#include "base/clock.h"
+#include "popups/popup.h"
+#include "popups/popupstack.h"
 #include "popups/qtsystemtimers.h"
+#include "popups/timerregistry.h"
 #include "popups/ui/qtpopupdesktop.h"
 
 #include <QApplication>
@@ -21,11 +21,11 @@
 
 namespace {
 
-class InertWindow final : public PopupWindow
+class InertWindow final : public PopupView
 {
 public:
     explicit InertWindow(std::int64_t h) : m_handle(h) {}
-    void setListener(PopupWindowListener* l) override { m_listener = l; }
+    void setListener(PopupViewListener* l) override { m_listener = l; }
     void setParentWindow(std::int64_t) override {}
     void setDirection(int) override {}
     void setOuterWidth(int w) override { m_rect.setWidth(w); }
@@ -66,7 +66,7 @@ public:
     void dispose() override { delete this; }
 
 private:
-    PopupWindowListener* m_listener = nullptr;
+    PopupViewListener* m_listener = nullptr;
     std::int64_t m_handle;
     QRect m_rect;
     bool m_shown = false;
@@ -81,8 +81,8 @@ public:
     QRect workArea() const override { return m_real.workArea(); }
     QPoint cursorPos() const override { return m_real.cursorPos(); }
     std::optional<QRect> windowRect(std::int64_t h) const override { return m_real.windowRect(h); }
-    void PlayWav(const QString&) override {}
-    PopupWindow* createPopupWindow() override { return new InertWindow(++m_next); }
+    void playWav(const QString&) override {}
+    PopupView* createPopupView() override { return new InertWindow(++m_next); }
 
 private:
     QtPopupDesktop m_real;
@@ -106,24 +106,24 @@ double passCost(PopupDesktop& desktop, int count, bool fading)
 {
     SystemClock clock;
     QtSystemTimers system;
-    modTimers registry(system);
-    PopUpMessages popups(desktop, clock, registry);
+    TimerRegistry registry(system);
+    PopupStack popups(desktop, clock, registry);
     popups.setYPos(100 * 1900 + 15); // room for all of them
     popups.setMovementIndex(1);      // 100 moving passes per showing
     popups.setAllowFading(fading);
-    std::vector<std::shared_ptr<PopUpMessage>> items;
+    std::vector<std::shared_ptr<Popup>> items;
     for (int i = 0; i < count; ++i) {
-        auto p = std::make_shared<PopUpMessage>();
+        auto p = std::make_shared<Popup>();
         p->setSticky(true);
         p->setMessage(QStringLiteral("Duyuru %1").arg(i));
         items.push_back(p);
-        popups.Show(p);
+        popups.show(p);
     }
     QElapsedTimer t;
     t.start();
     const int passes = 100;
     for (int i = 0; i < passes; ++i)
-        popups.RefreshPopups();
+        popups.refreshPopups();
     return double(t.nsecsElapsed()) / passes / 1000.0;
 }
 
@@ -138,12 +138,12 @@ Spacing tickSpacing(int busyEveryMs, int busyForMs)
     clock.timer.start();
     QtPopupDesktop desktop;
     QtSystemTimers system;
-    modTimers registry(system);
-    PopUpMessages popups(desktop, clock, registry);
-    auto p = std::make_shared<PopUpMessage>();
+    TimerRegistry registry(system);
+    PopupStack popups(desktop, clock, registry);
+    auto p = std::make_shared<Popup>();
     p->setSticky(true);
     p->setCaption(QStringLiteral("Zavrek"));
-    popups.Show(p);
+    popups.show(p);
 
     QTimer busy;
     if (busyEveryMs > 0) {
@@ -155,7 +155,7 @@ Spacing tickSpacing(int busyEveryMs, int busyForMs)
     while (clock.stamps.size() < 201 && run.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     busy.stop();
-    popups.UnloadAll();
+    popups.unloadAll();
 
     std::vector<double> gaps;
     for (std::size_t i = 1; i < clock.stamps.size(); ++i)

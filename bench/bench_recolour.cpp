@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     const double generic = medianMs(50, [&](int i) {
         for (std::size_t s = 0; s < pictures.size(); ++s) {
             inPlace[s] = pictures[s].convertToFormat(QImage::Format_RGB32);
-            FoxHSL(inPlace[s], inPlace[s].rect(), float(i), 1.1f);
+            recolourRect(inPlace[s], inPlace[s].rect(), float(i), 1.1f);
         }
     });
     std::vector<QImage> straight(pictures.size());

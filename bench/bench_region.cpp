@@ -4,8 +4,8 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_region [path/to/back.gif]
 
-#include "imaging/cdibsection.h"
-#include "imaging/cdibsectionregion.h"
+#include "imaging/pixelbuffer.h"
+#include "imaging/shaperegion.h"
 #include "imaging/ui/widgetshape.h"
 
 #include <QApplication>
@@ -51,14 +51,14 @@ void benchmark(const QImage& image)
     QRegion ours;
     int runCount = 0;
     {
-        cDIBSection dib;
-        dib.CreateFromPicture(image);
-        const std::uint8_t* bits = dib.DIBSectionBitsPtr();
-        for (int x = 0; x < dib.Width(); ++x) {
+        PixelBuffer dib;
+        dib.createFromPicture(image);
+        const std::uint8_t* bits = dib.bits();
+        for (int x = 0; x < dib.width(); ++x) {
             bool open = false;
-            for (int y = 0; y < dib.Height(); ++y) {
+            for (int y = 0; y < dib.height(); ++y) {
                 const std::uint8_t* p =
-                    bits + qsizetype(dib.Height() - 1 - y) * dib.BytesPerScanLine() + 3 * x;
+                    bits + qsizetype(dib.height() - 1 - y) * dib.bytesPerLine() + 3 * x;
                 const bool t = p[0] == 0 && p[1] == 0 && p[2] == 0;
                 if (t && !open)
                     ++runCount;
@@ -69,18 +69,18 @@ void benchmark(const QImage& image)
     std::printf("transparent vertical runs: %d\n\n", runCount);
 
     const double copyMs = timeIt(runs, [&] {
-        cDIBSection dib;
-        dib.CreateFromPicture(image);
+        PixelBuffer dib;
+        dib.createFromPicture(image);
     });
-    cDIBSection dib;
-    dib.CreateFromPicture(image);
+    PixelBuffer dib;
+    dib.createFromPicture(image);
     const double scanMs = timeIt(runs, [&] {
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+        ShapeRegion region;
+        region.create(dib, 0);
     });
     const double applyMs = timeIt(runs, [&] {
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+        ShapeRegion region;
+        region.create(dib, 0);
         region.setApplied(&shape, true);
         ours = window.mask();
         region.setApplied(&shape, false);
@@ -110,16 +110,16 @@ void benchmark(const QImage& image)
     const qint64 limitMs = 20000;
     QElapsedTimer t;
     t.start();
-    QRegion naive(0, 0, dib.Width(), dib.Height());
-    const std::uint8_t* bits = dib.DIBSectionBitsPtr();
+    QRegion naive(0, 0, dib.width(), dib.height());
+    const std::uint8_t* bits = dib.bits();
     int columns = 0;
     bool gaveUp = false;
-    for (int x = 0; x < dib.Width() && !gaveUp; ++x, ++columns) {
+    for (int x = 0; x < dib.width() && !gaveUp; ++x, ++columns) {
         bool open = false;
         int start = 0;
-        for (int y = 0; y < dib.Height(); ++y) {
+        for (int y = 0; y < dib.height(); ++y) {
             const std::uint8_t* p =
-                bits + qsizetype(dib.Height() - 1 - y) * dib.BytesPerScanLine() + 3 * x;
+                bits + qsizetype(dib.height() - 1 - y) * dib.bytesPerLine() + 3 * x;
             const bool transparent = p[0] == 0 && p[1] == 0 && p[2] == 0;
             if (transparent && !open) {
                 start = y;
@@ -130,13 +130,13 @@ void benchmark(const QImage& image)
             }
         }
         if (open)
-            naive ^= QRegion(x, start, 1, dib.Height() - start);
+            naive ^= QRegion(x, start, 1, dib.height() - start);
         gaveUp = t.elapsed() > limitMs;
     }
     const double naiveMs = double(t.nsecsElapsed()) / 1e6;
     std::printf("QRegion exclusive or per run\n");
     if (gaveUp) {
-        std::printf("  gave up after %.0f ms at column %d of %d\n", naiveMs, columns, dib.Width());
+        std::printf("  gave up after %.0f ms at column %d of %d\n", naiveMs, columns, dib.width());
     } else {
         std::printf("  scan and cut the runs           %8.2f ms\n", naiveMs);
         std::printf("  same pixels as ours: %s\n", (ours ^ naive).isEmpty() ? "yes" : "NO");

@@ -99,7 +99,7 @@ void ChromeController::clicked(Button button)
         m_view.minimizeWindow();
         break;
     case Button::Close:
-        kapat();
+        closeProgram();
         break;
     case Button::About:
         if (m_hooks.startPanelTimer)
@@ -109,7 +109,7 @@ void ChromeController::clicked(Button button)
     }
 }
 
-void ChromeController::kapat()
+void ChromeController::closeProgram()
 {
     if (m_state.closing)
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/programstate.h"
 #include "app/skinsurfaces.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
 
 #include <functional>
 
@@ -50,7 +50,7 @@ public:
     void released(Button button);
     void clicked(Button button);
 
-    void kapat();
+    void closeProgram();
 
     // The picture file a button shows now, for tests and the window.
     QString shownFile(Button button) const;

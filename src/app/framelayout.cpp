@@ -1,28 +1,5 @@
 #include "app/framelayout.h"
 
-QString paneName(PaneId id)
-{
-    switch (id) {
-    case PaneId::WebBrowser1:
-        return QStringLiteral("WebBrowser1");
-    case PaneId::WebBrowser2:
-        return QStringLiteral("WebBrowser2");
-    case PaneId::WebBrowser3:
-        return QStringLiteral("WebBrowser3");
-    case PaneId::WebBrowser4:
-        return QStringLiteral("WebBrowser4");
-    case PaneId::WebBrowser5:
-        return QStringLiteral("WebBrowser5");
-    case PaneId::WebBrowser6:
-        return QStringLiteral("WebBrowser6");
-    case PaneId::altyaziweb:
-        return QStringLiteral("altyaziweb");
-    case PaneId::tavsiyeweb:
-        return QStringLiteral("tavsiyeweb");
-    }
-    return {};
-}
-
 std::array<FrameSpec, FrameCount> frameTable(int sbW, int sbH)
 {
     using S = FrameSpec::Stacking;
@@ -32,17 +9,17 @@ std::array<FrameSpec, FrameCount> frameTable(int sbW, int sbH)
             id, QString::fromLatin1(name), pane, QSize(w, h), QRect(x, y, fw, fh), stacking, shown};
     };
     return {{
-        row(FrameId::picBox, "picBox", PaneId::WebBrowser1, 38, 68, 762, 137, 762 - (sbW + 1),
+        row(FrameId::Banner, "bannerFrame", PaneId::Banner, 38, 68, 762, 137, 762 - (sbW + 1),
             137 - sbH - 1, S::SendToBack, true),
-        row(FrameId::picBox2, "picBox2", PaneId::WebBrowser2, 488, 215, 295, 353, 295 - (sbW - 18),
+        row(FrameId::Menu, "menuFrame", PaneId::Menu, 488, 215, 295, 353, 295 - (sbW - 18),
             353 - sbH + 18, S::Unchanged, true),
-        row(FrameId::picbox4, "picbox4", PaneId::WebBrowser3, 38, 215, 468, 370, 468 - (sbW + 4),
+        row(FrameId::Centre, "centreFrame", PaneId::Centre, 38, 215, 468, 370, 468 - (sbW + 4),
             370 - sbH - 1, S::BringToFront, true),
-        row(FrameId::picbox5, "picbox5", PaneId::WebBrowser4, 38, 520, 468, 64, 468 - (sbW + 4),
+        row(FrameId::News, "newsFrame", PaneId::News, 38, 520, 468, 64, 468 - (sbW + 4),
             64 - sbH - 1, S::BringToFront, false),
-        row(FrameId::picbox6, "picbox6", PaneId::WebBrowser5, 38, 215, 468, 370, 468 - (sbW + 4),
+        row(FrameId::Player, "playerFrame", PaneId::Player, 38, 215, 468, 370, 468 - (sbW + 4),
             370 - (sbH + 2), S::BringToFront, false),
-        row(FrameId::picBox7, "picBox7", PaneId::altyaziweb, 38, 570, 766, 20, 766 - (sbW + 3), 20,
+        row(FrameId::Ticker, "tickerFrame", PaneId::Ticker, 38, 570, 766, 20, 766 - (sbW + 3), 20,
             S::BringToFront, true),
     }};
 }
@@ -50,9 +27,9 @@ std::array<FrameSpec, FrameCount> frameTable(int sbW, int sbH)
 QRect unframedPaneRect(PaneId id)
 {
     switch (id) {
-    case PaneId::WebBrowser6:
+    case PaneId::Colour:
         return QRect(216, 16, 213, 21);
-    case PaneId::tavsiyeweb:
+    case PaneId::Recommend:
         return QRect(24, 16, 89, 25);
     default:
         return {};

@@ -1,35 +1,22 @@
 #pragma once
 
+#include "panes/paneid.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <array>
 
-// The panes of the main window, by role.
-enum class PaneId
-{
-    WebBrowser1, // banner
-    WebBrowser2, // menu
-    WebBrowser3, // centre advertisement
-    WebBrowser4, // announcement reader, never shown
-    WebBrowser5, // player
-    WebBrowser6, // theme-colour notifier, never shown
-    altyaziweb,  // ticker feed
-    tavsiyeweb,  // recommendation sender, never shown
-};
-constexpr int PaneCount = 8;
-QString paneName(PaneId id);
-
 // The borderless clipping frames that hide each visible pane's edge and scroll bars.
 enum class FrameId
 {
-    picBox,
-    picBox2,
-    picbox4,
-    picbox5,
-    picbox6,
-    picBox7
+    Banner,
+    Menu,
+    Centre,
+    News,
+    Player,
+    Ticker
 };
 constexpr int FrameCount = 6;
 

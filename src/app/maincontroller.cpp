@@ -1,10 +1,10 @@
 #include "app/maincontroller.h"
 
-#include "app/localeinfo.h"
 #include "app/mainview.h"
-#include "app/randomtoken.h"
-#include "imaging/cdibsection.h"
-#include "imaging/cdibsectionregion.h"
+#include "base/localeinfo.h"
+#include "base/randomtoken.h"
+#include "imaging/pixelbuffer.h"
+#include "imaging/shaperegion.h"
 #include "panes/browserpane.h"
 
 #include <QImage>
@@ -14,8 +14,7 @@ const QString kBlank = QStringLiteral("about:blank");
 }
 
 MainController::MainController(MainView& view, const ProgramFolder& folder, ServerBases bases)
-    : m_view(view), m_folder(folder), m_settings(folder),
-      m_region(std::make_unique<cDIBSectionRegion>())
+    : m_view(view), m_folder(folder), m_settings(folder), m_region(std::make_unique<ShapeRegion>())
 {
     m_state.bases = std::move(bases);
 }
@@ -37,14 +36,14 @@ QString MainController::videoUrl(const QString& pathAndQuery) const
     return m_state.bases.video + pathAndQuery;
 }
 
-void MainController::Form_Load()
+void MainController::load()
 {
     // Phase 1: a step that fails is skipped.
-    const QStringList fields = m_settings.ReadSettingsRecord(5);
+    const QStringList fields = m_settings.readSettingsRecord(5);
     m_state.skinName = fields.value(4);
     loadSkinPictures();
-    m_state.lng = GetUserLocaleName(LocaleEnglishLanguage, m_locale);
-    m_state.ulke = GetUserLocaleName(LocaleEnglishCountry, m_locale);
+    m_state.language = userLocaleName(LocaleEnglishLanguage, m_locale);
+    m_state.country = userLocaleName(LocaleEnglishCountry, m_locale);
     m_state.closing = false;
     m_state.recommendIdle = true;
     if (m_createMessenger)
@@ -64,9 +63,9 @@ void MainController::Form_Load()
         fields.value(2) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     const QString band = fields.value(3);
     if (band == QLatin1String("1"))
-        m_view.MakeTopMost();
+        m_view.makeTopMost();
     else if (band == QLatin1String("2"))
-        m_view.MakeNormal();
+        m_view.makeNormal();
 }
 
 void MainController::loadSkinPictures()
@@ -92,9 +91,9 @@ bool MainController::shapeWindow()
     ShapeableWindow* target = m_view.shapeTarget();
     if (!target)
         return false;
-    cDIBSection dib;
-    dib.CreateFromPicture(m_view.backgroundPicture());
-    m_region->Create(dib, 0);
+    PixelBuffer dib;
+    dib.createFromPicture(m_view.backgroundPicture());
+    m_region->create(dib, 0);
     m_region->setApplied(target, true);
     return true;
 }
@@ -106,12 +105,12 @@ bool MainController::createPanesAndNavigate()
     for (const FrameSpec& spec : frames) {
         if (!m_view.createFrame(spec))
             return false;
-        if (spec.id == FrameId::picBox7 && !m_view.setFrameHeight(spec.id, 20))
+        if (spec.id == FrameId::Ticker && !m_view.setFrameHeight(spec.id, 20))
             return false;
     }
 
-    const PaneId blanked[] = {PaneId::WebBrowser1, PaneId::WebBrowser2, PaneId::WebBrowser3,
-                              PaneId::WebBrowser4, PaneId::WebBrowser5, PaneId::tavsiyeweb};
+    const PaneId blanked[] = {PaneId::Banner, PaneId::Menu,   PaneId::Centre,
+                              PaneId::News,   PaneId::Player, PaneId::Recommend};
     for (PaneId id : blanked) {
         BrowserPane* p = m_view.pane(id);
         if (!p)
@@ -119,18 +118,18 @@ bool MainController::createPanesAndNavigate()
         p->navigate(kBlank);
     }
 
-    BrowserPane* menu = m_view.pane(PaneId::WebBrowser2);
-    BrowserPane* centre = m_view.pane(PaneId::WebBrowser3);
-    BrowserPane* ticker = m_view.pane(PaneId::altyaziweb);
-    BrowserPane* news = m_view.pane(PaneId::WebBrowser4);
+    BrowserPane* menu = m_view.pane(PaneId::Menu);
+    BrowserPane* centre = m_view.pane(PaneId::Centre);
+    BrowserPane* ticker = m_view.pane(PaneId::Ticker);
+    BrowserPane* news = m_view.pane(PaneId::News);
     if (!menu || !centre || !ticker || !news)
         return false;
 
     menu->navigate(contentUrl(m_state.languageFolder() + QLatin1String("menu4.asp")));
 
-    const QString token = QString::number(RandomToken());
+    const QString token = QString::number(randomToken());
     centre->setVisible(true);
-    if (!m_view.setFrameVisible(FrameId::picbox4, true))
+    if (!m_view.setFrameVisible(FrameId::Centre, true))
         return false;
     centre->navigate(contentUrl(QStringLiteral("/reklamgoster_orta_v35.asp?a=") + token));
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/programstate.h"
-#include "app/settingsfiles.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
+#include "base/settingsfiles.h"
 
 #include <QLocale>
 
@@ -10,7 +10,7 @@
 #include <memory>
 
 class MainView;
-class cDIBSectionRegion;
+class ShapeRegion;
 
 // The main window's logic: its load step and the program variables it owns.
 // Widgets forward to it; it drives the window through MainView and the panes.
@@ -25,7 +25,7 @@ public:
     // Runs at creation and again after the options are saved. Phase 1 (settings,
     // skin, locale, flags, shape) always runs; phase 2 (frames and first pages)
     // only while the frames do not exist yet.
-    void Form_Load();
+    void load();
 
     ProgramState& state() { return m_state; }
     const ProgramState& state() const { return m_state; }
@@ -56,5 +56,5 @@ private:
     QLocale m_locale = QLocale::system();
     std::function<void()> m_createMessenger;
     // Shapes the window from the first load until the controller goes.
-    std::unique_ptr<cDIBSectionRegion> m_region;
+    std::unique_ptr<ShapeRegion> m_region;
 };

@@ -49,6 +49,6 @@ public:
     virtual int scrollBarHeight() const = 0;
 
     // The always-on-top band.
-    virtual void MakeTopMost() = 0;
-    virtual void MakeNormal() = 0;
+    virtual void makeTopMost() = 0;
+    virtual void makeNormal() = 0;
 };

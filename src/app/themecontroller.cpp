@@ -9,10 +9,10 @@ ThemeController::ThemeController(ThemeView& view, SkinSurfaces& surfaces, Browse
                                  QObject* parent)
     : QObject(parent), m_view(view), m_surfaces(surfaces), m_webBrowser6(webBrowser6),
       m_webBrowser2(webBrowser2), m_webBrowser1(webBrowser1), m_state(state), m_settings(settings),
-      m_folder(folder), m_token(token ? std::move(token) : std::function<int()>(RandomToken))
+      m_folder(folder), m_token(token ? std::move(token) : std::function<int()>(randomToken))
 {
-    m_timer3.setInterval(aboutInterval);
-    connect(&m_timer3, &QTimer::timeout, this, &ThemeController::panelTimerTick);
+    m_panelTimer.setInterval(aboutInterval);
+    connect(&m_panelTimer, &QTimer::timeout, this, &ThemeController::panelTimerTick);
 }
 
 ThemeController::~ThemeController() = default;
@@ -29,7 +29,7 @@ QString ThemeController::skinFile(const QString& name) const
     return m_folder.skinFilePath(m_state.skinFolder(), name);
 }
 
-void ThemeController::scrHue_Change()
+void ThemeController::onHueChanged()
 {
     m_view.setHueLabel(QString::number(m_hue));
     m_surfaces.recolour(static_cast<float>(m_hue) / 10.0f,
@@ -40,14 +40,14 @@ void ThemeController::scrHue_Change()
 void ThemeController::hueSliderChanged(int value)
 {
     m_hue = std::clamp(value, 0, hueMaximum);
-    scrHue_Change();
+    onHueChanged();
 }
 
 void ThemeController::saturationSliderChanged(int value)
 {
     m_saturation = std::clamp(value, 0, saturationMaximum);
     m_view.setSaturationLabel(QString::number(m_saturation));
-    scrHue_Change();
+    onHueChanged();
 }
 
 void ThemeController::setHue(int value)
@@ -79,14 +79,14 @@ void ThemeController::showTheme(const std::optional<ThemeRow>& row)
 
 void ThemeController::applyTheme()
 {
-    const std::optional<int> index = m_settings.ReadThemeIndex();
+    const std::optional<int> index = m_settings.readThemeIndex();
     const std::optional<ThemeRow> row = ThemeTable::row(index);
     m_position = row ? index : std::nullopt;
 
     m_webBrowser6.navigate(colourRequest(row));
     m_webBrowser6.refresh();
     showTheme(row);
-    scrHue_Change();
+    onHueChanged();
 }
 
 void ThemeController::arrowPressed(Arrow arrow, Qt::MouseButton button,
@@ -108,7 +108,7 @@ void ThemeController::arrowPressed(Arrow arrow, Qt::MouseButton button,
     const bool left = arrow == Arrow::Left;
     m_view.setArrowImage(arrow, skinFile(left ? QStringLiteral("color_left_down.gif")
                                               : QStringLiteral("color_right_down.gif")));
-    scrHue_Change();
+    onHueChanged();
 
     int next;
     if (left) {
@@ -128,7 +128,7 @@ void ThemeController::arrowPressed(Arrow arrow, Qt::MouseButton button,
     m_webBrowser2.navigate(m_state.bases.content + QLatin1String("/zavrek_tr_v3/menu4.asp?id=") +
                            n);
     showTheme(row);
-    m_settings.WriteThemeIndex(next);
+    m_settings.writeThemeIndex(next);
 }
 
 void ThemeController::arrowReleased(Arrow arrow)
@@ -144,14 +144,14 @@ void ThemeController::colourPanelCloseClicked()
 
 void ThemeController::startPanelTimer(int intervalMs)
 {
-    m_timer3.setInterval(intervalMs);
-    m_timer3.start();
+    m_panelTimer.setInterval(intervalMs);
+    m_panelTimer.start();
     m_state.panelTicks = 0;
 }
 
 void ThemeController::stopPanelTimer()
 {
-    m_timer3.stop();
+    m_panelTimer.stop();
 }
 
 void ThemeController::panelTimerTick()
@@ -160,7 +160,7 @@ void ThemeController::panelTimerTick()
         ++m_state.panelTicks;
         return;
     }
-    m_timer3.stop();
+    m_panelTimer.stop();
     m_view.setColourPanelVisible(false);
     m_webBrowser1.navigate(m_webBrowser1.locationUrl());
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/programstate.h"
-#include "app/randomtoken.h"
-#include "app/settingsfiles.h"
 #include "app/skinsurfaces.h"
 #include "app/themetable.h"
 #include "app/themeview.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
+#include "base/randomtoken.h"
+#include "base/settingsfiles.h"
 #include "panes/browserpane.h"
 
 #include <QObject>
@@ -17,12 +17,12 @@
 
 // Colour themes: applies the saved theme, steps through the themes with the two
 // arrows, runs the free hue and saturation sliders of the colour panel, recolours
-// the skin, and owns the panel timer `Timer3`.
+// the skin, and owns the panel timer.
 //
 // The main window makes exactly these calls:
 //  - on every activation of the main window (right after the first load, and on
 //    each return from another window of the program): applyTheme()
-//  - mouse press on `color_left` or `color_right`:
+//  - mouse press on a theme arrow:
 //    arrowPressed(Arrow::Left or Arrow::Right, event->button(), event->modifiers())
 //  - mouse release on an arrow: arrowReleased(arrow)
 //  - the colour panel's sliders and close picture: ColourPanel::connectTo(this),
@@ -30,12 +30,12 @@
 //    colourPanelCloseClicked()
 //  - click on the about button: startPanelTimer(aboutInterval), before sending the
 //    banner pane to the about page
-//  - `kapat`: stopPanelTimer()
+//  - the orderly close: stopPanelTimer()
 //  - load step, phase 1: SkinSurfaces::loadPicture (or setPicture) of the window's
 //    "back.gif" and of the three caption buttons' normal pictures
 //  - every caption-button image change: SkinSurfaces::loadPicture (or setPicture) for
-//    each button whose picture changes, then scrHue_Change() once
-// `Timer3` ticks arrive by themselves through panelTimer(); tests call
+//    each button whose picture changes, then onHueChanged() once
+// Panel-timer ticks arrive by themselves through panelTimer(); tests call
 // panelTimerTick() directly.
 class ThemeController final : public QObject
 {
@@ -56,7 +56,7 @@ public:
     ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& webBrowser6,
                     BrowserPane& webBrowser2, BrowserPane& webBrowser1, ProgramState& state,
                     const SettingsFiles& settings, const ProgramFolder& folder,
-                    std::function<int()> token = RandomToken, QObject* parent = nullptr);
+                    std::function<int()> token = randomToken, QObject* parent = nullptr);
     ~ThemeController() override;
 
     SkinSurfaces& surfaces() { return m_surfaces; }
@@ -73,10 +73,10 @@ public:
     void startPanelTimer(int intervalMs);
     void stopPanelTimer();
     void panelTimerTick();
-    const QTimer& panelTimer() const { return m_timer3; }
+    const QTimer& panelTimer() const { return m_panelTimer; }
 
     // Recolours the window and its three caption buttons from the sliders.
-    void scrHue_Change();
+    void onHueChanged();
 
     // The current theme's position, std::nullopt when no row is selected.
     std::optional<int> position() const { return m_position; }
@@ -101,7 +101,7 @@ private:
     const ProgramFolder& m_folder;
     std::function<int()> m_token;
 
-    QTimer m_timer3;
+    QTimer m_panelTimer;
     std::optional<int> m_position;
     int m_hue = 0;
     int m_saturation = 100;

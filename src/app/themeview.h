@@ -3,8 +3,8 @@
 #include <QString>
 
 // What the theme logic needs from the main window. The window implements it by
-// forwarding to its widgets: the two arrows `color_left` and `color_right`, the
-// colour panel `Picture7` with its sliders and value labels, and the four
+// forwarding to its widgets: the two theme arrows, the
+// colour panel with its sliders and value labels, and the four
 // recoloured surfaces it paints.
 class ThemeView
 {
@@ -29,7 +29,7 @@ public:
     // Moves the sliders without reporting the move back (the logic already knows).
     virtual void setHueSlider(int value) = 0;
     virtual void setSaturationSlider(int value) = 0;
-    // `Label1` and `Label3`.
+    // The value labels beside the sliders.
     virtual void setHueLabel(const QString& text) = 0;
     virtual void setSaturationLabel(const QString& text) = 0;
 

@@ -123,7 +123,7 @@ QRgb hslTurnColour(QRgb colour, float turnDegrees, float saturationFactor)
     return qRgba(toByte(r1 + m), toByte(g1 + m), toByte(b1 + m), qAlpha(colour));
 }
 
-void FoxHSL(QImage& surface, const QRect& rect, float turnDegrees, float saturationFactor)
+void recolourRect(QImage& surface, const QRect& rect, float turnDegrees, float saturationFactor)
 {
     const QRect area = rect.intersected(surface.rect());
     if (area.isEmpty())
@@ -248,7 +248,7 @@ void RecolourSource::recolourInto(QImage& target, float turnDegrees, float satur
         QImage unpremultiplied = target.format() == QImage::Format_RGB32
                                      ? target
                                      : target.convertToFormat(QImage::Format_ARGB32);
-        FoxHSL(unpremultiplied, unpremultiplied.rect(), turnDegrees, saturationFactor);
+        recolourRect(unpremultiplied, unpremultiplied.rect(), turnDegrees, saturationFactor);
         target = unpremultiplied.convertToFormat(m_original.format());
         return;
     }

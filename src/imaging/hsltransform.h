@@ -24,7 +24,7 @@ QRgb hslTurnColour(QRgb colour, float turnDegrees, float saturationFactor);
 // palette turned when the whole picture is asked for; for a part of it the picture
 // becomes 32-bit, since the new colours need not be in the palette. Any other
 // format is converted to 32 bits and back.
-void FoxHSL(QImage& surface, const QRect& rect, float turnDegrees, float saturationFactor);
+void recolourRect(QImage& surface, const QRect& rect, float turnDegrees, float saturationFactor);
 
 // A picture prepared once for many recolourings. Skin pictures carry few distinct
 // colours (a GIF at most 256), so the picture is kept as an index into its own
@@ -41,7 +41,7 @@ public:
     // Number of distinct colours, 0 when the picture is kept without a palette.
     int paletteSize() const { return static_cast<int>(m_palette.size()); }
 
-    // Same as copying the untouched picture into `target` and running FoxHSL over
+    // Same as copying the untouched picture into `target` and running recolourRect over
     // all of it. `target` is (re)allocated when its size or format does not match.
     void recolourInto(QImage& target, float turnDegrees, float saturationFactor) const;
 

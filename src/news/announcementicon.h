@@ -1,6 +1,6 @@
 #pragma once
 
-// The main window's new-announcement icon `iletivar`: a small picture that blinks
+// The main window's new-announcement icon `newsIcon`: a small picture that blinks
 // while announcements wait unread.
 class AnnouncementIcon
 {

@@ -1,7 +1,7 @@
 #include "news/announcementpoller.h"
 
-#include "app/quotedrecord.h"
-#include "app/randomtoken.h"
+#include "base/quotedrecord.h"
+#include "base/randomtoken.h"
 #include "news/announcementicon.h"
 #include "news/announcementpopups.h"
 #include "panes/browserpane.h"
@@ -30,16 +30,16 @@ AnnouncementPoller::AnnouncementPoller(const ProgramState& state, const ProgramF
                                        AnnouncementPopups& popups, const PaneTimerFactory& timers,
                                        Now now, QChar dateSeparator, QObject* parent)
     : QObject(parent), m_state(state), m_folder(folder), m_settings(folder),
-      m_webBrowser4(&webBrowser4), m_icon(icon), m_popups(popups), m_timer2(timers()),
-      m_timer1(timers()), m_now(std::move(now)), m_dateSeparator(dateSeparator)
+      m_webBrowser4(&webBrowser4), m_icon(icon), m_popups(popups), m_pollTimer(timers()),
+      m_blinkTimer(timers()), m_now(std::move(now)), m_dateSeparator(dateSeparator)
 {
     // Both timers repeat: each shot arms the next one before doing its work.
-    m_timer2->setTimeoutHandler([this] {
-        m_timer2->start(kPollIntervalMs);
+    m_pollTimer->setTimeoutHandler([this] {
+        m_pollTimer->start(kPollIntervalMs);
         poll();
     });
-    m_timer1->setTimeoutHandler([this] {
-        m_timer1->start(kBlinkIntervalMs);
+    m_blinkTimer->setTimeoutHandler([this] {
+        m_blinkTimer->start(kBlinkIntervalMs);
         blink();
     });
     connect(&webBrowser4, &BrowserPane::navigateComplete2, this,
@@ -50,18 +50,18 @@ AnnouncementPoller::~AnnouncementPoller() = default;
 
 void AnnouncementPoller::start()
 {
-    if (!m_timer2->isActive())
-        m_timer2->start(kPollIntervalMs);
+    if (!m_pollTimer->isActive())
+        m_pollTimer->start(kPollIntervalMs);
 }
 
 void AnnouncementPoller::stop()
 {
-    m_timer2->stop();
+    m_pollTimer->stop();
 }
 
 bool AnnouncementPoller::isPolling() const
 {
-    return m_timer2->isActive();
+    return m_pollTimer->isActive();
 }
 
 QString AnnouncementPoller::pollAddress(int token) const
@@ -73,7 +73,7 @@ QString AnnouncementPoller::pollAddress(int token) const
 void AnnouncementPoller::poll()
 {
     if (m_webBrowser4)
-        m_webBrowser4->navigate2(pollAddress(RandomToken()));
+        m_webBrowser4->navigate2(pollAddress(randomToken()));
 }
 
 void AnnouncementPoller::onNavigateComplete()
@@ -112,13 +112,13 @@ void AnnouncementPoller::examineBody(const std::optional<QString>& body)
 
 void AnnouncementPoller::handleNewItem(const QString& item)
 {
-    if (!m_timer1->isActive())
-        m_timer1->start(kBlinkIntervalMs);
+    if (!m_blinkTimer->isActive())
+        m_blinkTimer->start(kBlinkIntervalMs);
 
-    const QStringList fields = m_settings.ReadSettingsRecord(2);
+    const QStringList fields = m_settings.readSettingsRecord(2);
     if (SettingsFiles::fieldEqualsOne(fields.value(0))) {
         m_popups.setShowDelay(kPopupShowDelayMs);
-        m_popups.AddPopup(item);
+        m_popups.addPopup(item);
     }
 
     // Failures to write either file are not the user's concern: the icon and
@@ -130,13 +130,13 @@ void AnnouncementPoller::handleNewItem(const QString& item)
 
 void AnnouncementPoller::stopBlinking()
 {
-    m_timer1->stop();
+    m_blinkTimer->stop();
     m_icon.setIconVisible(false);
 }
 
 bool AnnouncementPoller::isBlinking() const
 {
-    return m_timer1->isActive();
+    return m_blinkTimer->isActive();
 }
 
 void AnnouncementPoller::blink()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/programstate.h"
-#include "app/settingsfiles.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
+#include "base/settingsfiles.h"
 #include "panes/panetimer.h"
 
 #include <QDateTime>
@@ -18,20 +18,20 @@ class AnnouncementIcon;
 class AnnouncementPopups;
 class BrowserPane;
 
-// Polls the announcement page in the hidden pane `WebBrowser4`, and treats every
+// Polls the announcement page in the hidden pane `newsPane`, and treats every
 // piece of its body that differs from the last stored announcement as new: the
 // icon starts blinking, a popup shows it when the settings allow, "news.dat" keeps
 // it and "newsarchive.dat" gets it with date and time.
 //
 // Wiring in the main window:
 //  - construct it once the program state, the program folder and the panes exist
-//    (the state's `lng` and content base are read at every poll, so a later load
+//    (the state's `language` and content base are read at every poll, so a later load
 //    step that changes them is seen);
-//  - call start() right after the load step has sent WebBrowser4 to its first page
-//    (it starts the 59000 ms poll `Timer2`); call stop() in the close sequence;
+//  - call start() right after the load step has sent newsPane to its first page
+//    (it starts the 59000 ms poll `newsPollTimer`); call stop() in the close sequence;
 //  - the options dialog calls stopBlinking() when it opens, and so does a click on
 //    the icon;
-//  - every completed navigation of WebBrowser4 is examined; nothing to connect.
+//  - every completed navigation of newsPane is examined; nothing to connect.
 class AnnouncementPoller final : public QObject
 {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
     static constexpr int kPopupShowDelayMs = 10000;
 
     // `state`, `folder`, `webBrowser4`, `icon` and `popups` must outlive this object.
-    // `timers` makes Timer2 and Timer1 (in that order). `now` gives the local date
+    // `timers` makes newsPollTimer and newsBlinkTimer (in that order). `now` gives the local date
     // and time for the archive; `dateSeparator` is the user's ("." or "/").
     AnnouncementPoller(const ProgramState& state, const ProgramFolder& folder,
                        BrowserPane& webBrowser4, AnnouncementIcon& icon, AnnouncementPopups& popups,
@@ -53,12 +53,12 @@ public:
                        QChar dateSeparator = systemDateSeparator(), QObject* parent = nullptr);
     ~AnnouncementPoller() override;
 
-    // Timer2 on / off.
+    // newsPollTimer on / off.
     void start();
     void stop();
     bool isPolling() const;
 
-    // One tick of Timer2: WebBrowser4 goes to the announcement page with a fresh token.
+    // One tick of newsPollTimer: newsPane goes to the announcement page with a fresh token.
     void poll();
     // The address poll() navigates to for `token`.
     QString pollAddress(int token) const;
@@ -66,7 +66,7 @@ public:
     // Examines a page body, as read after a completed navigation.
     void examineBody(const std::optional<QString>& body);
 
-    // Timer1 off and the icon hidden: the user has seen the announcements.
+    // newsBlinkTimer off and the icon hidden: the user has seen the announcements.
     void stopBlinking();
     bool isBlinking() const;
 
@@ -96,8 +96,8 @@ private:
     QPointer<BrowserPane> m_webBrowser4;
     AnnouncementIcon& m_icon;
     AnnouncementPopups& m_popups;
-    std::unique_ptr<PaneTimer> m_timer2;
-    std::unique_ptr<PaneTimer> m_timer1;
+    std::unique_ptr<PaneTimer> m_pollTimer;
+    std::unique_ptr<PaneTimer> m_blinkTimer;
     Now m_now;
     QChar m_dateSeparator;
 };

@@ -10,5 +10,5 @@ public:
     virtual ~AnnouncementPopups() = default;
     // How long each popup stays fully shown, in ms.
     virtual void setShowDelay(int ms) = 0;
-    virtual void AddPopup(const QString& msg) = 0;
+    virtual void addPopup(const QString& msg) = 0;
 };

@@ -1,21 +1,22 @@
 #include "options/messengerintegration.h"
 
-#include "app/messageboxes.h"
-#include "app/programstate.h"
+#include "base/messageboxes.h"
+#include "base/programstate.h"
 #include "options/messengerwindows.h"
 #include "options/recommendationrequest.h"
 #include "panes/browserpane.h"
 
-MessengerIntegration::MessengerIntegration(ProgramState& state, BrowserPane* tavsiyeweb,
+MessengerIntegration::MessengerIntegration(ProgramState& state, BrowserPane* recommendPane,
                                            MessageBoxes& boxes, MessengerWindows& windows,
                                            std::unique_ptr<Messenger> msn, QObject* parent)
-    : QObject(parent), m_state(state), m_tavsiyeweb(tavsiyeweb), m_boxes(boxes), m_windows(windows),
-      m_msn(std::move(msn))
+    : QObject(parent), m_state(state), m_recommendPane(recommendPane), m_boxes(boxes),
+      m_windows(windows), m_msn(std::move(msn))
 {
-    if (tavsiyeweb) {
-        connect(tavsiyeweb, &BrowserPane::statusTextChange, this,
+    if (recommendPane) {
+        connect(recommendPane, &BrowserPane::statusTextChange, this,
                 &MessengerIntegration::onStatusTextChange);
-        connect(tavsiyeweb, &BrowserPane::titleChange, this, &MessengerIntegration::onTitleChange);
+        connect(recommendPane, &BrowserPane::titleChange, this,
+                &MessengerIntegration::onTitleChange);
     }
 }
 
@@ -26,22 +27,22 @@ void MessengerIntegration::setMessenger(std::unique_ptr<Messenger> msn)
     m_msn = std::move(msn);
 }
 
-void MessengerIntegration::PublishNowPlaying(const QString& first, const QString& third,
+void MessengerIntegration::publishNowPlaying(const QString& first, const QString& third,
                                              const QString& second, const QString& fourth,
                                              const QString& format, std::int16_t enable)
 {
-    ::PublishNowPlaying(m_windows, first, third, second, fourth, format, enable);
+    ::publishNowPlaying(m_windows, first, third, second, fourth, format, enable);
 }
 
 void MessengerIntegration::publishCaption(const QString& caption)
 {
-    PublishNowPlaying(programValue(), QString(), caption, QString(), captionFormat(),
+    publishNowPlaying(programValue(), QString(), caption, QString(), captionFormat(),
                       kNowPlayingEnable);
 }
 
 void MessengerIntegration::clearNowPlaying()
 {
-    PublishNowPlaying(programValue(), QString(), QString(), QString(), QString(),
+    publishNowPlaying(programValue(), QString(), QString(), QString(), QString(),
                       kNowPlayingDisable);
 }
 
@@ -81,7 +82,7 @@ void MessengerIntegration::showError(std::int32_t code)
     m_boxes.information(errorText(code, m_state.isTurkish()));
 }
 
-void MessengerIntegration::msn_tavsiye()
+void MessengerIntegration::recommendToContacts()
 {
     if (!m_boxes.question(questionText(m_state.isTurkish())))
         return;
@@ -89,7 +90,7 @@ void MessengerIntegration::msn_tavsiye()
     // Awaiting from here on, even if nothing can be sent.
     m_state.recommendIdle = false;
 
-    if (!m_msn || !m_tavsiyeweb) {
+    if (!m_msn || !m_recommendPane) {
         showError(Messenger::kNoObjectError);
         return;
     }
@@ -112,8 +113,8 @@ void MessengerIntegration::msn_tavsiye()
         recipients += QLatin1Char(';');
     }
 
-    m_tavsiyeweb->navigate(RecommendationRequest::address(m_state.bases.content, m_state.lng,
-                                                          m_state.ulke, *sender.value, recipients));
+    m_recommendPane->navigate(RecommendationRequest::address(
+        m_state.bases.content, m_state.language, m_state.country, *sender.value, recipients));
 }
 
 void MessengerIntegration::onStatusTextChange(const QString& text)

@@ -1,8 +1,8 @@
 #include "options/optionsdialogcontroller.h"
 
-#include "app/messageboxes.h"
-#include "app/programstate.h"
-#include "app/quotedrecord.h"
+#include "base/messageboxes.h"
+#include "base/programstate.h"
+#include "base/quotedrecord.h"
 #include "news/announcementpoller.h"
 #include "options/optionsdialogview.h"
 #include "options/recommendationrequest.h"
@@ -28,10 +28,10 @@ void call(const std::function<void()>& f)
 
 OptionsDialogController::OptionsDialogController(OptionsDialogView& view, ProgramState& state,
                                                  const ProgramFolder& folder, MessageBoxes& boxes,
-                                                 BrowserPane* tavsiyeweb,
+                                                 BrowserPane* recommendPane,
                                                  OptionsDialogServices services)
     : m_view(view), m_state(state), m_folder(folder), m_settings(folder), m_boxes(boxes),
-      m_tavsiyeweb(tavsiyeweb), m_services(std::move(services))
+      m_recommendPane(recommendPane), m_services(std::move(services))
 {
 }
 
@@ -67,7 +67,7 @@ void OptionsDialogController::open()
         QDir(m_folder.skinRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     m_view.setSkinNames(skins);
 
-    const QStringList fields = m_settings.ReadSettingsRecord(5);
+    const QStringList fields = m_settings.readSettingsRecord(5);
     for (int box = 0; box < kCheckBoxes; ++box)
         m_view.setCheckState(box, checkStateFromField(fields.value(box)));
     m_view.setSkinIndex(static_cast<int>(skins.indexOf(fields.value(4))));
@@ -98,7 +98,7 @@ void OptionsDialogController::save()
 
     // Applying choices that were not kept would undo them at the next start, and
     // the load step below rereads the file: tell the user and leave the dialog open.
-    if (!m_settings.WriteSettingsRecord(states[0], states[1], states[2], states[3], skin)) {
+    if (!m_settings.writeSettingsRecord(states[0], states[1], states[2], states[3], skin)) {
         m_boxes.information(settingsNotSavedText());
         return;
     }
@@ -119,7 +119,7 @@ void OptionsDialogController::save()
         call(m_services.makeNormal);
 
     m_state.skinName = skin;
-    call(m_services.formLoad);
+    call(m_services.load);
     m_view.closeDialog();
 }
 
@@ -140,7 +140,7 @@ void OptionsDialogController::deleteHistory()
 
 void OptionsDialogController::recommendToMessenger()
 {
-    call(m_services.msnTavsiye);
+    call(m_services.recommendToContacts);
 }
 
 void OptionsDialogController::openMailPanel()
@@ -167,10 +167,10 @@ void OptionsDialogController::recipientsPressed()
 
 void OptionsDialogController::sendMail()
 {
-    if (m_tavsiyeweb) {
-        m_tavsiyeweb->navigate(RecommendationRequest::address(m_state.bases.content, m_state.lng,
-                                                              m_state.ulke, m_view.senderText(),
-                                                              m_view.recipientsText()));
+    if (m_recommendPane) {
+        m_recommendPane->navigate(
+            RecommendationRequest::address(m_state.bases.content, m_state.language, m_state.country,
+                                           m_view.senderText(), m_view.recipientsText()));
     }
     m_view.setMailPanelOpen(false);
     m_boxes.information(mailSentText());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/settingsfiles.h"
+#include "base/programfolder.h"
+#include "base/settingsfiles.h"
 #include "panes/browserpane.h"
 
 #include <QPointer>
@@ -18,10 +18,10 @@ class OptionsDialogView;
 // the dialog then skips that step.
 struct OptionsDialogServices
 {
-    // Stops the blink timer `Timer1` and hides the icon `iletivar`
+    // Stops the blink timer `newsBlinkTimer` and hides the icon `newsIcon`
     // (AnnouncementPoller::stopBlinking).
     std::function<void()> stopBlinking;
-    // The current caption of the main window's `nowplaying` label.
+    // The current caption of the main window's now-playing label.
     std::function<QString()> nowPlayingCaption;
     // The now-playing line: MessengerIntegration::publishCaption / clearNowPlaying.
     std::function<void(const QString& caption)> publishCaption;
@@ -29,10 +29,10 @@ struct OptionsDialogServices
     // MainView::MakeTopMost / MakeNormal of the main window.
     std::function<void()> makeTopMost;
     std::function<void()> makeNormal;
-    // The main window's load step, MainController::Form_Load.
-    std::function<void()> formLoad;
-    // MessengerIntegration::msn_tavsiye.
-    std::function<void()> msnTavsiye;
+    // The main window's load step, MainController::load.
+    std::function<void()> load;
+    // MessengerIntegration::recommendToContacts.
+    std::function<void()> recommendToContacts;
 };
 
 // The logic of the options dialog: filling it from "settings.dat", the skin
@@ -42,16 +42,16 @@ class OptionsDialogController
 {
 public:
     // `view`, `state`, `folder` and `boxes` must outlive the controller.
-    // `tavsiyeweb` is the main window's hidden recommendation pane.
+    // `recommendPane` is the main window's hidden recommendation pane.
     OptionsDialogController(OptionsDialogView& view, ProgramState& state,
                             const ProgramFolder& folder, MessageBoxes& boxes,
-                            BrowserPane* tavsiyeweb, OptionsDialogServices services);
+                            BrowserPane* recommendPane, OptionsDialogServices services);
     OptionsDialogController(const OptionsDialogController&) = delete;
     OptionsDialogController& operator=(const OptionsDialogController&) = delete;
 
     // The dialog's load.
     void open();
-    // `List1` selection changed to `row` (-1: none).
+    // The history list's selection changed to `row` (-1: none).
     void historySelected(int row);
     // "KAYDET".
     void save();
@@ -62,7 +62,7 @@ public:
     // "Bir Arkadaşına Tavsiye Et" / "İptal".
     void openMailPanel();
     void cancelMail();
-    // A mouse button went down in `Text2` / `Text3`.
+    // A mouse button went down in `senderEdit` / `recipientEdit`.
     void senderPressed();
     void recipientsPressed();
     // "Gönder".
@@ -70,7 +70,7 @@ public:
 
     const QStringList& historyLines() const { return m_lines; }
 
-    // The lines of `List1` for an archive file's content, sorted as text.
+    // The lines of the history list for an archive file's content, sorted as text.
     static QStringList historyLinesFrom(const QString& archive);
     static int checkStateFromField(const QString& field);
 
@@ -87,7 +87,7 @@ private:
     const ProgramFolder& m_folder;
     SettingsFiles m_settings;
     MessageBoxes& m_boxes;
-    QPointer<BrowserPane> m_tavsiyeweb;
+    QPointer<BrowserPane> m_recommendPane;
     OptionsDialogServices m_services;
     QStringList m_lines;
 };

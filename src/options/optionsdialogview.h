@@ -10,26 +10,26 @@ class OptionsDialogView
 public:
     virtual ~OptionsDialogView() = default;
 
-    // `Combo1`, the skin list (choose only). Index -1 selects nothing.
+    // The skin list (choose only). Index -1 selects nothing.
     virtual void setSkinNames(const QStringList& names) = 0;
     virtual void setSkinIndex(int index) = 0;
     // The selected entry's text; empty when nothing is selected.
     virtual QString skinText() const = 0;
 
-    // `Check1`..`Check4` as box 0..3; states 0 unticked, 1 ticked, 2 grayed.
+    // The four setting boxes as 0..3; states 0 unticked, 1 ticked, 2 grayed.
     virtual void setCheckState(int box, int state) = 0;
     virtual int checkState(int box) const = 0;
 
-    // `List1` shows `lines` in the order given. Selecting a row programmatically
+    // The history list shows `lines` in the order given. Selecting a row programmatically
     // may or may not report the selection back; the logic copes with both.
     virtual void setHistoryLines(const QStringList& lines) = 0;
     virtual void selectHistoryRow(int row) = 0;
-    // `Text1`, the selected announcement.
+    // `historyText`, the selected announcement.
     virtual void setSelectedText(const QString& text) = 0;
 
-    // true: `Frame5` (the e-mail panel) shown in place of `Frame4`; false: the reverse.
+    // true: the e-mail panel shown in place of the share panel; false: the reverse.
     virtual void setMailPanelOpen(bool open) = 0;
-    // `Text2` (the sender's address) and `Text3` (the recipients).
+    // `senderEdit` (the sender's address) and `recipientEdit` (the recipients).
     virtual QString senderText() const = 0;
     virtual void setSenderText(const QString& text) = 0;
     virtual QString recipientsText() const = 0;

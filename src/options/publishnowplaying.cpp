@@ -3,7 +3,7 @@
 #include "options/messengerwindows.h"
 #include "options/nowplayingtext.h"
 
-void PublishNowPlaying(MessengerWindows& windows, const QString& first, const QString& third,
+void publishNowPlaying(MessengerWindows& windows, const QString& first, const QString& third,
                        const QString& second, const QString& fourth, const QString& format,
                        std::int16_t enable)
 {

@@ -9,12 +9,12 @@ QString RecommendationRequest::encodeValue(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral("@;")));
 }
 
-QString RecommendationRequest::address(const QString& contentBase, const QString& lng,
-                                       const QString& ulke, const QString& sender,
+QString RecommendationRequest::address(const QString& contentBase, const QString& language,
+                                       const QString& country, const QString& sender,
                                        const QString& recipients)
 {
     return contentBase + QStringLiteral("/reklam/tavsiye.asp") + QStringLiteral("?from=prg&lng=") +
-           encodeValue(lng) + QStringLiteral("&ulke=") + encodeValue(ulke) +
+           encodeValue(language) + QStringLiteral("&ulke=") + encodeValue(country) +
            QStringLiteral("&ad=") + encodeValue(sender) + QStringLiteral("&email=") +
            encodeValue(recipients);
 }

@@ -13,8 +13,9 @@ public:
     // separators go in as they are; characters that would end or change the
     // query ('&', '#', '+', '=', '%', blanks, non-ASCII) are percent-encoded so
     // that each value reaches the server intact and cannot add keys of its own.
-    static QString address(const QString& contentBase, const QString& lng, const QString& ulke,
-                           const QString& sender, const QString& recipients);
+    static QString address(const QString& contentBase, const QString& language,
+                           const QString& country, const QString& sender,
+                           const QString& recipients);
 
     // One value as it is put into the query.
     static QString encodeValue(const QString& value);

@@ -1,6 +1,6 @@
 #include "panes/fullscreencontroller.h"
 
-#include "app/serverbases.h"
+#include "base/serverbases.h"
 #include "panes/browserpane.h"
 #include "panes/panefallbacks.h"
 #include "panes/textholder.h"

@@ -15,7 +15,7 @@ class TextHolder;
 // the video server's full-screen player page in a window of its own, and the
 // small player returns to exactly its previous address when that window closes.
 //
-// Wiring in the main window: `Command7`'s click calls enter(). The factory
+// Wiring in the main window: `fullScreenButton`'s click calls enter(). The factory
 // creates a FullScreenWindow (panes/ui/fullscreenwindow.h) that reports its
 // close through the callback it is given.
 class FullScreenController final : public QObject
@@ -24,7 +24,7 @@ class FullScreenController final : public QObject
     Q_DISABLE_COPY_MOVE(FullScreenController)
 
 public:
-    // `bases`, `selection` (the holder Text1) and `factory` must outlive this
+    // `bases`, `selection` (the selection holder) and `factory` must outlive this
     // object; `fallbacks` may be null.
     FullScreenController(const ServerBases& bases, const TextHolder& selection, BrowserPane* player,
                          FullScreenViewFactory factory, PaneFallbacks* fallbacks = nullptr,
@@ -36,7 +36,7 @@ public:
     // reversed or starts beyond the end.
     static QString videoId(const QString& selection);
 
-    // Click of Command7.
+    // Click of fullScreenButton.
     void enter();
 
     const QString& playerLocation() const { return m_playerLocation; }

@@ -5,7 +5,7 @@
 class BrowserPane;
 class QObject;
 
-// The full-screen window `Form2` as the full-screen logic sees it.
+// The full-screen window `FullScreenWindow` as the full-screen logic sees it.
 class FullScreenView
 {
 public:

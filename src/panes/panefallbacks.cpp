@@ -15,18 +15,18 @@ std::optional<QString> PaneFallbacks::fallbackAddress(PaneId id, const ServerBas
 {
     const QString blank = QStringLiteral("about:blank");
     switch (id) {
-    case PaneId::WebBrowser1:
+    case PaneId::Banner:
         return bases.content + QStringLiteral("/hata728x90.asp");
-    case PaneId::WebBrowser2:
+    case PaneId::Menu:
         return bases.content + QStringLiteral("/hata_menu.asp");
-    case PaneId::WebBrowser5:
+    case PaneId::Player:
         return bases.content + QStringLiteral("/hata450x350.asp");
-    case PaneId::WebBrowser3:
-    case PaneId::WebBrowser4:
-    case PaneId::WebBrowser6:
-    case PaneId::altyaziweb:
+    case PaneId::Centre:
+    case PaneId::News:
+    case PaneId::Colour:
+    case PaneId::Ticker:
         return blank;
-    case PaneId::tavsiyeweb:
+    case PaneId::Recommend:
         break;
     }
     return std::nullopt;

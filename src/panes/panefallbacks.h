@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/framelayout.h"
-#include "app/serverbases.h"
+#include "base/serverbases.h"
+#include "panes/paneid.h"
 #include "panes/panetimer.h"
 
 #include <QObject>
@@ -43,7 +43,7 @@ public:
     ~PaneFallbacks() override;
 
     // The fallback address of a main-window pane; std::nullopt for the panes whose
-    // failures are not handled (tavsiyeweb).
+    // failures are not handled (recommendPane).
     static std::optional<QString> fallbackAddress(PaneId id, const ServerBases& bases);
 
     // Handles the navigation errors of `pane` from now on. Watching a pane again

@@ -1,7 +1,7 @@
 #include "panes/playbackcontroller.h"
 
-#include "app/programstate.h"
-#include "app/randomtoken.h"
+#include "base/programstate.h"
+#include "base/randomtoken.h"
 #include "panes/browserpane.h"
 #include "panes/externalbrowser.h"
 #include "panes/panefallbacks.h"
@@ -29,19 +29,19 @@ PlaybackController::PlaybackController(ProgramState& state, const Panes& panes, 
                                        ExternalBrowser& browser, PublishNowPlayingFn publish,
                                        PaneFallbacks* fallbacks, std::function<int()> token,
                                        QObject* parent)
-    : QObject(parent), m_state(state), m_wb1(panes.WebBrowser1), m_wb2(panes.WebBrowser2),
-      m_wb3(panes.WebBrowser3), m_wb4(panes.WebBrowser4), m_wb5(panes.WebBrowser5),
-      m_ticker(panes.altyaziweb), m_view(view), m_browser(browser), m_publish(std::move(publish)),
-      m_fallbacks(fallbacks), m_token(token ? std::move(token) : std::function<int()>(RandomToken))
+    : QObject(parent), m_state(state), m_banner(panes.banner), m_menu(panes.menu),
+      m_centre(panes.centre), m_news(panes.news), m_player(panes.player), m_ticker(panes.ticker),
+      m_view(view), m_browser(browser), m_publish(std::move(publish)), m_fallbacks(fallbacks),
+      m_token(token ? std::move(token) : std::function<int()>(randomToken))
 {
-    m_text1.setChangeHandler([this] { onSelectionChanged(); });
+    m_selection.setChangeHandler([this] { onSelectionChanged(); });
 
-    if (m_wb2)
-        connect(m_wb2, &BrowserPane::titleChange, this, &PlaybackController::onMenuTitle);
-    if (m_wb5)
-        connect(m_wb5, &BrowserPane::navigateComplete2, this,
+    if (m_menu)
+        connect(m_menu, &BrowserPane::titleChange, this, &PlaybackController::onMenuTitle);
+    if (m_player)
+        connect(m_player, &BrowserPane::navigateComplete2, this,
                 &PlaybackController::onPlayerComplete);
-    for (BrowserPane* pane : {panes.WebBrowser1, panes.WebBrowser3, panes.WebBrowser5}) {
+    for (BrowserPane* pane : {panes.banner, panes.centre, panes.player}) {
         if (!pane)
             continue;
         connect(pane, &BrowserPane::titleChange, this,
@@ -110,41 +110,41 @@ void PlaybackController::navigate(BrowserPane* pane, const QString& url, bool se
 
 void PlaybackController::onMenuTitle(const QString& title)
 {
-    m_text1.setText(title); // the selection-changed steps run inside this call
+    m_selection.setText(title); // the selection-changed steps run inside this call
     if (isCategoryTitle(title))
         return;
-    m_text3.setText(title);
+    m_programmeTitle.setText(title);
 }
 
 void PlaybackController::onSelectionChanged()
 {
-    const QString selection = m_text1.text();
+    const QString selection = m_selection.text();
 
     attempt([&] {
-        if (m_wb4)
-            m_wb4->setVisible(false);
+        if (m_news)
+            m_news->setVisible(false);
     });
     attempt([&] { m_view.setAnnouncementFrameVisible(false); });
     attempt([&] {
-        if (m_wb5)
-            m_wb5->setVisible(false);
+        if (m_player)
+            m_player->setVisible(false);
     });
     attempt([&] { m_view.setPlayerFrameVisible(false); });
 
     if (selection.contains(QStringLiteral("id="))) {
         const QString blank = QStringLiteral("about:blank");
-        attempt([&] { navigate(m_wb3, blank); });
-        attempt([&] { navigate(m_wb4, blank); });
+        attempt([&] { navigate(m_centre, blank); });
+        attempt([&] { navigate(m_news, blank); });
         attempt([&] {
-            if (m_wb5) {
-                m_wb5->zOrder();
-                m_wb5->setVisible(true);
+            if (m_player) {
+                m_player->zOrder();
+                m_player->setVisible(true);
             }
         });
         // The first three characters go whatever they are, wherever "id=" stands.
         attempt([&] {
-            navigate(m_wb5, contentUrl(QStringLiteral("/wmp_player2.asp?url=") + selection.mid(3)),
-                     true);
+            navigate(m_player,
+                     contentUrl(QStringLiteral("/wmp_player2.asp?url=") + selection.mid(3)), true);
         });
         attempt([&] { m_view.setPlayerFrameVisible(true); });
         attempt([&] {
@@ -154,8 +154,9 @@ void PlaybackController::onSelectionChanged()
     }
 
     attempt([&] {
-        navigate(m_wb1, contentUrl(QStringLiteral("/reklamgoster_728_v35.asp?zavrekreklam=1&a=") +
-                                   QString::number(m_token())));
+        navigate(m_banner,
+                 contentUrl(QStringLiteral("/reklamgoster_728_v35.asp?zavrekreklam=1&a=") +
+                            QString::number(m_token())));
     });
 }
 
@@ -168,7 +169,7 @@ void PlaybackController::onPlayerComplete(const QString& url)
         m_fullScreenButtonShown = true;
     }
 
-    const QString& title = m_text3.text();
+    const QString& title = m_programmeTitle.text();
     const qsizetype at = title.indexOf(kBaslik);
     if (at < 0)
         return;
@@ -186,7 +187,7 @@ void PlaybackController::onPlayerComplete(const QString& url)
 
 void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)
 {
-    if (!pane || !m_text1.text().contains(QStringLiteral("?id=")))
+    if (!pane || !m_selection.text().contains(QStringLiteral("?id=")))
         return;
     const QString location = pane->locationUrl();
     if (!sortsAfterBase(location, m_state.bases.content))
@@ -203,7 +204,7 @@ void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)
     pane->goBack();
 }
 
-void PlaybackController::kapat()
+void PlaybackController::closeProgram()
 {
-    m_text1.setText(QString());
+    m_selection.setText(QString());
 }

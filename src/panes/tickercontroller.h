@@ -25,7 +25,7 @@ class TickerView;
 // A status text that starts with "msg" but has no "url" shows everything after
 // "msg" and leaves no link.
 //
-// Wiring in the main window: construct it with the pane `altyaziweb` (it connects
+// Wiring in the main window: construct it with the pane `tickerPane` (it connects
 // the status and title signals itself); the label's click calls onLabelClick()
 // and its mouse-move calls onLabelMouseMove().
 class TickerController final : public QObject

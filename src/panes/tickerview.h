@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-// The ticker label `altyazi_label` as the ticker logic drives it.
+// The ticker label `tickerLabel` as the ticker logic drives it.
 class TickerView
 {
 public:

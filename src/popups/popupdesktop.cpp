@@ -1,7 +1,7 @@
 #include "popups/popupdesktop.h"
 
 #include "popups/popupmath.h"
-#include "popups/popupwindow.h"
+#include "popups/popupview.h"
 
 int PopupDesktop::toTwipsX(int pixels) const
 {
@@ -13,35 +13,35 @@ int PopupDesktop::toTwipsY(int pixels) const
     return int(popupmath::roundHalfEven(pixels * twipsPerPixelY()));
 }
 
-int PopupDesktop::WorkAreaRight() const
+int PopupDesktop::workAreaRight() const
 {
     const QRect area = workArea();
     return toTwipsX(area.x() + area.width());
 }
 
-int PopupDesktop::WorkAreaBottom() const
+int PopupDesktop::workAreaBottom() const
 {
     const QRect area = workArea();
     return toTwipsY(area.y() + area.height());
 }
 
-int PopupDesktop::ParentHeight(std::int64_t handle) const
+int PopupDesktop::parentHeight(std::int64_t handle) const
 {
     if (handle == 0)
-        return WorkAreaBottom();
+        return workAreaBottom();
     const auto rect = windowRect(handle);
     return rect ? toTwipsY(rect->height()) : 0;
 }
 
-int PopupDesktop::ParentWidth(std::int64_t handle) const
+int PopupDesktop::parentWidth(std::int64_t handle) const
 {
     if (handle == 0)
-        return WorkAreaRight();
+        return workAreaRight();
     const auto rect = windowRect(handle);
     return rect ? toTwipsX(rect->width()) : 0;
 }
 
-bool PopupDesktop::CursorInWindow(const PopupWindow& window) const
+bool PopupDesktop::cursorInWindow(const PopupView& window) const
 {
     // Edges as the window system gives them: right = left + width, and a pointer
     // on that coordinate still counts as inside.

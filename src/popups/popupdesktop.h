@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-class PopupWindow;
+class PopupView;
 
 // The platform services of the popups: work area, pointer, foreign window
 // rectangles, sound and the popup windows themselves. The twips helpers convert
@@ -25,18 +25,18 @@ public:
     // Outer rectangle of another native window in pixels, if there is such a window.
     virtual std::optional<QRect> windowRect(std::int64_t handle) const = 0;
     // Starts playing a WAV file and returns at once; nothing for a missing file.
-    virtual void PlayWav(const QString& path) = 0;
+    virtual void playWav(const QString& path) = 0;
     // A new hidden popup window; the caller lets go of it with dispose().
-    virtual PopupWindow* createPopupWindow() = 0;
+    virtual PopupView* createPopupView() = 0;
 
-    int WorkAreaRight() const;
-    int WorkAreaBottom() const;
+    int workAreaRight() const;
+    int workAreaBottom() const;
     // Outer height / width of a window in twips; the work area's bottom / right
     // edge for handle 0.
-    int ParentHeight(std::int64_t handle) const;
-    int ParentWidth(std::int64_t handle) const;
+    int parentHeight(std::int64_t handle) const;
+    int parentWidth(std::int64_t handle) const;
     // The pointer lies within the window's screen rectangle, all four edges included.
-    bool CursorInWindow(const PopupWindow& window) const;
+    bool cursorInWindow(const PopupView& window) const;
 
     int toTwipsX(int pixels) const;
     int toTwipsY(int pixels) const;

@@ -50,7 +50,7 @@ struct Fixture
     ProgramFolder folder;
     ProgramState state;
     SkinSurfaces surfaces;
-    FakeBrowserPane banner{"WebBrowser1"};
+    FakeBrowserPane banner{"bannerPane"};
     FakeChromeView view;
     QHash<QString, int> colourOf;
     QStringList calls;

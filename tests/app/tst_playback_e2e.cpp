@@ -81,7 +81,7 @@ private:
             QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
                            "if(!b)return false;b.click();return true;})()")
                 .arg(id);
-        QVERIFY2(runJs(pane(PaneId::WebBrowser2), script).toBool(), qPrintable("no channel " + id));
+        QVERIFY2(runJs(pane(PaneId::Menu), script).toBool(), qPrintable("no channel " + id));
     }
 
 private slots:
@@ -97,7 +97,7 @@ private slots:
         // The menu is ready once its channels are in the page.
         QVERIFY(waitFor(
             [&] {
-                return runJs(pane(PaneId::WebBrowser2), "document.querySelectorAll('.ch').length")
+                return runJs(pane(PaneId::Menu), "document.querySelectorAll('.ch').length")
                            .toInt() >= 2;
             },
             30000));
@@ -106,19 +106,19 @@ private slots:
     void pickingAChannelPlaysIt()
     {
         const QString base = m_app->embeddedServer()->baseUrl();
-        const QString bannerBefore = location(PaneId::WebBrowser1);
+        const QString bannerBefore = location(PaneId::Banner);
         clickChannel("zavrek.studio");
 
-        QVERIFY(waitFor(
-            [&] { return location(PaneId::WebBrowser5).contains("wmp_player2.asp?url="); }, 20000));
-        QVERIFY(location(PaneId::WebBrowser5).startsWith(base + "/wmp_player2.asp?url="));
-        QVERIFY(m_window->frame(FrameId::picbox6)->isVisible());
-        QVERIFY(pane(PaneId::WebBrowser5)->isVisible());
+        QVERIFY(waitFor([&] { return location(PaneId::Player).contains("wmp_player2.asp?url="); },
+                        20000));
+        QVERIFY(location(PaneId::Player).startsWith(base + "/wmp_player2.asp?url="));
+        QVERIFY(m_window->frame(FrameId::Player)->isVisible());
+        QVERIFY(pane(PaneId::Player)->isVisible());
         // The centre advertisement is emptied, the banner gets a fresh advertisement.
-        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser3) == "about:blank"; }, 10000));
+        QVERIFY(waitFor([&] { return location(PaneId::Centre) == "about:blank"; }, 10000));
         QVERIFY(waitFor(
             [&] {
-                const QString banner = location(PaneId::WebBrowser1);
+                const QString banner = location(PaneId::Banner);
                 return banner != bannerBefore &&
                        banner.startsWith(base + "/reklamgoster_728_v35.asp?zavrekreklam=1&a=");
             },
@@ -126,13 +126,14 @@ private slots:
 
         // The channel's name, which holds the category word "TV", reaches the line.
         QVERIFY(waitFor(
-            [&] { return visible(m_window->nowplaying()->text()) == "Zavrek Stüdyo TV"; }, 20000));
-        QVERIFY(waitFor([&] { return m_window->command7()->isVisible(); }, 10000));
+            [&] { return visible(m_window->nowPlayingLabel()->text()) == "Zavrek Stüdyo TV"; },
+            20000));
+        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
 
         // The stream itself plays in the player page.
         QVERIFY(waitFor(
             [&] {
-                return runJs(pane(PaneId::WebBrowser5),
+                return runJs(pane(PaneId::Player),
                              "(function(){var m=document.querySelector('video,audio');"
                              "return m?m.currentTime:0;})()")
                            .toDouble() > 0.2;
@@ -143,23 +144,23 @@ private slots:
     void tickerShowsServerMessagesInTheServerColour()
     {
         // The ticker reloads with every playback start and types its first message.
-        QVERIFY(waitFor([&] { return !m_window->altyaziLabel()->text().isEmpty(); }, 20000));
+        QVERIFY(waitFor([&] { return !m_window->tickerLabel()->text().isEmpty(); }, 20000));
         QVERIFY(
-            waitFor([&] { return m_window->altyaziLabel()->styleSheet().contains("#"); }, 10000));
-        const QString sheet = m_window->altyaziLabel()->styleSheet();
+            waitFor([&] { return m_window->tickerLabel()->styleSheet().contains("#"); }, 10000));
+        const QString sheet = m_window->tickerLabel()->styleSheet();
         // The server sends its theme's light colour, not the label's starting green.
         QVERIFY2(!sheet.contains("rgb(0,128,0)") && !sheet.contains("#008000"), qPrintable(sheet));
     }
 
     void fullScreenAndBack()
     {
-        QVERIFY(m_window->command7()->isVisible());
-        const QString before = location(PaneId::WebBrowser5);
-        QTest::mouseClick(m_window->command7(), Qt::LeftButton);
+        QVERIFY(m_window->fullScreenButton()->isVisible());
+        const QString before = location(PaneId::Player);
+        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
 
         QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
         FullScreenWindow* full = fullScreenWindow();
-        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser5) == "about:blank"; }, 10000));
+        QVERIFY(waitFor([&] { return location(PaneId::Player) == "about:blank"; }, 10000));
         const QString videoBase =
             m_app->embeddedServer()->baseUrl() + "/video/player_full.asp?video_id=";
         QVERIFY(waitFor(
@@ -172,20 +173,20 @@ private slots:
 
         QTest::keyRelease(full, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
-        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser5) == before; }, 15000));
-        QVERIFY(waitFor([&] { return m_window->command7()->isVisible(); }, 10000));
+        QVERIFY(waitFor([&] { return location(PaneId::Player) == before; }, 15000));
+        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
     }
 
     void stoppedServerSendsPanesToTheirFallbacksWithoutSpinning()
     {
         m_app->embeddedServer()->stop();
         int playerNavigations = 0;
-        connect(pane(PaneId::WebBrowser5), &BrowserPane::navigateError, this,
+        connect(pane(PaneId::Player), &BrowserPane::navigateError, this,
                 [&] { ++playerNavigations; });
         // The menu page is still on screen: another channel is picked there.
         clickChannel("zavrek.ezgi");
-        QVERIFY(waitFor([&] { return location(PaneId::WebBrowser5).endsWith("/hata450x350.asp"); },
-                        20000));
+        QVERIFY(
+            waitFor([&] { return location(PaneId::Player).endsWith("/hata450x350.asp"); }, 20000));
         // The fallback fails as well; over six seconds it is retried a few times at
         // growing intervals, not hundreds of times.
         QTest::qWait(6000);
@@ -196,7 +197,7 @@ private slots:
     void closeButtonEndsEverything()
     {
         // Something that outlives the main window would keep the program running.
-        QTest::mouseClick(m_window->command1(), Qt::LeftButton);
+        QTest::mouseClick(m_window->optionsButton(), Qt::LeftButton);
         QVERIFY(waitFor(
             [&] {
                 auto* dialog = m_app->optionsDialog()->dialog();
@@ -204,10 +205,10 @@ private slots:
             },
             5000));
 
-        QTest::mouseClick(m_window->closepic(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(m_window->closeButton(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(waitFor([&] { return !m_window->isVisible(); }, 10000));
         QVERIFY(m_app->controller()->state().closing);
-        QVERIFY(m_app->playback()->Text1().text().isEmpty());
+        QVERIFY(m_app->playback()->selectionHolder().text().isEmpty());
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " " + w->windowTitle()));
     }

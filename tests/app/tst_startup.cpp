@@ -1,6 +1,6 @@
-#include "app/localeinfo.h"
 #include "app/maincontroller.h"
-#include "app/serverbases.h"
+#include "base/localeinfo.h"
+#include "base/serverbases.h"
 #include "support/fakemainview.h"
 #include "support/fakes.h"
 
@@ -70,12 +70,12 @@ private slots:
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<QString>("stacking");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("picBox") << 0 << QRect(38, 68, 744, 119) << "back" << true;
-        QTest::newRow("picBox2") << 1 << QRect(488, 215, 296, 354) << "same" << true;
-        QTest::newRow("picbox4") << 2 << QRect(38, 215, 447, 352) << "front" << true;
-        QTest::newRow("picbox5") << 3 << QRect(38, 520, 447, 46) << "front" << false;
-        QTest::newRow("picbox6") << 4 << QRect(38, 215, 447, 351) << "front" << false;
-        QTest::newRow("picBox7") << 5 << QRect(38, 570, 746, 20) << "front" << true;
+        QTest::newRow("bannerFrame") << 0 << QRect(38, 68, 744, 119) << "back" << true;
+        QTest::newRow("menuFrame") << 1 << QRect(488, 215, 296, 354) << "same" << true;
+        QTest::newRow("centreFrame") << 2 << QRect(38, 215, 447, 352) << "front" << true;
+        QTest::newRow("newsFrame") << 3 << QRect(38, 520, 447, 46) << "front" << false;
+        QTest::newRow("playerFrame") << 4 << QRect(38, 215, 447, 351) << "front" << false;
+        QTest::newRow("tickerFrame") << 5 << QRect(38, 570, 746, 20) << "front" << true;
     }
     void frameTableWith17PixelScrollBars()
     {
@@ -84,7 +84,7 @@ private slots:
         QFETCH(QString, stacking);
         QFETCH(bool, shown);
         Fixture f;
-        f.controller.Form_Load();
+        f.controller.load();
         const auto& created = f.view.frames[frame];
         QVERIFY(created);
         QCOMPARE(created->rect, rect);
@@ -103,13 +103,13 @@ private slots:
     void framesAreCreatedInTableOrder()
     {
         Fixture f;
-        f.controller.Form_Load();
+        f.controller.load();
         QStringList order;
         for (const QString& entry : f.view.log)
             if (entry.startsWith("frame ") && entry.count(' ') > 3)
                 order << entry.section(' ', 1, 1);
-        QCOMPARE(order,
-                 (QStringList{"picBox", "picBox2", "picbox4", "picbox5", "picbox6", "picBox7"}));
+        QCOMPARE(order, (QStringList{"bannerFrame", "menuFrame", "centreFrame", "newsFrame",
+                                     "playerFrame", "tickerFrame"}));
     }
 
     void startupNavigations_data()
@@ -125,23 +125,23 @@ private slots:
         QFETCH(QLocale, locale);
         QFETCH(QString, folder);
         Fixture f(locale);
-        f.controller.Form_Load();
+        f.controller.load();
         auto& v = f.view;
         const QString blank = "about:blank";
-        QCOMPARE(v.fake(PaneId::WebBrowser1).navigations(), QStringList{blank});
-        QCOMPARE(v.fake(PaneId::WebBrowser2).navigations(),
+        QCOMPARE(v.fake(PaneId::Banner).navigations(), QStringList{blank});
+        QCOMPARE(v.fake(PaneId::Menu).navigations(),
                  (QStringList{blank, kBase + folder + "menu4.asp"}));
-        const QStringList centre = v.fake(PaneId::WebBrowser3).navigations();
+        const QStringList centre = v.fake(PaneId::Centre).navigations();
         QCOMPARE(centre.size(), 2);
         QCOMPARE(centre[0], blank);
         QVERIFY(centre[1].startsWith(kBase + "/reklamgoster_orta_v35.asp?a="));
         QCOMPARE(
-            v.fake(PaneId::WebBrowser4).m_log,
+            v.fake(PaneId::News).m_log,
             (QStringList{"navigate " + blank, "navigate2 " + kBase + folder + "duyuru_oku.asp"}));
-        QCOMPARE(v.fake(PaneId::WebBrowser5).navigations(), QStringList{blank});
-        QCOMPARE(v.fake(PaneId::tavsiyeweb).navigations(), QStringList{blank});
-        QVERIFY(v.fake(PaneId::WebBrowser6).navigations().isEmpty());
-        const QStringList ticker = v.fake(PaneId::altyaziweb).navigations();
+        QCOMPARE(v.fake(PaneId::Player).navigations(), QStringList{blank});
+        QCOMPARE(v.fake(PaneId::Recommend).navigations(), QStringList{blank});
+        QVERIFY(v.fake(PaneId::Colour).navigations().isEmpty());
+        const QStringList ticker = v.fake(PaneId::Ticker).navigations();
         QCOMPARE(ticker.size(), 1);
         QVERIFY(ticker[0].startsWith(kTicker + "/zavrek/altyazi_oku.asp?a="));
 
@@ -153,18 +153,18 @@ private slots:
         QVERIFY(!token.startsWith('0'));
 
         // The centre pane and its frame are shown; the player stays hidden.
-        QVERIFY(v.fake(PaneId::WebBrowser3).isVisible());
-        QVERIFY(v.frames[int(FrameId::picbox4)]->visible);
-        QVERIFY(!v.frames[int(FrameId::picbox6)]->visible);
+        QVERIFY(v.fake(PaneId::Centre).isVisible());
+        QVERIFY(v.frames[int(FrameId::Centre)]->visible);
+        QVERIFY(!v.frames[int(FrameId::Player)]->visible);
     }
 
     void blankingComesFirstInPaneOrder()
     {
         Fixture f;
-        f.controller.Form_Load();
+        f.controller.load();
         // Each blanked pane's first navigation is about:blank.
-        for (PaneId id : {PaneId::WebBrowser1, PaneId::WebBrowser2, PaneId::WebBrowser3,
-                          PaneId::WebBrowser4, PaneId::WebBrowser5, PaneId::tavsiyeweb})
+        for (PaneId id : {PaneId::Banner, PaneId::Menu, PaneId::Centre, PaneId::News,
+                          PaneId::Player, PaneId::Recommend})
             QCOMPARE(f.view.fake(id).navigations().value(0), QString("about:blank"));
     }
 
@@ -196,7 +196,7 @@ private slots:
         Fixture f;
         if (!settings.isEmpty())
             writeSettings(f.home, settings);
-        f.controller.Form_Load();
+        f.controller.load();
         QCOMPARE(f.controller.state().showNowPlaying, showNowPlaying);
         QStringList bands;
         for (const QString& e : f.view.log)
@@ -210,7 +210,7 @@ private slots:
         Fixture f;
         writeSkin(f.home, "koyu");
         writeSettings(f.home, "\"1\",\"1\",\"0\",\"0\",\"koyu\"\r\n");
-        f.controller.Form_Load();
+        f.controller.load();
         QCOMPARE(f.controller.state().skinName, QString("koyu"));
         for (const char* p : {"picture Background", "picture Minimize", "picture Close",
                               "picture Info", "picture ColorLeft", "picture ColorRight"})
@@ -228,7 +228,7 @@ private slots:
     {
         Fixture f;
         writeSkin(f.home, ProgramState::defaultSkinName());
-        f.controller.Form_Load();
+        f.controller.load();
         QCOMPARE(f.controller.state().skinName, QString());
         QVERIFY(f.view.log.contains("picture Background"));
         QVERIFY(f.view.shape);
@@ -238,11 +238,11 @@ private slots:
     {
         Fixture f;
         writeSettings(f.home, "\"1\",\"1\",\"0\",\"0\",\"yok\"\r\n");
-        f.controller.Form_Load();
+        f.controller.load();
         QVERIFY(!f.view.log.join(' ').contains("picture"));
         // No picture: no region either, so the window keeps its rectangle.
         QVERIFY(!f.view.shape);
-        QCOMPARE(f.view.fake(PaneId::WebBrowser2).navigations().size(), 2);
+        QCOMPARE(f.view.fake(PaneId::Menu).navigations().size(), 2);
     }
 
     void programFlagsAreReset()
@@ -252,11 +252,11 @@ private slots:
         f.controller.state().recommendIdle = false;
         int messengers = 0;
         f.controller.setMessengerFactory([&] { ++messengers; });
-        f.controller.Form_Load();
+        f.controller.load();
         QCOMPARE(f.controller.state().closing, false);
         QCOMPARE(f.controller.state().recommendIdle, true);
-        QCOMPARE(f.controller.state().lng, QString("Turkish"));
-        QCOMPARE(f.controller.state().ulke, QString("Turkey"));
+        QCOMPARE(f.controller.state().language, QString("Turkish"));
+        QCOMPARE(f.controller.state().country, QString("Turkey"));
         QCOMPARE(messengers, 1);
     }
 
@@ -266,14 +266,14 @@ private slots:
         writeSkin(f.home, "mavi");
         writeSkin(f.home, "koyu");
         writeSettings(f.home, "\"1\",\"1\",\"1\",\"1\",\"mavi\"\r\n");
-        f.controller.Form_Load();
+        f.controller.load();
         for (auto& p : f.view.panes)
             p->clearLog();
         f.view.log.clear();
 
         writeSettings(f.home, "\"1\",\"1\",\"0\",\"2\",\"koyu\"\r\n");
         f.controller.state().closing = true;
-        f.controller.Form_Load();
+        f.controller.load();
         for (auto& p : f.view.panes)
             QVERIFY2(p->m_log.isEmpty(), qPrintable(p->name));
         for (const QString& e : f.view.log) {
@@ -290,12 +290,12 @@ private slots:
     {
         Fixture f;
         writeSettings(f.home, "\"0\",\"0\",\"1\",\"1\",\"\"\r\n");
-        f.view.failFrameFrom = FrameId::picbox4;
-        f.controller.Form_Load();
-        QVERIFY(f.view.frames[int(FrameId::picBox)]);
-        QVERIFY(f.view.frames[int(FrameId::picBox2)]);
-        QVERIFY(!f.view.frames[int(FrameId::picbox4)]);
-        QVERIFY(!f.view.frames[int(FrameId::picBox7)]);
+        f.view.failFrameFrom = FrameId::Centre;
+        f.controller.load();
+        QVERIFY(f.view.frames[int(FrameId::Banner)]);
+        QVERIFY(f.view.frames[int(FrameId::Menu)]);
+        QVERIFY(!f.view.frames[int(FrameId::Centre)]);
+        QVERIFY(!f.view.frames[int(FrameId::Ticker)]);
         for (auto& p : f.view.panes)
             QVERIFY(p->navigations().isEmpty());
         QCOMPARE(f.controller.state().showNowPlaying, QString("0"));
@@ -321,9 +321,9 @@ private slots:
         QFETCH(QLocale, locale);
         QFETCH(QString, language);
         QFETCH(QString, country);
-        QCOMPARE(GetUserLocaleName(LocaleEnglishLanguage, locale), language);
-        QCOMPARE(GetUserLocaleName(LocaleEnglishCountry, locale), country);
-        QCOMPARE(GetUserLocaleName(1, locale), QString());
+        QCOMPARE(userLocaleName(LocaleEnglishLanguage, locale), language);
+        QCOMPARE(userLocaleName(LocaleEnglishCountry, locale), country);
+        QCOMPARE(userLocaleName(1, locale), QString());
     }
 
     void serverConfig_data()

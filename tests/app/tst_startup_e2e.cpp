@@ -78,12 +78,12 @@ private slots:
             return QString::fromUtf8(output).split('\n').contains("zavrek.panes: " + line);
         };
         const QStringList expected = {
-            "altyaziweb StatusTextChange msgMerhaba dünyaurlhttp://example.test/",
-            "altyaziweb StatusTextChange msgİkinciurl",
-            "altyaziweb TitleChange color255,128,0",
-            "WebBrowser2 TitleChange ",
-            "WebBrowser2 TitleChange id=kanal1",
-            "WebBrowser3 NavigateError " + server.baseUrl() +
+            "tickerPane StatusTextChange msgMerhaba dünyaurlhttp://example.test/",
+            "tickerPane StatusTextChange msgİkinciurl",
+            "tickerPane TitleChange color255,128,0",
+            "menuPane TitleChange ",
+            "menuPane TitleChange id=kanal1",
+            "centrePane NavigateError " + server.baseUrl() +
                 "/reklamgoster_orta_v35.asp?a=" + centreToken,
         };
         const bool allSeen =
@@ -95,8 +95,8 @@ private slots:
         const QString text = QString::fromUtf8(output);
         QVERIFY(text.indexOf("msgMerhaba") < text.indexOf("msgİkinci"));
         // A page without a title never reports its address as the title.
-        QVERIFY(!text.contains("WebBrowser2 TitleChange " + server.baseUrl()));
-        QVERIFY(!text.contains("WebBrowser2 TitleChange 127.0.0.1"));
+        QVERIFY(!text.contains("menuPane TitleChange " + server.baseUrl()));
+        QVERIFY(!text.contains("menuPane TitleChange 127.0.0.1"));
         QVERIFY(allSeen);
 
         program.kill();

@@ -67,7 +67,7 @@ struct Fixture
         state.bases.content = kContent;
         state.skinName = QStringLiteral("mavi");
         controller =
-            std::make_unique<ThemeController>(view, surfaces, wb6, wb2, wb1, state, settings,
+            std::make_unique<ThemeController>(view, surfaces, colour, menu, banner, state, settings,
                                               folder, [this] { return tokens.takeFirst(); });
     }
     void writeThemes(const QByteArray& bytes) const
@@ -84,9 +84,9 @@ struct Fixture
     void clearLogs()
     {
         view.log.clear();
-        wb1.clearLog();
-        wb2.clearLog();
-        wb6.clearLog();
+        banner.clearLog();
+        menu.clearLog();
+        colour.clearLog();
     }
 
     TempHome home;
@@ -95,9 +95,9 @@ struct Fixture
     ProgramState state;
     FakeThemeView view;
     SkinSurfaces surfaces;
-    FakeBrowserPane wb6{"WebBrowser6"};
-    FakeBrowserPane wb2{"WebBrowser2"};
-    FakeBrowserPane wb1{"WebBrowser1"};
+    FakeBrowserPane colour{"colourPane"};
+    FakeBrowserPane menu{"menuPane"};
+    FakeBrowserPane banner{"bannerPane"};
     QList<int> tokens = {111, 222, 333, 444};
     std::unique_ptr<ThemeController> controller;
 };
@@ -148,8 +148,8 @@ private slots:
 
         f.controller->applyTheme();
 
-        QCOMPARE(f.wb6.m_log, (QStringList{"navigate " + url, "refresh"}));
-        QVERIFY(f.wb2.m_log.isEmpty());
+        QCOMPARE(f.colour.m_log, (QStringList{"navigate " + url, "refresh"}));
+        QVERIFY(f.menu.m_log.isEmpty());
         QCOMPARE(f.controller->position(), position < 0 ? std::nullopt : std::optional(position));
         QCOMPARE(f.view.toolTip, toolTip);
         QCOMPARE(f.controller->hue(), hue);
@@ -211,8 +211,8 @@ private slots:
         QCOMPARE(f.view.log, (QStringList{left ? "arrow left color_left_down.gif"
                                                : "arrow right color_right_down.gif",
                                           "repaint"}));
-        QVERIFY(f.wb6.m_log.isEmpty());
-        QVERIFY(f.wb2.m_log.isEmpty());
+        QVERIFY(f.colour.m_log.isEmpty());
+        QVERIFY(f.menu.m_log.isEmpty());
         QCOMPARE(f.view.toolTip, toolTip);
         QCOMPARE(f.controller->position(), position);
         QCOMPARE(f.themesFile(), themesDat);
@@ -236,11 +236,11 @@ private slots:
         // A right click without Shift steps like a left click.
         f.controller->arrowPressed(ThemeView::Arrow::Right, Qt::RightButton, Qt::NoModifier);
 
-        QCOMPARE(f.wb6.navigations(), (QStringList{colourUrl("DEEBC6", "7BAE18") + "&id=111",
-                                                   colourUrl("EFE7CE", "C69A31") + "&id=222"}));
-        QCOMPARE(f.wb2.navigations(), (QStringList{kContent + "/zavrek_tr_v3/menu4.asp?id=111",
-                                                   kContent + "/zavrek_tr_v3/menu4.asp?id=222"}));
-        QVERIFY(!f.wb6.m_log.contains("refresh"));
+        QCOMPARE(f.colour.navigations(), (QStringList{colourUrl("DEEBC6", "7BAE18") + "&id=111",
+                                                      colourUrl("EFE7CE", "C69A31") + "&id=222"}));
+        QCOMPARE(f.menu.navigations(), (QStringList{kContent + "/zavrek_tr_v3/menu4.asp?id=111",
+                                                    kContent + "/zavrek_tr_v3/menu4.asp?id=222"}));
+        QVERIFY(!f.colour.m_log.contains("refresh"));
         QCOMPARE(f.themesFile(), QByteArray(" 2 \r\n"));
         QCOMPARE(f.controller->position(), std::optional(2));
         QCOMPARE(f.view.toolTip, QStringLiteral("Kahve"));
@@ -257,7 +257,7 @@ private slots:
         f.controller->arrowPressed(ThemeView::Arrow::Right, Qt::LeftButton, Qt::NoModifier);
         QCOMPARE(f.controller->position(), std::optional(0));
         QCOMPARE(f.themesFile(), QByteArray(" 0 \r\n"));
-        QCOMPARE(f.wb6.lastNavigation(), colourUrl("C6D3F7", "105DDE") + "&id=111");
+        QCOMPARE(f.colour.lastNavigation(), colourUrl("C6D3F7", "105DDE") + "&id=111");
         QCOMPARE(f.view.toolTip, QStringLiteral("Mavi"));
     }
 
@@ -312,8 +312,8 @@ private slots:
             QCOMPARE(f.state.panelTicks, 0);
             press();
             QCOMPARE(f.view.log, (QStringList{"panel show", "panel hide"}));
-            QVERIFY(f.wb6.m_log.isEmpty());
-            QVERIFY(f.wb2.m_log.isEmpty());
+            QVERIFY(f.colour.m_log.isEmpty());
+            QVERIFY(f.menu.m_log.isEmpty());
             QCOMPARE(f.controller->position(), std::optional(5));
             QCOMPARE(f.themesFile(), QByteArray(" 5 \r\n"));
         }
@@ -333,7 +333,7 @@ private slots:
     void panelTimerRunsOutOnSixthTick()
     {
         Fixture f;
-        f.wb1.setLocation("http://content.test/hakkinda.asp");
+        f.banner.setLocation("http://content.test/hakkinda.asp");
         f.controller->arrowPressed(ThemeView::Arrow::Right, Qt::RightButton, Qt::ShiftModifier);
         f.controller->panelTimerTick();
         f.controller->panelTimerTick();
@@ -347,12 +347,12 @@ private slots:
             QCOMPARE(f.state.panelTicks, tick);
             QVERIFY(f.view.panelVisible);
             QVERIFY(f.controller->panelTimer().isActive());
-            QVERIFY(f.wb1.m_log.isEmpty());
+            QVERIFY(f.banner.m_log.isEmpty());
         }
         f.controller->panelTimerTick();
         QVERIFY(!f.controller->panelTimer().isActive());
         QVERIFY(!f.view.panelVisible);
-        QCOMPARE(f.wb1.m_log, QStringList{"navigate http://content.test/hakkinda.asp"});
+        QCOMPARE(f.banner.m_log, QStringList{"navigate http://content.test/hakkinda.asp"});
     }
 
     void stopPanelTimer()

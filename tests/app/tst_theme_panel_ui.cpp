@@ -14,13 +14,13 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("Label6") << "Label6" << QRect(204, 44, 89, 17);
-        QTest::newRow("scrHue") << "scrHue" << QRect(304, 44, 233, 17);
-        QTest::newRow("Label1") << "Label1" << QRect(540, 44, 33, 17);
-        QTest::newRow("Label7") << "Label7" << QRect(204, 68, 89, 17);
-        QTest::newRow("scrSaturation") << "scrSaturation" << QRect(304, 68, 233, 17);
-        QTest::newRow("Label3") << "Label3" << QRect(540, 68, 33, 17);
-        QTest::newRow("Picture8") << "Picture8" << QRect(716, 2, 21, 21);
+        QTest::newRow("hueCaption") << "hueCaption" << QRect(204, 44, 89, 17);
+        QTest::newRow("hueSlider") << "hueSlider" << QRect(304, 44, 233, 17);
+        QTest::newRow("hueValueLabel") << "hueValueLabel" << QRect(540, 44, 33, 17);
+        QTest::newRow("saturationCaption") << "saturationCaption" << QRect(204, 68, 89, 17);
+        QTest::newRow("saturationSlider") << "saturationSlider" << QRect(304, 68, 233, 17);
+        QTest::newRow("saturationValueLabel") << "saturationValueLabel" << QRect(540, 68, 33, 17);
+        QTest::newRow("colourPanelClose") << "colourPanelClose" << QRect(716, 2, 21, 21);
     }
     void layout()
     {
@@ -40,17 +40,17 @@ private slots:
         ColourPanel panel;
         QSignalSpy hue(&panel, &ColourPanel::hueChanged);
         QSignalSpy saturation(&panel, &ColourPanel::saturationChanged);
-        QCOMPARE(panel.scrHue()->maximum(), 3600);
-        QCOMPARE(panel.scrSaturation()->maximum(), 1000);
-        QCOMPARE(panel.scrSaturation()->value(), 100);
+        QCOMPARE(panel.hueSlider()->maximum(), 3600);
+        QCOMPARE(panel.saturationSlider()->maximum(), 1000);
+        QCOMPARE(panel.saturationSlider()->value(), 100);
 
         panel.setHueSlider(1080);
         panel.setSaturationSlider(110);
-        QCOMPARE(panel.scrHue()->value(), 1080);
+        QCOMPARE(panel.hueSlider()->value(), 1080);
         QVERIFY(hue.isEmpty() && saturation.isEmpty());
 
-        panel.scrHue()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        panel.scrSaturation()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        panel.hueSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        panel.saturationSlider()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(hue.takeFirst().at(0).toInt(), 1180);
         QCOMPARE(saturation.takeFirst().at(0).toInt(), 109);
     }
@@ -64,9 +64,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy closed(&panel, &ColourPanel::closeClicked);
-        QTest::mouseClick(panel.picture8(), Qt::RightButton);
+        QTest::mouseClick(panel.colourPanelClose(), Qt::RightButton);
         QCOMPARE(closed.count(), 0);
-        QTest::mouseClick(panel.picture8(), Qt::LeftButton);
+        QTest::mouseClick(panel.colourPanelClose(), Qt::LeftButton);
         QCOMPARE(closed.count(), 1);
     }
 };

@@ -58,7 +58,7 @@ QImage stockSkin(QSize size = {842, 631})
 QImage referencePass(const QImage& untouched, float turn, float factor)
 {
     QImage copy = untouched.convertToFormat(QImage::Format_ARGB32);
-    FoxHSL(copy, copy.rect(), turn, factor);
+    recolourRect(copy, copy.rect(), turn, factor);
     return copy;
 }
 
@@ -194,7 +194,7 @@ private slots:
         QFETCH(int, formatAfter);
         const QImage base = stockSkin({60, 40}).convertToFormat(QImage::Format(format));
         QImage image = base;
-        FoxHSL(image, rect, 108.0f, 1.1f);
+        recolourRect(image, rect, 108.0f, 1.1f);
         QCOMPARE(int(image.format()), formatAfter);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -205,7 +205,7 @@ private slots:
             }
         }
         QImage outside = base;
-        FoxHSL(outside, QRect(100, 100, 5, 5), 108.0f, 1.1f);
+        recolourRect(outside, QRect(100, 100, 5, 5), 108.0f, 1.1f);
         QCOMPARE(outside, base);
     }
 

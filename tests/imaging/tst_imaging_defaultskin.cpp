@@ -1,5 +1,5 @@
-#include "imaging/cdibsection.h"
-#include "imaging/cdibsectionregion.h"
+#include "imaging/pixelbuffer.h"
+#include "imaging/shaperegion.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -65,10 +65,10 @@ private slots:
     void controlsLieInsideTheOutline()
     {
         QFETCH(QRect, place);
-        cDIBSection dib;
-        dib.CreateFromPicture(QImage(skinFile("back.gif")));
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+        PixelBuffer dib;
+        dib.createFromPicture(QImage(skinFile("back.gif")));
+        ShapeRegion region;
+        region.create(dib, 0);
         QVERIFY(region.hasRegion());
         const QRegion outline = region.region()->toQRegion();
         QVERIFY((QRegion(place) - outline).isEmpty());

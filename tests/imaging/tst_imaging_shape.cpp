@@ -1,6 +1,6 @@
-#include "imaging/cdibsection.h"
-#include "imaging/cdibsectionregion.h"
 #include "imaging/columnregion.h"
+#include "imaging/pixelbuffer.h"
+#include "imaging/shaperegion.h"
 #include "imaging/windowshape.h"
 
 #include <QRandomGenerator>
@@ -65,10 +65,10 @@ std::uint32_t toColorRef(QRgb rgb)
 
 QRegion outlineOf(const QImage& picture, std::uint32_t trans = 0)
 {
-    cDIBSection dib;
-    dib.CreateFromPicture(picture);
-    cDIBSectionRegion region;
-    region.Create(dib, trans);
+    PixelBuffer dib;
+    dib.createFromPicture(picture);
+    ShapeRegion region;
+    region.create(dib, trans);
     return region.region() ? region.region()->toQRegion() : QRegion();
 }
 
@@ -100,9 +100,9 @@ private slots:
             for (int x = 0; x < width; ++x)
                 picture.setPixel(x, y, qRgb(10 + x % 200, 20 + y, 30));
 
-        cDIBSection dib;
-        dib.CreateFromPicture(picture);
-        QCOMPARE(dib.BytesPerScanLine(), rowBytes);
+        PixelBuffer dib;
+        dib.createFromPicture(picture);
+        QCOMPARE(dib.bytesPerLine(), rowBytes);
         const BitmapInfoHeader& h = dib.header();
         QCOMPARE(h.biSize, 40u);
         QCOMPARE(h.biWidth, width);
@@ -111,11 +111,11 @@ private slots:
         QCOMPARE(h.biBitCount, 24);
         QCOMPARE(h.biCompression, 0u);
         QCOMPARE(h.biSizeImage, std::uint32_t(rowBytes * height));
-        QVERIFY(dib.hDib() != 0);
-        QVERIFY(dib.HDC() != 0);
+        QVERIFY(dib.dib() != 0);
+        QVERIFY(dib.surface() != 0);
 
         // Bottom-up rows, blue-green-red bytes.
-        const std::uint8_t* bits = dib.DIBSectionBitsPtr();
+        const std::uint8_t* bits = dib.bits();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* p = bits + (height - 1 - y) * rowBytes + 3 * x;
@@ -145,8 +145,8 @@ private slots:
     {
         QFETCH(QImage, picture);
         QFETCH(QRgb, expected);
-        cDIBSection dib;
-        dib.CreateFromPicture(picture);
+        PixelBuffer dib;
+        dib.createFromPicture(picture);
         QCOMPARE(dib.toImage().pixel(1, 1), expected);
     }
 
@@ -156,9 +156,9 @@ private slots:
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 picture.setPixel(x, y, qRgb(x * 60 + 10, y * 60 + 10, 99));
-        cDIBSection dib;
-        QVERIFY(dib.Create(3, 3));
-        dib.LoadPictureBlt(picture, 2, 1, -1, -1);
+        PixelBuffer dib;
+        QVERIFY(dib.create(3, 3));
+        dib.copyFrom(picture, 2, 1, -1, -1);
         const QImage copied = dib.toImage();
         QCOMPARE(copied.pixel(0, 0), picture.pixel(2, 1));
         QCOMPARE(copied.pixel(1, 2), picture.pixel(3, 3));
@@ -167,24 +167,24 @@ private slots:
 
     void emptyPictureLeavesNoSectionAndNoRegion()
     {
-        cDIBSection dib;
-        dib.CreateFromPicture(pictureFromRows({"..", ".."}));
-        QVERIFY(dib.DIBSectionBitsPtr());
-        dib.CreateFromPicture(QImage());
-        QCOMPARE(dib.Width(), 0);
-        QCOMPARE(dib.Height(), 0);
-        QVERIFY(!dib.DIBSectionBitsPtr());
-        QCOMPARE(dib.hDib(), DibHandle(0));
-        QCOMPARE(dib.HDC(), SurfaceHandle(0));
-        QVERIFY(!dib.Create(0, 5));
+        PixelBuffer dib;
+        dib.createFromPicture(pictureFromRows({"..", ".."}));
+        QVERIFY(dib.bits());
+        dib.createFromPicture(QImage());
+        QCOMPARE(dib.width(), 0);
+        QCOMPARE(dib.height(), 0);
+        QVERIFY(!dib.bits());
+        QCOMPARE(dib.dib(), BufferHandle(0));
+        QCOMPARE(dib.surface(), SurfaceHandle(0));
+        QVERIFY(!dib.create(0, 5));
 
         FakeWindow window;
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+        ShapeRegion region;
+        region.create(dib, 0);
         QVERIFY(!region.hasRegion());
         region.setApplied(&window, true);
         QVERIFY(!window.isShaped()); // stays rectangular rather than vanishing
-        QCOMPARE(region.AppliedToCount(), 1);
+        QCOMPARE(region.appliedCount(), 1);
     }
 
     void outline_data()
@@ -222,11 +222,11 @@ private slots:
 
     void allTransparentStillHasAnEmptyRegion()
     {
-        cDIBSection dib;
-        dib.CreateFromPicture(pictureFromRows({"##", "##"}));
+        PixelBuffer dib;
+        dib.createFromPicture(pictureFromRows({"##", "##"}));
         FakeWindow window; // windows must outlive the region that shapes them
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+        ShapeRegion region;
+        region.create(dib, 0);
         QVERIFY(region.hasRegion());
         QVERIFY(region.region()->isEmpty());
         region.setApplied(&window, true);
@@ -244,15 +244,15 @@ private slots:
     {
         QFETCH(int, width);
         const int height = 3;
-        cDIBSection dib;
-        QVERIFY(dib.Create(width, height));
+        PixelBuffer dib;
+        QVERIFY(dib.create(width, height));
         // Opaque pixels, and the transparent colour in every padding byte.
-        std::uint8_t* bits = dib.DIBSectionBitsPtr();
-        std::memset(bits, 0, size_t(dib.BytesPerScanLine()) * height);
+        std::uint8_t* bits = dib.bits();
+        std::memset(bits, 0, size_t(dib.bytesPerLine()) * height);
         for (int r = 0; r < height; ++r)
-            std::memset(bits + r * dib.BytesPerScanLine(), 0x80, size_t(3 * width));
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+            std::memset(bits + r * dib.bytesPerLine(), 0x80, size_t(3 * width));
+        ShapeRegion region;
+        region.create(dib, 0);
         QCOMPARE(region.region()->toQRegion(), QRegion(0, 0, width, height));
         QCOMPARE(region.region()->boundingRect(), QRect(0, 0, width, height));
     }
@@ -286,10 +286,10 @@ private slots:
                     picture.setPixel(x, y, c);
                 }
             const QRegion expected = bruteForceOutline(picture, transparent);
-            cDIBSection dib;
-            dib.CreateFromPicture(picture);
-            cDIBSectionRegion region;
-            region.Create(dib, toColorRef(transparent));
+            PixelBuffer dib;
+            dib.createFromPicture(picture);
+            ShapeRegion region;
+            region.create(dib, toColorRef(transparent));
             QVERIFY(samePixels(region.region()->toQRegion(), expected));
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
@@ -319,78 +319,78 @@ private slots:
 
     void applied()
     {
-        cDIBSection dib;
-        dib.CreateFromPicture(pictureFromRows({"#..", "..."}));
+        PixelBuffer dib;
+        dib.createFromPicture(pictureFromRows({"#..", "..."}));
         const QRegion outline = QRegion(0, 0, 3, 2) - QRegion(0, 0, 1, 1);
         FakeWindow first, second, never;
-        cDIBSectionRegion region;
-        region.Create(dib, 0);
+        ShapeRegion region;
+        region.create(dib, 0);
 
         region.setApplied(&first, true);
         region.setApplied(&first, true);
-        QCOMPARE(region.AppliedToCount(), 1);
+        QCOMPARE(region.appliedCount(), 1);
         QCOMPARE(first.shapes.size(), 2);
         QCOMPARE(*first.shapes.last(), outline);
 
         region.setApplied(&second, true);
         region.setApplied(&first, true);
-        QCOMPARE(region.AppliedToCount(), 2);
-        QCOMPARE(region.hWndForIndex(1), &first);
-        QCOMPARE(region.hWndForIndex(2), &second);
+        QCOMPARE(region.appliedCount(), 2);
+        QCOMPARE(region.appliedWindow(1), &first);
+        QCOMPARE(region.appliedWindow(2), &second);
         QCOMPARE(first.shapes.size(), 3);
         QVERIFY(first.isShaped());
-        QVERIFY(region.Applied(&second));
-        QVERIFY(!region.Applied(&never));
-        QCOMPARE(region.hWndForIndex(0), nullptr);
-        QCOMPARE(region.hWndForIndex(3), nullptr);
+        QVERIFY(region.isApplied(&second));
+        QVERIFY(!region.isApplied(&never));
+        QCOMPARE(region.appliedWindow(0), nullptr);
+        QCOMPARE(region.appliedWindow(3), nullptr);
 
         region.setApplied(&never, false);
         QCOMPARE(never.shapes.size(), 1);
         QVERIFY(!never.isShaped());
-        QCOMPARE(region.AppliedToCount(), 2);
+        QCOMPARE(region.appliedCount(), 2);
 
         region.setApplied(&first, false);
         QVERIFY(!first.isShaped());
-        QCOMPARE(region.AppliedToCount(), 1);
-        QCOMPARE(region.hWndForIndex(1), &second);
+        QCOMPARE(region.appliedCount(), 1);
+        QCOMPARE(region.appliedWindow(1), &second);
         QVERIFY(second.isShaped());
 
         region.setApplied(&second, false);
-        QCOMPARE(region.AppliedToCount(), 0);
-        QCOMPARE(region.hWndForIndex(1), nullptr);
+        QCOMPARE(region.appliedCount(), 0);
+        QCOMPARE(region.appliedWindow(1), nullptr);
     }
 
     void destroyAndRecreateUnshapeEveryWindow()
     {
-        cDIBSection dib;
-        dib.CreateFromPicture(pictureFromRows({"#.", ".."}));
+        PixelBuffer dib;
+        dib.createFromPicture(pictureFromRows({"#.", ".."}));
         FakeWindow a, b;
         {
-            cDIBSectionRegion region;
-            region.Create(dib, 0);
+            ShapeRegion region;
+            region.create(dib, 0);
             region.setApplied(&a, true);
             region.setApplied(&b, true);
 
             // A new Create goes through "no region": windows become rectangular.
-            region.Create(dib, 0);
+            region.create(dib, 0);
             QVERIFY(!a.isShaped());
             QVERIFY(!b.isShaped());
-            QCOMPARE(region.AppliedToCount(), 0);
+            QCOMPARE(region.appliedCount(), 0);
             QVERIFY(region.hasRegion());
 
             region.setApplied(&a, true);
             region.setApplied(&b, true);
-            region.Destroy();
+            region.destroy();
             QVERIFY(!a.isShaped());
             QVERIFY(!b.isShaped());
-            QCOMPARE(region.AppliedToCount(), 0);
+            QCOMPARE(region.appliedCount(), 0);
             QVERIFY(!region.hasRegion());
 
             region.setApplied(&a, true); // no region: the window stays rectangular
             QVERIFY(!a.isShaped());
-            QCOMPARE(region.AppliedToCount(), 1);
+            QCOMPARE(region.appliedCount(), 1);
 
-            region.Create(dib, 0);
+            region.create(dib, 0);
             region.setApplied(&a, true);
             QVERIFY(a.isShaped());
         }

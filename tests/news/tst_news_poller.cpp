@@ -1,5 +1,5 @@
-#include "app/programfolder.h"
-#include "app/programstate.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
 #include "news/announcementpoller.h"
 #include "support/fakeannouncements.h"
 #include "support/fakebrowserpane.h"
@@ -23,14 +23,14 @@ struct PollerFixture
 {
     explicit PollerFixture(QChar dateSeparator = QLatin1Char('.'))
     {
-        state.lng = QStringLiteral("Turkish");
+        state.language = QStringLiteral("Turkish");
         state.bases.content = kBase;
         poller = std::make_unique<AnnouncementPoller>(
             state, folder, pane, icon, popups, timers.factory(), [this] { return now; },
             dateSeparator);
     }
-    FakePaneTimer& timer2() const { return *timers.created.at(0); }
-    FakePaneTimer& timer1() const { return *timers.created.at(1); }
+    FakePaneTimer& pollTimer() const { return *timers.created.at(0); }
+    FakePaneTimer& blinkTimer() const { return *timers.created.at(1); }
 
     void writeFile(const QString& name, const QByteArray& bytes) const
     {
@@ -67,7 +67,7 @@ struct PollerFixture
     TempHome home;
     ProgramFolder folder{home.path()};
     ProgramState state;
-    FakeBrowserPane pane{QStringLiteral("WebBrowser4")};
+    FakeBrowserPane pane{QStringLiteral("newsPane")};
     FakeAnnouncementIcon icon;
     FakeAnnouncementPopups popups;
     FakePaneTimers timers;
@@ -99,7 +99,7 @@ private slots:
 
 void TestNewsPoller::pollNavigatesToTheLanguagesPageWithAFreshTokenEveryTick_data()
 {
-    QTest::addColumn<QString>("lng");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("prefix");
     QTest::newRow("Turkish") << "Turkish" << kBase + "/zavrek_tr_v3/duyuru_oku.asp?x=";
     QTest::newRow("English") << "English" << kBase + "/zavrek_eng_v3/duyuru_oku.asp?x=";
@@ -108,16 +108,16 @@ void TestNewsPoller::pollNavigatesToTheLanguagesPageWithAFreshTokenEveryTick_dat
 
 void TestNewsPoller::pollNavigatesToTheLanguagesPageWithAFreshTokenEveryTick()
 {
-    QFETCH(QString, lng);
+    QFETCH(QString, language);
     QFETCH(QString, prefix);
     PollerFixture f;
-    f.state.lng = lng;
+    f.state.language = language;
     QVERIFY(!f.poller->isPolling());
     f.poller->start();
-    QCOMPARE(f.timer2().interval, 59000);
+    QCOMPARE(f.pollTimer().interval, 59000);
 
     for (int tick = 0; tick < 3; ++tick)
-        QVERIFY(f.timer2().fire());
+        QVERIFY(f.pollTimer().fire());
     QVERIFY(f.poller->isPolling());
 
     QCOMPARE(f.pane.m_log.size(), 3);
@@ -137,10 +137,10 @@ void TestNewsPoller::stopEndsThePoll()
 {
     PollerFixture f;
     f.poller->start();
-    QVERIFY(f.timer2().fire());
+    QVERIFY(f.pollTimer().fire());
     f.poller->stop();
     QVERIFY(!f.poller->isPolling());
-    QVERIFY(!f.timer2().fire());
+    QVERIFY(!f.pollTimer().fire());
     QCOMPARE(f.pane.m_log.size(), 1);
 }
 
@@ -322,25 +322,25 @@ void TestNewsPoller::iconBlinksUntilStoppedAndARunningBlinkGoesOn()
     QVERIFY(!f.poller->isBlinking());
     f.poller->examineBody(QStringLiteral("B<BR>"));
     QVERIFY(f.poller->isBlinking());
-    QCOMPARE(f.timer1().interval, 500);
-    QCOMPARE(f.timer1().starts, 1);
+    QCOMPARE(f.blinkTimer().interval, 500);
+    QCOMPARE(f.blinkTimer().starts, 1);
 
-    QVERIFY(f.timer1().fire());
+    QVERIFY(f.blinkTimer().fire());
     QVERIFY(f.icon.visible);
-    QVERIFY(f.timer1().fire());
+    QVERIFY(f.blinkTimer().fire());
     QVERIFY(!f.icon.visible);
-    QVERIFY(f.timer1().fire());
+    QVERIFY(f.blinkTimer().fire());
     QVERIFY(f.icon.visible);
 
     // Another new announcement while blinking does not restart the rhythm.
-    const int startsBefore = f.timer1().starts;
+    const int startsBefore = f.blinkTimer().starts;
     f.poller->examineBody(QStringLiteral("C<BR>"));
-    QCOMPARE(f.timer1().starts, startsBefore);
+    QCOMPARE(f.blinkTimer().starts, startsBefore);
 
     f.poller->stopBlinking();
     QVERIFY(!f.poller->isBlinking());
     QVERIFY(!f.icon.visible);
-    QVERIFY(!f.timer1().fire());
+    QVERIFY(!f.blinkTimer().fire());
 
     // The next new one starts it again.
     f.poller->examineBody(QStringLiteral("D<BR>"));

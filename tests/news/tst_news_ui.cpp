@@ -1,11 +1,11 @@
-#include "app/programfolder.h"
-#include "app/programstate.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
 #include "news/announcementpoller.h"
 #include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
 #include "panes/qtpanetimer.h"
-#include "popups/frmmain.h"
-#include "popups/popupmessages.h"
+#include "popups/popuphost.h"
+#include "popups/popupstack.h"
 #include "popups/ui/popupsystem.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
@@ -35,18 +35,18 @@ void TestNewsUi::newAnnouncementBlinksTheLabelAndPopsUp()
         settings.write("\"1\",\"0\",\"0\",\"0\",\"mavi\"\r\n");
     }
     ProgramState state;
-    state.lng = QStringLiteral("Turkish");
+    state.language = QStringLiteral("Turkish");
     FakeBrowserPane webBrowser4;
     QWidget window;
     window.resize(800, 640);
-    auto* iletivar = new QLabel(&window);
-    iletivar->setGeometry(705, 595, 16, 12);
-    iletivar->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
-    iletivar->hide();
+    auto* newsIcon = new QLabel(&window);
+    newsIcon->setGeometry(705, 595, 16, 12);
+    newsIcon->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
+    newsIcon->hide();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    LabelAnnouncementIcon icon(iletivar);
+    LabelAnnouncementIcon icon(newsIcon);
     LazyPopupHost popups(folder);
     AnnouncementPoller poller(state, folder, webBrowser4, icon, popups, QtPaneTimer::factory());
 
@@ -55,16 +55,16 @@ void TestNewsUi::newAnnouncementBlinksTheLabelAndPopsUp()
 
     QVERIFY(popups.isLoaded());
     QCOMPARE(popups.loaded()->host().showDelay(), 10000);
-    QCOMPARE(popups.loaded()->host().popups().ShowDelay(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(popups.loaded()->host().popups().Count(), 1, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(iletivar->isVisible(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!iletivar->isVisible(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(iletivar->isVisible(), 2000);
+    QCOMPARE(popups.loaded()->host().popups().showDelay(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(popups.loaded()->host().popups().count(), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(newsIcon->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!newsIcon->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(newsIcon->isVisible(), 2000);
 
     poller.stopBlinking();
-    QVERIFY(!iletivar->isVisible());
+    QVERIFY(!newsIcon->isVisible());
     QTest::qWait(1200);
-    QVERIFY(!iletivar->isVisible());
+    QVERIFY(!newsIcon->isVisible());
 
     popups.release();
     QVERIFY(!popups.isLoaded());
@@ -78,11 +78,11 @@ void TestNewsUi::popupHostIsCreatedOnlyWhenAsked()
     QVERIFY(!popups.isLoaded());
     popups.setShowDelay(10000);
     QVERIFY(popups.isLoaded());
-    popups.AddPopup(QStringLiteral("Duyuru"));
+    popups.addPopup(QStringLiteral("Duyuru"));
     popups.release();
     QVERIFY(!popups.isLoaded());
     // Asking again brings a fresh host.
-    popups.AddPopup(QStringLiteral("Duyuru"));
+    popups.addPopup(QStringLiteral("Duyuru"));
     QVERIFY(popups.isLoaded());
 }
 

@@ -1,4 +1,4 @@
-#include "app/programstate.h"
+#include "base/programstate.h"
 #include "options/messengerintegration.h"
 #include "options/nowplayingtext.h"
 #include "options/recommendationrequest.h"
@@ -26,10 +26,10 @@ const QString kThanks =
 // The main window's pieces around one integration object.
 struct Fixture
 {
-    explicit Fixture(const QString& lng = QStringLiteral("Turkish"), bool withMessenger = true)
+    explicit Fixture(const QString& language = QStringLiteral("Turkish"), bool withMessenger = true)
     {
-        state.lng = lng;
-        state.ulke = QStringLiteral("Turkey");
+        state.language = language;
+        state.country = QStringLiteral("Turkey");
         state.bases.content = kBase;
         auto msn = std::make_unique<FakeMessenger>();
         messenger = msn.get();
@@ -40,7 +40,7 @@ struct Fixture
     }
 
     ProgramState state;
-    FakeBrowserPane pane{QStringLiteral("tavsiyeweb")};
+    FakeBrowserPane pane{QStringLiteral("recommendPane")};
     FakeMessageBoxes boxes;
     FakeMessengerWindows windows;
     FakeMessenger* messenger = nullptr;
@@ -154,7 +154,7 @@ private slots:
         Fixture f;
         f.messenger->contacts = contacts;
         f.messenger->signinName = QStringLiteral("ben@a.com");
-        f.integration->msn_tavsiye();
+        f.integration->recommendToContacts();
 
         QCOMPARE(f.boxes.asked, QStringList{kTurkishQuestion});
         QVERIFY(f.boxes.shown.isEmpty());
@@ -168,7 +168,7 @@ private slots:
 
     void answeringNoChangesNothing_data()
     {
-        QTest::addColumn<QString>("lng");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("question");
         QTest::newRow("turkish") << "Turkish" << kTurkishQuestion;
         QTest::newRow("english") << "English" << kEnglishQuestion;
@@ -176,12 +176,12 @@ private slots:
     }
     void answeringNoChangesNothing()
     {
-        QFETCH(QString, lng);
+        QFETCH(QString, language);
         QFETCH(QString, question);
-        Fixture f(lng);
+        Fixture f(language);
         f.boxes.answer = false;
         f.messenger->contacts = {{"a@a.com", false}};
-        f.integration->msn_tavsiye();
+        f.integration->recommendToContacts();
         QCOMPARE(f.boxes.asked, QStringList{question});
         QVERIFY(f.boxes.shown.isEmpty());
         QVERIFY(f.state.recommendIdle);
@@ -191,7 +191,7 @@ private slots:
 
     void messengerFailure_data()
     {
-        QTest::addColumn<QString>("lng");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("withMessenger");
         QTest::addColumn<int>("contactsError");
         QTest::addColumn<int>("signinError");
@@ -207,17 +207,17 @@ private slots:
     }
     void messengerFailure()
     {
-        QFETCH(QString, lng);
+        QFETCH(QString, language);
         QFETCH(bool, withMessenger);
         QFETCH(int, contactsError);
         QFETCH(int, signinError);
         QFETCH(QString, message);
-        Fixture f(lng, withMessenger);
+        Fixture f(language, withMessenger);
         if (f.messenger) {
             f.messenger->contactsError = contactsError;
             f.messenger->signinError = signinError;
         }
-        f.integration->msn_tavsiye();
+        f.integration->recommendToContacts();
         QCOMPARE(f.boxes.shown, QStringList{message});
         QCOMPARE(f.state.recommendIdle, false);
         QVERIFY(f.pane.navigations().isEmpty());
@@ -230,10 +230,10 @@ private slots:
     void valuesCannotAddQueryKeys()
     {
         Fixture f;
-        f.state.lng = QStringLiteral("Turkish");
+        f.state.language = QStringLiteral("Turkish");
         f.messenger->signinName = QStringLiteral("me@a.com&email=x@evil.com");
         f.messenger->contacts = {{"a b@a.com#frag", false}, {"ç+1@a.com", false}};
-        f.integration->msn_tavsiye();
+        f.integration->recommendToContacts();
         const QString url = f.pane.lastNavigation();
         QCOMPARE(url, kBase + "/reklam/tavsiye.asp?from=prg&lng=Turkish&ulke=Turkey"
                               "&ad=me@a.com%26email%3Dx@evil.com"
@@ -251,7 +251,7 @@ private slots:
     {
         Fixture f;
         f.integration->setMessenger(nullptr);
-        f.integration->msn_tavsiye();
+        f.integration->recommendToContacts();
         QCOMPARE(f.boxes.shown.size(), 1);
         QVERIFY(f.boxes.shown[0].startsWith("91:"));
     }
@@ -298,9 +298,9 @@ private slots:
     void fullRoundTrip()
     {
         Fixture f(QStringLiteral("English"));
-        f.state.ulke = QStringLiteral("Germany");
+        f.state.country = QStringLiteral("Germany");
         f.messenger->contacts = {{"a@a.com", false}};
-        f.integration->msn_tavsiye();
+        f.integration->recommendToContacts();
         QCOMPARE(f.pane.lastNavigation(),
                  kBase + "/reklam/tavsiye.asp?from=prg&lng=English&ulke=Germany&ad=ben@example.com"
                          "&email=a@a.com;");

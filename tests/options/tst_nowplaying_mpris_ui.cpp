@@ -1,5 +1,5 @@
-#include "app/programstate.h"
 #include "app/ui/qtmessageboxes.h"
+#include "base/programstate.h"
 #include "options/messengerintegration.h"
 #include "options/ui/mprisnowplaying.h"
 #include "support/fakebrowserpane.h"

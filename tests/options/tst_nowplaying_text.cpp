@@ -1,4 +1,4 @@
-#include "app/programstate.h"
+#include "base/programstate.h"
 #include "options/messengerintegration.h"
 #include "options/nowplayingtext.h"
 #include "options/publishnowplaying.h"
@@ -108,7 +108,7 @@ private slots:
     {
         FakeMessengerWindows windows;
         windows.handles = {7};
-        PublishNowPlaying(windows, QStringLiteral("FIRST"), QStringLiteral("THIRD"),
+        publishNowPlaying(windows, QStringLiteral("FIRST"), QStringLiteral("THIRD"),
                           QStringLiteral("SECOND"), QStringLiteral("FOURTH"), QStringLiteral("FMT"),
                           kNowPlayingEnable);
         QCOMPARE(windows.sent.size(), 1);

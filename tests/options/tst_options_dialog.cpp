@@ -1,5 +1,5 @@
-#include "app/programfolder.h"
-#include "app/programstate.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
 #include "options/optionsdialogcontroller.h"
 #include "options/recommendationrequest.h"
 #include "support/fakebrowserpane.h"
@@ -26,8 +26,8 @@ struct DialogFixture
 {
     DialogFixture()
     {
-        state.lng = QStringLiteral("Turkish");
-        state.ulke = QStringLiteral("Turkey");
+        state.language = QStringLiteral("Turkish");
+        state.country = QStringLiteral("Turkey");
         state.bases.content = QStringLiteral("http://content.test");
         state.skinName = QStringLiteral("old");
         OptionsDialogServices s;
@@ -37,13 +37,13 @@ struct DialogFixture
         s.clearNowPlaying = [this] { log << QStringLiteral("clear"); };
         s.makeTopMost = [this] { log << QStringLiteral("topmost"); };
         s.makeNormal = [this] { log << QStringLiteral("normal"); };
-        s.formLoad = [this] {
+        s.load = [this] {
             log << QStringLiteral("load skin=") + state.skinName + QStringLiteral(" closed=") +
                        QString::number(view.closed);
         };
-        s.msnTavsiye = [this] { log << QStringLiteral("msn_tavsiye"); };
+        s.recommendToContacts = [this] { log << QStringLiteral("recommendToContacts"); };
         controller = std::make_unique<OptionsDialogController>(view, state, folder, boxes,
-                                                               &tavsiyeweb, std::move(s));
+                                                               &recommendPane, std::move(s));
     }
     void writeFile(const QString& name, const QByteArray& bytes) const
     {
@@ -61,7 +61,7 @@ struct DialogFixture
     ProgramFolder folder{home.path()};
     ProgramState state;
     FakeMessageBoxes boxes;
-    FakeBrowserPane tavsiyeweb{QStringLiteral("tavsiyeweb")};
+    FakeBrowserPane recommendPane{QStringLiteral("recommendPane")};
     FakeOptionsDialogView view;
     QStringList log;
     std::unique_ptr<OptionsDialogController> controller;
@@ -309,7 +309,7 @@ void TestOptionsDialog::messengerButtonCallsTheRecommendation()
 {
     DialogFixture f;
     f.controller->recommendToMessenger();
-    QCOMPARE(f.log, QStringList{"msn_tavsiye"});
+    QCOMPARE(f.log, QStringList{"recommendToContacts"});
 }
 
 void TestOptionsDialog::placeholdersClearOnPressOnly_data()
@@ -385,7 +385,7 @@ void TestOptionsDialog::sendingNavigatesClosesThePanelAndConfirms()
     f.controller->openMailPanel();
     f.controller->sendMail();
 
-    QCOMPARE(f.tavsiyeweb.m_log,
+    QCOMPARE(f.recommendPane.m_log,
              (QStringList{"navigate " + expectedUrl, "navigate " + expectedUrl}));
     const QString message = QStringLiteral("Tavsiye postası başarıyla gönderildi.\rGiden posta, "
                                            "'Önemsiz Postalar' klasörüne düşebilir, "
@@ -405,7 +405,7 @@ void TestOptionsDialog::mailPanelOpensAndCancels()
     f.view.sender = QStringLiteral("ali@example.com");
     f.controller->cancelMail();
     QVERIFY(!f.view.mailPanelOpen);
-    QVERIFY(f.tavsiyeweb.m_log.isEmpty());
+    QVERIFY(f.recommendPane.m_log.isEmpty());
     QVERIFY(f.boxes.shown.isEmpty());
     QCOMPARE(f.view.sender, QStringLiteral("ali@example.com"));
 }

@@ -1,5 +1,5 @@
-#include "app/programfolder.h"
-#include "app/programstate.h"
+#include "base/programfolder.h"
+#include "base/programstate.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
 #include "support/fakebrowserpane.h"
@@ -44,7 +44,7 @@ private:
     std::unique_ptr<ProgramFolder> m_folder;
     ProgramState m_state;
     FakeMessageBoxes m_boxes;
-    std::unique_ptr<FakeBrowserPane> m_tavsiyeweb;
+    std::unique_ptr<FakeBrowserPane> m_recommendPane;
     QStringList m_log;
     std::unique_ptr<OptionsDialogLauncher> m_launcher;
 };
@@ -61,11 +61,11 @@ void TestOptionsDialogUi::init()
     m_home = std::make_unique<TempHome>();
     m_folder = std::make_unique<ProgramFolder>(m_home->path());
     m_state = ProgramState();
-    m_state.lng = QStringLiteral("Turkish");
-    m_state.ulke = QStringLiteral("Turkey");
+    m_state.language = QStringLiteral("Turkish");
+    m_state.country = QStringLiteral("Turkey");
     m_state.bases.content = QStringLiteral("http://content.test");
     m_boxes = FakeMessageBoxes();
-    m_tavsiyeweb = std::make_unique<FakeBrowserPane>(QStringLiteral("tavsiyeweb"));
+    m_recommendPane = std::make_unique<FakeBrowserPane>(QStringLiteral("recommendPane"));
     m_log.clear();
     QDir(m_home->path()).mkpath(QStringLiteral("skin/mavi"));
     QDir(m_home->path()).mkpath(QStringLiteral("skin/kirmizi"));
@@ -81,10 +81,10 @@ void TestOptionsDialogUi::init()
     s.clearNowPlaying = [this] { m_log << QStringLiteral("clear"); };
     s.makeTopMost = [this] { m_log << QStringLiteral("topmost"); };
     s.makeNormal = [this] { m_log << QStringLiteral("normal"); };
-    s.formLoad = [this] { m_log << QStringLiteral("load"); };
-    s.msnTavsiye = [this] { m_log << QStringLiteral("msn_tavsiye"); };
+    s.load = [this] { m_log << QStringLiteral("load"); };
+    s.recommendToContacts = [this] { m_log << QStringLiteral("recommendToContacts"); };
     m_launcher = std::make_unique<OptionsDialogLauncher>(m_state, *m_folder, m_boxes,
-                                                         m_tavsiyeweb.get(), std::move(s));
+                                                         m_recommendPane.get(), std::move(s));
     m_launcher->open();
     QVERIFY(m_launcher->dialog());
     QVERIFY(QTest::qWaitForWindowExposed(m_launcher->dialog()));
@@ -121,34 +121,36 @@ void TestOptionsDialogUi::opensFilledAtItsDesignPlaces()
     const QRect screen = d->screen()->availableGeometry();
     QVERIFY(qAbs(d->frameGeometry().center().x() - screen.center().x()) <= 2);
 
-    QCOMPARE(d->command1()->geometry(),
+    QCOMPARE(d->saveButton()->geometry(),
              QRect(d->twipsX(4320), d->twipsY(1980), d->twipsX(2955), d->twipsY(555)));
-    QCOMPARE(d->list1()->geometry(),
+    QCOMPARE(d->historyList()->geometry(),
              QRect(d->twipsX(120), d->twipsY(240), d->twipsX(6915), d->twipsY(1815)));
-    QCOMPARE(d->list1()->parentWidget()->geometry(),
+    QCOMPARE(d->historyList()->parentWidget()->geometry(),
              QRect(d->twipsX(120), d->twipsY(2580), d->twipsX(7155), d->twipsY(2535)));
-    QVERIFY(d->command1()->font().bold());
+    QVERIFY(d->saveButton()->font().bold());
     QVERIFY(!d->check(0)->font().bold());
 
-    QCOMPARE(d->combo1()->count(), 2);
-    QCOMPARE(d->combo1()->currentText(), QStringLiteral("mavi"));
+    QCOMPARE(d->skinCombo()->count(), 2);
+    QCOMPARE(d->skinCombo()->currentText(), QStringLiteral("mavi"));
     QCOMPARE(d->check(0)->checkState(), Qt::Checked);
     QCOMPARE(d->check(1)->checkState(), Qt::Unchecked);
     QCOMPARE(d->check(2)->checkState(), Qt::Checked);
     QCOMPARE(d->check(3)->checkState(), Qt::PartiallyChecked);
 
-    QCOMPARE(d->list1()->count(), 2);
-    QCOMPARE(d->list1()->item(0)->text(), QStringLiteral("02.04.2008-09:00:00 \tBu akşam maç var"));
-    QCOMPARE(d->list1()->currentRow(), 1);
-    QCOMPARE(d->text1()->toPlainText(), QStringLiteral("Yeni kanal: TRT Haber canlı yayında"));
+    QCOMPARE(d->historyList()->count(), 2);
+    QCOMPARE(d->historyList()->item(0)->text(),
+             QStringLiteral("02.04.2008-09:00:00 \tBu akşam maç var"));
+    QCOMPARE(d->historyList()->currentRow(), 1);
+    QCOMPARE(d->historyText()->toPlainText(),
+             QStringLiteral("Yeni kanal: TRT Haber canlı yayında"));
 
     // Clicking a line shows its text.
-    const QRect first = d->list1()->visualItemRect(d->list1()->item(0));
-    QTest::mouseClick(d->list1()->viewport(), Qt::LeftButton, {}, first.center());
-    QCOMPARE(d->text1()->toPlainText(), QStringLiteral("Bu akşam maç var"));
+    const QRect first = d->historyList()->visualItemRect(d->historyList()->item(0));
+    QTest::mouseClick(d->historyList()->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(d->historyText()->toPlainText(), QStringLiteral("Bu akşam maç var"));
 
-    QVERIFY(d->frame4()->isVisible());
-    QVERIFY(!d->frame5()->isVisible());
+    QVERIFY(d->sharePanel()->isVisible());
+    QVERIFY(!d->mailPanel()->isVisible());
     QCOMPARE(m_log, QStringList{"stopBlinking"});
 }
 
@@ -171,45 +173,46 @@ void TestOptionsDialogUi::showsTheTurkishTexts()
           "MSN Listene Tavsiye Et", "Bir Arkadaşına Tavsiye Et", "KAYDET",
           "İletileri Geçmişini Sil", "Gönder", "İptal"})
         QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
-    QCOMPARE(d->text2()->text(), QStringLiteral("Senin e-posta adresin"));
-    QCOMPARE(d->text3()->text(), QStringLiteral("Arkadaşının e-posta adresi"));
-    QCOMPARE(d->text3()->toolTip(), QStringLiteral("Birden fazla kişiye göndermek için e-posta "
-                                                   "adresleri arasına \";\" işareti kullan"));
+    QCOMPARE(d->senderEdit()->text(), QStringLiteral("Senin e-posta adresin"));
+    QCOMPARE(d->recipientEdit()->text(), QStringLiteral("Arkadaşının e-posta adresi"));
+    QCOMPARE(d->recipientEdit()->toolTip(),
+             QStringLiteral("Birden fazla kişiye göndermek için e-posta "
+                            "adresleri arasına \";\" işareti kullan"));
 }
 
 void TestOptionsDialogUi::mailPanelByMouse()
 {
     OptionsDialog* d = m_launcher->dialog();
-    QTest::mouseClick(d->command3(), Qt::LeftButton);
-    QVERIFY(d->frame5()->isVisible());
-    QVERIFY(!d->frame4()->isVisible());
-    QCOMPARE(d->frame5()->pos(), QPoint(d->twipsX(4320), d->twipsY(120)));
+    QTest::mouseClick(d->recommendByMailButton(), Qt::LeftButton);
+    QVERIFY(d->mailPanel()->isVisible());
+    QVERIFY(!d->sharePanel()->isVisible());
+    QCOMPARE(d->mailPanel()->pos(), QPoint(d->twipsX(4320), d->twipsY(120)));
 
     // Keyboard focus leaves the placeholder; a press clears it.
-    d->text3()->setFocus(Qt::TabFocusReason);
-    QCOMPARE(d->text3()->text(), QStringLiteral("Arkadaşının e-posta adresi"));
-    QTest::mouseClick(d->text2(), Qt::LeftButton);
-    QCOMPARE(d->text2()->text(), QString());
-    QTest::keyClicks(d->text2(), QStringLiteral("ali@example.com"));
-    QTest::mouseClick(d->text2(), Qt::LeftButton);
-    QCOMPARE(d->text2()->text(), QStringLiteral("ali@example.com"));
-    QTest::mouseClick(d->text3(), Qt::LeftButton);
-    QTest::keyClicks(d->text3(), QStringLiteral("veli@example.com;ayse@example.com"));
+    d->recipientEdit()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(d->recipientEdit()->text(), QStringLiteral("Arkadaşının e-posta adresi"));
+    QTest::mouseClick(d->senderEdit(), Qt::LeftButton);
+    QCOMPARE(d->senderEdit()->text(), QString());
+    QTest::keyClicks(d->senderEdit(), QStringLiteral("ali@example.com"));
+    QTest::mouseClick(d->senderEdit(), Qt::LeftButton);
+    QCOMPARE(d->senderEdit()->text(), QStringLiteral("ali@example.com"));
+    QTest::mouseClick(d->recipientEdit(), Qt::LeftButton);
+    QTest::keyClicks(d->recipientEdit(), QStringLiteral("veli@example.com;ayse@example.com"));
 
     shot(QStringLiteral("mailPanelOpen"));
-    QTest::mouseClick(d->command4(), Qt::LeftButton);
-    QCOMPARE(m_tavsiyeweb->navigations(),
+    QTest::mouseClick(d->sendMailButton(), Qt::LeftButton);
+    QCOMPARE(m_recommendPane->navigations(),
              QStringList{"http://content.test/reklam/tavsiye.asp?from=prg&lng=Turkish&ulke=Turkey"
                          "&ad=ali@example.com&email=veli@example.com;ayse@example.com"});
     QCOMPARE(m_boxes.shown.size(), 1);
-    QVERIFY(!d->frame5()->isVisible());
-    QVERIFY(d->frame4()->isVisible());
+    QVERIFY(!d->mailPanel()->isVisible());
+    QVERIFY(d->sharePanel()->isVisible());
 
-    QTest::mouseClick(d->command3(), Qt::LeftButton);
-    QCOMPARE(d->text2()->text(), QStringLiteral("ali@example.com"));
-    QTest::mouseClick(d->command6(), Qt::LeftButton);
-    QVERIFY(!d->frame5()->isVisible());
-    QCOMPARE(m_tavsiyeweb->navigations().size(), 1);
+    QTest::mouseClick(d->recommendByMailButton(), Qt::LeftButton);
+    QCOMPARE(d->senderEdit()->text(), QStringLiteral("ali@example.com"));
+    QTest::mouseClick(d->cancelMailButton(), Qt::LeftButton);
+    QVERIFY(!d->mailPanel()->isVisible());
+    QCOMPARE(m_recommendPane->navigations().size(), 1);
 }
 
 void TestOptionsDialogUi::grayedBoxIsTickedByAClick()
@@ -228,10 +231,10 @@ void TestOptionsDialogUi::savingWritesTheFileAndUnloads()
 {
     OptionsDialog* d = m_launcher->dialog();
     QTest::mouseClick(d->check(1), Qt::LeftButton);
-    d->combo1()->setCurrentIndex(d->combo1()->findText(QStringLiteral("kirmizi")));
+    d->skinCombo()->setCurrentIndex(d->skinCombo()->findText(QStringLiteral("kirmizi")));
     m_log.clear();
 
-    QTest::mouseClick(d->command1(), Qt::LeftButton);
+    QTest::mouseClick(d->saveButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(*readWholeFile(m_home->file(QStringLiteral("settings.dat"))),
@@ -276,11 +279,11 @@ void TestOptionsDialogUi::aLongHistoryShowsTheSelectedLastLine()
     m_launcher->open();
     OptionsDialog* d = m_launcher->dialog();
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    QCOMPARE(d->list1()->count(), 28);
-    QCOMPARE(d->list1()->currentRow(), 27);
-    QCOMPARE(d->text1()->toPlainText(), QStringLiteral("duyuru 28"));
-    const QRect last = d->list1()->visualItemRect(d->list1()->item(27));
-    QVERIFY(d->list1()->viewport()->rect().contains(last));
+    QCOMPARE(d->historyList()->count(), 28);
+    QCOMPARE(d->historyList()->currentRow(), 27);
+    QCOMPARE(d->historyText()->toPlainText(), QStringLiteral("duyuru 28"));
+    const QRect last = d->historyList()->visualItemRect(d->historyList()->item(27));
+    QVERIFY(d->historyList()->viewport()->rect().contains(last));
 }
 
 QTEST_MAIN(TestOptionsDialogUi)

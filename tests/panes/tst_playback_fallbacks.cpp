@@ -30,14 +30,14 @@ void TestPlaybackFallbacks::fallbackTable_data()
     QTest::addColumn<int>("pane");
     QTest::addColumn<QString>("fallback"); // empty: failures are not handled
 
-    QTest::newRow("banner") << int(PaneId::WebBrowser1) << kBase + "/hata728x90.asp";
-    QTest::newRow("menu") << int(PaneId::WebBrowser2) << kBase + "/hata_menu.asp";
-    QTest::newRow("centre") << int(PaneId::WebBrowser3) << "about:blank";
-    QTest::newRow("announcements") << int(PaneId::WebBrowser4) << "about:blank";
-    QTest::newRow("player") << int(PaneId::WebBrowser5) << kBase + "/hata450x350.asp";
-    QTest::newRow("colours") << int(PaneId::WebBrowser6) << "about:blank";
-    QTest::newRow("ticker") << int(PaneId::altyaziweb) << "about:blank";
-    QTest::newRow("recommendation") << int(PaneId::tavsiyeweb) << QString();
+    QTest::newRow("banner") << int(PaneId::Banner) << kBase + "/hata728x90.asp";
+    QTest::newRow("menu") << int(PaneId::Menu) << kBase + "/hata_menu.asp";
+    QTest::newRow("centre") << int(PaneId::Centre) << "about:blank";
+    QTest::newRow("announcements") << int(PaneId::News) << "about:blank";
+    QTest::newRow("player") << int(PaneId::Player) << kBase + "/hata450x350.asp";
+    QTest::newRow("colours") << int(PaneId::Colour) << "about:blank";
+    QTest::newRow("ticker") << int(PaneId::Ticker) << "about:blank";
+    QTest::newRow("recommendation") << int(PaneId::Recommend) << QString();
 }
 
 void TestPlaybackFallbacks::fallbackTable()

@@ -1,4 +1,4 @@
-#include "app/programstate.h"
+#include "base/programstate.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
 #include "panes/textholder.h"
@@ -33,7 +33,7 @@ struct Rig
 
     ServerBases bases;
     TextHolder selection;
-    FakeBrowserPane player{QStringLiteral("WebBrowser5")};
+    FakeBrowserPane player{QStringLiteral("playerPane")};
     std::vector<std::unique_ptr<FakeFullScreenView>> windows;
     std::unique_ptr<FullScreenController> controller;
 };
@@ -145,30 +145,30 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
     ProgramState state;
     state.bases.content = QStringLiteral("http://content.zavrek.test");
     state.bases.video = QStringLiteral("http://video.zavrek.test");
-    FakeBrowserPane wb1, wb2, wb3, wb4, wb5, ticker;
+    FakeBrowserPane banner, menu, centre, news, player, ticker;
     FakePlaybackView view;
     FakeExternalBrowser browser;
-    PlaybackController playback(state, {&wb1, &wb2, &wb3, &wb4, &wb5, &ticker}, view, browser, {},
-                                nullptr, [] { return 1; });
+    PlaybackController playback(state, {&banner, &menu, &centre, &news, &player, &ticker}, view,
+                                browser, {}, nullptr, [] { return 1; });
     std::unique_ptr<FakeFullScreenView> window;
-    FullScreenController fullScreen(state.bases, playback.Text1(), &wb5,
+    FullScreenController fullScreen(state.bases, playback.selectionHolder(), &player,
                                     [&](std::function<void()> closed) {
                                         window = std::make_unique<FakeFullScreenView>(closed);
                                         return window.get();
                                     });
 
-    wb2.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));
-    wb5.emitComplete(wb5.lastNavigation());
+    menu.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));
+    player.emitComplete(player.lastNavigation());
     QVERIFY(view.command7Shown);
-    const QString playing = wb5.locationUrl();
+    const QString playing = player.locationUrl();
 
     fullScreen.enter();
-    wb5.emitComplete(wb5.lastNavigation());
+    player.emitComplete(player.lastNavigation());
     QVERIFY(!view.command7Shown);
 
     window->close();
-    wb5.emitComplete(wb5.lastNavigation());
-    QCOMPARE(wb5.locationUrl(), playing);
+    player.emitComplete(player.lastNavigation());
+    QCOMPARE(player.locationUrl(), playing);
     QVERIFY(view.command7Shown);
     QCOMPARE(window->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=77"));

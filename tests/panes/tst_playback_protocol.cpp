@@ -1,4 +1,4 @@
-#include "app/programstate.h"
+#include "base/programstate.h"
 #include "panes/playbackcontroller.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakeplaybackviews.h"
@@ -21,14 +21,14 @@ struct Rig
         state.bases.content = base;
         state.showNowPlaying = QStringLiteral("1");
         PlaybackController::Panes panes;
-        panes.WebBrowser1 = &wb1;
-        panes.WebBrowser2 = &wb2;
-        panes.WebBrowser3 = &wb3;
-        panes.WebBrowser4 = &wb4;
-        panes.WebBrowser5 = &wb5;
-        panes.altyaziweb = &ticker;
-        wb5.setVisible(false);
-        wb4.setVisible(false);
+        panes.banner = &banner;
+        panes.menu = &menu;
+        panes.centre = &centre;
+        panes.news = &news;
+        panes.player = &player;
+        panes.ticker = &ticker;
+        player.setVisible(false);
+        news.setVisible(false);
         controller = std::make_unique<PlaybackController>(
             state, panes, view, browser,
             [this](const QString& first, const QString& third, const QString& second,
@@ -41,7 +41,7 @@ struct Rig
 
     void clearLogs()
     {
-        for (FakeBrowserPane* p : {&wb1, &wb2, &wb3, &wb4, &wb5, &ticker})
+        for (FakeBrowserPane* p : {&banner, &menu, &centre, &news, &player, &ticker})
             p->clearLog();
         view.log.clear();
     }
@@ -53,12 +53,12 @@ struct Rig
     }
 
     ProgramState state;
-    FakeBrowserPane wb1{QStringLiteral("WebBrowser1")};
-    FakeBrowserPane wb2{QStringLiteral("WebBrowser2")};
-    FakeBrowserPane wb3{QStringLiteral("WebBrowser3")};
-    FakeBrowserPane wb4{QStringLiteral("WebBrowser4")};
-    FakeBrowserPane wb5{QStringLiteral("WebBrowser5")};
-    FakeBrowserPane ticker{QStringLiteral("altyaziweb")};
+    FakeBrowserPane banner{QStringLiteral("bannerPane")};
+    FakeBrowserPane menu{QStringLiteral("menuPane")};
+    FakeBrowserPane centre{QStringLiteral("centrePane")};
+    FakeBrowserPane news{QStringLiteral("newsPane")};
+    FakeBrowserPane player{QStringLiteral("playerPane")};
+    FakeBrowserPane ticker{QStringLiteral("tickerPane")};
     FakePlaybackView view;
     FakeExternalBrowser browser;
     QList<NowPlayingCall> calls;
@@ -89,7 +89,8 @@ private slots:
 void TestPlaybackProtocol::menuTitle_data()
 {
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text3");     // expected Text3, which starts as "previous"
+    QTest::addColumn<QString>(
+        "programmeTitle");                  // expected programme title, which starts as "previous"
     QTest::addColumn<QString>("playerUrl"); // empty: the player is not sent anywhere
 
     const QString player = kBase + QStringLiteral("/wmp_player2.asp?url=");
@@ -120,58 +121,58 @@ void TestPlaybackProtocol::menuTitle_data()
 void TestPlaybackProtocol::menuTitle()
 {
     QFETCH(QString, title);
-    QFETCH(QString, text3);
+    QFETCH(QString, programmeTitle);
     QFETCH(QString, playerUrl);
 
     Rig rig;
-    rig.controller->Text1().setText(QStringLiteral("menu"));
-    rig.controller->Text3().setText(QStringLiteral("previous"));
+    rig.controller->selectionHolder().setText(QStringLiteral("menu"));
+    rig.controller->programmeTitleHolder().setText(QStringLiteral("previous"));
     rig.clearLogs();
 
-    rig.wb2.emitTitle(title);
+    rig.menu.emitTitle(title);
 
     QCOMPARE(rig.controller->selection(), title);
-    QCOMPARE(rig.controller->lastProgrammeTitle(), text3);
+    QCOMPARE(rig.controller->lastProgrammeTitle(), programmeTitle);
     const bool plays = !playerUrl.isEmpty();
-    QCOMPARE(rig.wb5.navigations(), plays ? QStringList{playerUrl} : QStringList{});
-    QCOMPARE(rig.wb5.isVisible(), plays);
+    QCOMPARE(rig.player.navigations(), plays ? QStringList{playerUrl} : QStringList{});
+    QCOMPARE(rig.player.isVisible(), plays);
     QCOMPARE(rig.view.playerFrameVisible, plays);
-    QCOMPARE(rig.wb3.navigations(), plays ? QStringList{"about:blank"} : QStringList{});
+    QCOMPARE(rig.centre.navigations(), plays ? QStringList{"about:blank"} : QStringList{});
     QCOMPARE(rig.ticker.m_log, plays ? QStringList{"refresh"} : QStringList{});
     // The banner is reloaded at every change of the selection.
-    QCOMPARE(rig.wb1.navigations(), QStringList{rig.bannerUrl()});
-    QVERIFY(!rig.wb4.isVisible());
+    QCOMPARE(rig.banner.navigations(), QStringList{rig.bannerUrl()});
+    QVERIFY(!rig.news.isVisible());
     QVERIFY(!rig.view.announcementFrameVisible);
 }
 
 void TestPlaybackProtocol::selectionStepsInOrder()
 {
     Rig rig;
-    rig.wb2.emitTitle(QStringLiteral("id=abc"));
+    rig.menu.emitTitle(QStringLiteral("id=abc"));
 
-    QCOMPARE(rig.wb4.m_log, (QStringList{"hide", "navigate about:blank"}));
-    QCOMPARE(rig.wb5.m_log, (QStringList{"hide", "zorder", "show",
-                                         "navigate2 " + kBase + "/wmp_player2.asp?url=abc"}));
-    QCOMPARE(rig.view.log, (QStringList{"picbox5 hide", "picbox6 hide", "picbox6 show"}));
+    QCOMPARE(rig.news.m_log, (QStringList{"hide", "navigate about:blank"}));
+    QCOMPARE(rig.player.m_log, (QStringList{"hide", "zorder", "show",
+                                            "navigate2 " + kBase + "/wmp_player2.asp?url=abc"}));
+    QCOMPARE(rig.view.log, (QStringList{"newsFrame hide", "playerFrame hide", "playerFrame show"}));
 
     // A following selection without "id=" hides the player without unloading it.
     rig.clearLogs();
-    rig.wb2.emitTitle(QStringLiteral("baslik=Haberler"));
-    QCOMPARE(rig.wb5.m_log, QStringList{"hide"});
-    QCOMPARE(rig.view.log, (QStringList{"picbox5 hide", "picbox6 hide"}));
-    QVERIFY(rig.wb3.navigations().isEmpty());
+    rig.menu.emitTitle(QStringLiteral("baslik=Haberler"));
+    QCOMPARE(rig.player.m_log, QStringList{"hide"});
+    QCOMPARE(rig.view.log, (QStringList{"newsFrame hide", "playerFrame hide"}));
+    QVERIFY(rig.centre.navigations().isEmpty());
 }
 
 void TestPlaybackProtocol::selectionHandledInsideAssignment()
 {
     Rig rig;
-    rig.controller->Text3().setText(QStringLiteral("old"));
+    rig.controller->programmeTitleHolder().setText(QStringLiteral("old"));
     QString text3WhenShown;
     rig.view.observer = [&](const QString& entry) {
-        if (entry == QLatin1String("picbox6 show"))
+        if (entry == QLatin1String("playerFrame show"))
             text3WhenShown = rig.controller->lastProgrammeTitle();
     };
-    rig.wb2.emitTitle(QStringLiteral("id=abc"));
+    rig.menu.emitTitle(QStringLiteral("id=abc"));
     // The selection steps ran before the title became the programme title.
     QCOMPARE(text3WhenShown, QStringLiteral("old"));
     QCOMPARE(rig.controller->lastProgrammeTitle(), QStringLiteral("id=abc"));
@@ -180,49 +181,49 @@ void TestPlaybackProtocol::selectionHandledInsideAssignment()
 void TestPlaybackProtocol::failingStepsDoNotStopTheOthers()
 {
     Rig rig;
-    rig.wb3.setFailing(true);
-    rig.wb4.setFailing(true);
-    rig.wb5.setFailing(true);
-    rig.wb2.emitTitle(QStringLiteral("id=abc"));
+    rig.centre.setFailing(true);
+    rig.news.setFailing(true);
+    rig.player.setFailing(true);
+    rig.menu.emitTitle(QStringLiteral("id=abc"));
 
-    QCOMPARE(rig.wb5.m_log.size(), 4); // every player step was still tried
+    QCOMPARE(rig.player.m_log.size(), 4); // every player step was still tried
     QVERIFY(rig.view.playerFrameVisible);
     QCOMPARE(rig.ticker.m_log, QStringList{"refresh"});
-    QCOMPARE(rig.wb1.navigations(), QStringList{rig.bannerUrl()});
+    QCOMPARE(rig.banner.navigations(), QStringList{rig.bannerUrl()});
 }
 
 void TestPlaybackProtocol::repeatedTitleAndClose()
 {
     Rig rig;
-    rig.wb2.emitTitle(QStringLiteral("id=abc"));
+    rig.menu.emitTitle(QStringLiteral("id=abc"));
     rig.clearLogs();
 
     // The holder notifies only on a real change: the same title again does nothing.
-    rig.wb2.emitTitle(QStringLiteral("id=abc"));
-    QVERIFY(rig.wb1.m_log.isEmpty());
-    QVERIFY(rig.wb5.m_log.isEmpty());
+    rig.menu.emitTitle(QStringLiteral("id=abc"));
+    QVERIFY(rig.banner.m_log.isEmpty());
+    QVERIFY(rig.player.m_log.isEmpty());
 
     // A failed player page does not touch the selection: the same title still
     // does not restart playback, a different one does.
-    rig.wb5.emitError(QStringLiteral("http://x"));
+    rig.player.emitError(QStringLiteral("http://x"));
     QCOMPARE(rig.controller->selection(), QStringLiteral("id=abc"));
 
     // The close sequence empties the selection: player hidden, banner reloaded.
-    rig.controller->kapat();
+    rig.controller->closeProgram();
     QCOMPARE(rig.controller->selection(), QString());
-    QCOMPARE(rig.wb5.m_log, QStringList{"hide"});
+    QCOMPARE(rig.player.m_log, QStringList{"hide"});
     QVERIFY(!rig.view.playerFrameVisible);
-    QCOMPARE(rig.wb1.navigations(), QStringList{rig.bannerUrl()});
+    QCOMPARE(rig.banner.navigations(), QStringList{rig.bannerUrl()});
     QCOMPARE(rig.controller->lastProgrammeTitle(), QStringLiteral("id=abc"));
 }
 
 void TestPlaybackProtocol::playerCompletion_data()
 {
-    QTest::addColumn<QString>("text3");
+    QTest::addColumn<QString>("programmeTitle");
     QTest::addColumn<QString>("show");
     QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("command7");
-    QTest::addColumn<QString>("caption"); // expected nowplaying
+    QTest::addColumn<bool>("fullScreenButton");
+    QTest::addColumn<QString>("caption"); // expected now-playing caption
     QTest::addColumn<int>("enable");      // expected call: -1 publish, 0 clear, 1 none
 
     const QString player = kBase + QStringLiteral("/wmp_player2.asp?url=abc");
@@ -247,22 +248,22 @@ void TestPlaybackProtocol::playerCompletion_data()
 
 void TestPlaybackProtocol::playerCompletion()
 {
-    QFETCH(QString, text3);
+    QFETCH(QString, programmeTitle);
     QFETCH(QString, show);
     QFETCH(QString, url);
-    QFETCH(bool, command7);
+    QFETCH(bool, fullScreenButton);
     QFETCH(QString, caption);
     QFETCH(int, enable);
 
     Rig rig;
     rig.state.showNowPlaying = show;
-    rig.controller->Text3().setText(text3);
-    rig.view.setFullScreenButtonShown(!command7);
-    rig.wb5.emitComplete(url);
+    rig.controller->programmeTitleHolder().setText(programmeTitle);
+    rig.view.setFullScreenButtonShown(!fullScreenButton);
+    rig.player.emitComplete(url);
 
-    QCOMPARE(rig.view.command7Shown, command7);
-    QCOMPARE(rig.controller->fullScreenButtonShown(), command7);
-    QCOMPARE(rig.view.nowplaying, caption);
+    QCOMPARE(rig.view.command7Shown, fullScreenButton);
+    QCOMPARE(rig.controller->fullScreenButtonShown(), fullScreenButton);
+    QCOMPARE(rig.view.nowPlaying, caption);
     if (enable == 1) {
         QVERIFY(rig.calls.isEmpty());
         return;
@@ -312,8 +313,8 @@ void TestPlaybackProtocol::outsideLocation()
     QFETCH(bool, sentOut);
 
     Rig rig(base);
-    rig.controller->Text1().setText(selection);
-    for (FakeBrowserPane* pane : {&rig.wb1, &rig.wb3, &rig.wb5}) {
+    rig.controller->selectionHolder().setText(selection);
+    for (FakeBrowserPane* pane : {&rig.banner, &rig.centre, &rig.player}) {
         rig.clearLogs();
         rig.browser.opened.clear();
         pane->setLocation(location);
@@ -331,28 +332,28 @@ void TestPlaybackProtocol::outsideLocation()
 void TestPlaybackProtocol::outsidePageOpensOneWindow()
 {
     Rig rig;
-    rig.controller->Text1().setText(QStringLiteral("id=v?id=12*son"));
+    rig.controller->selectionHolder().setText(QStringLiteral("id=v?id=12*son"));
     const QString outside = QStringLiteral("https://www.example.com/");
-    rig.wb1.setLocation(outside);
+    rig.banner.setLocation(outside);
     rig.clearLogs();
 
     // A page that keeps changing its title (and has nowhere to go back to)
     // opens one browser window, though the pane is sent back every time.
-    rig.wb1.emitTitle(QStringLiteral("1"));
-    rig.wb1.emitComplete(outside);
-    rig.wb1.emitTitle(QStringLiteral("2"));
-    rig.wb1.emitTitle(QStringLiteral("3"));
+    rig.banner.emitTitle(QStringLiteral("1"));
+    rig.banner.emitComplete(outside);
+    rig.banner.emitTitle(QStringLiteral("2"));
+    rig.banner.emitTitle(QStringLiteral("3"));
     QCOMPARE(rig.browser.opened, QStringList{outside});
-    QCOMPARE(rig.wb1.m_log, (QStringList{"goBack", "goBack", "goBack"}));
+    QCOMPARE(rig.banner.m_log, (QStringList{"goBack", "goBack", "goBack"}));
 
     // Once the pane has shown another page, the same address goes out again.
-    rig.wb1.emitComplete(kBase + QStringLiteral("/banner.asp"));
-    rig.wb1.setLocation(outside);
-    rig.wb1.emitTitle(QStringLiteral("4"));
+    rig.banner.emitComplete(kBase + QStringLiteral("/banner.asp"));
+    rig.banner.setLocation(outside);
+    rig.banner.emitTitle(QStringLiteral("4"));
     QCOMPARE(rig.browser.opened, (QStringList{outside, outside}));
     // Each pane keeps its own record.
-    rig.wb3.setLocation(outside);
-    rig.wb3.emitTitle(QStringLiteral("x"));
+    rig.centre.setLocation(outside);
+    rig.centre.emitTitle(QStringLiteral("x"));
     QCOMPARE(rig.browser.opened.size(), 3);
 }
 

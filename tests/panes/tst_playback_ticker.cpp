@@ -21,7 +21,7 @@ struct Rig
         return steps;
     }
 
-    FakeBrowserPane pane{QStringLiteral("altyaziweb")};
+    FakeBrowserPane pane{QStringLiteral("tickerPane")};
     FakeTickerView view;
     FakeExternalBrowser browser;
     FakePaneTimers timers;

@@ -1,8 +1,8 @@
-#include "popups/apitimer.h"
-#include "popups/modtimers.h"
+#include "popups/popup.h"
 #include "popups/popupdesktop.h"
-#include "popups/popupmessage.h"
-#include "popups/popupmessages.h"
+#include "popups/popupstack.h"
+#include "popups/popuptimer.h"
+#include "popups/timerregistry.h"
 #include "support/fakepopups.h"
 #include "support/fakes.h"
 
@@ -20,34 +20,34 @@ struct Rig
     FakeClock clock;
     FakePopupDesktop desktop;
     FakeSystemTimers system;
-    modTimers registry{system};
-    std::unique_ptr<PopUpMessages> popups;
+    TimerRegistry registry{system};
+    std::unique_ptr<PopupStack> popups;
 
     explicit Rig(std::uint32_t start = 1000)
     {
         clock.now = start;
-        popups = std::make_unique<PopUpMessages>(desktop, clock, registry);
+        popups = std::make_unique<PopupStack>(desktop, clock, registry);
     }
 
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
-            clock.advance(std::uint32_t(popups->ScrollDelay()));
+            clock.advance(std::uint32_t(popups->scrollDelay()));
             system.fireAll();
         }
     }
 
-    std::shared_ptr<PopUpMessage> show(const QString& text = QString())
+    std::shared_ptr<Popup> show(const QString& text = QString())
     {
-        auto p = std::make_shared<PopUpMessage>();
+        auto p = std::make_shared<Popup>();
         p->setMessage(text);
-        popups->Show(p);
+        popups->show(p);
         return p;
     }
 
-    static FakePopupWindow& win(const std::shared_ptr<PopUpMessage>& p)
+    static FakePopupView& win(const std::shared_ptr<Popup>& p)
     {
-        return *static_cast<FakePopupWindow*>(p->window());
+        return *static_cast<FakePopupView*>(p->window());
     }
 };
 
@@ -96,19 +96,19 @@ private slots:
 void TestPopupEngine::defaultsFollowTheWorkArea()
 {
     Rig rig;
-    QCOMPARE(rig.popups->XPos(), kRight - 2500);
-    QCOMPARE(rig.popups->YPos(), kBottom);
-    QCOMPARE(rig.popups->ShowDelay(), 3000);
-    QCOMPARE(rig.popups->ScrollDelay(), 30);
-    QCOMPARE(rig.popups->MovementIndex(), 5);
-    QCOMPARE(rig.popups->MessageWidth(), 2500);
-    QCOMPARE(rig.popups->MessageHeight(), 1900);
-    QCOMPARE(rig.popups->PopUpDirection(), 0);
-    QVERIFY(!rig.popups->AllowFading());
+    QCOMPARE(rig.popups->xPos(), kRight - 2500);
+    QCOMPARE(rig.popups->yPos(), kBottom);
+    QCOMPARE(rig.popups->showDelay(), 3000);
+    QCOMPARE(rig.popups->scrollDelay(), 30);
+    QCOMPARE(rig.popups->movementIndex(), 5);
+    QCOMPARE(rig.popups->messageWidth(), 2500);
+    QCOMPARE(rig.popups->messageHeight(), 1900);
+    QCOMPARE(rig.popups->direction(), 0);
+    QVERIFY(!rig.popups->allowFading());
     QVERIFY(!rig.popups->timerRunning());
     // Later work-area changes do not move the anchor.
     rig.desktop.area = QRect(0, 0, 800, 600);
-    QCOMPARE(rig.popups->XPos(), kRight - 2500);
+    QCOMPARE(rig.popups->xPos(), kRight - 2500);
 }
 
 void TestPopupEngine::onePopupFullLife_data()
@@ -123,16 +123,16 @@ void TestPopupEngine::onePopupFullLife()
 {
     QFETCH(quint32, start);
     Rig rig(start);
-    auto p = std::make_shared<PopUpMessage>();
+    auto p = std::make_shared<Popup>();
     p->setWavFile(QStringLiteral("/sounds/ding.wav"));
-    rig.popups->Show(p);
+    rig.popups->show(p);
 
-    QVERIFY(p->Visible());
-    QCOMPARE(rig.popups->Count(), 1);
+    QVERIFY(p->isVisible());
+    QCOMPARE(rig.popups->count(), 1);
     QVERIFY(rig.popups->timerRunning());
     QCOMPARE(rig.system.running.size(), 1);
     QCOMPARE(rig.system.running.first(), 30);
-    FakePopupWindow& w = Rig::win(p);
+    FakePopupView& w = Rig::win(p);
     // Created hidden, collapsed at the anchor, laid out for the full size.
     QVERIFY(!w.shown);
     QCOMPARE(w.twipsRect(), QRect(kRight - 2500, kBottom, 2500, 0));
@@ -143,7 +143,7 @@ void TestPopupEngine::onePopupFullLife()
     // 20 ticks to appear; the sound starts with the first.
     for (int i = 1; i <= 20; ++i) {
         rig.tick();
-        QCOMPARE(p->Percent(), 5 * i);
+        QCOMPARE(p->percent(), 5 * i);
         QCOMPARE(w.height % 15, 0);
         QCOMPARE(w.top + w.height, kBottom);
         QCOMPARE(w.left, kRight - 2500);
@@ -153,30 +153,30 @@ void TestPopupEngine::onePopupFullLife()
     QVERIFY(w.shown);
     QCOMPARE(w.showCount, 1);
     QCOMPARE(w.topMostCount, 1);
-    QVERIFY(p->FullyShown());
-    QCOMPARE(p->ShownAt(), rig.clock.now);
+    QVERIFY(p->fullyShown());
+    QCOMPARE(p->shownAt(), rig.clock.now);
     QCOMPARE(w.height, 1890);
 
     // Held while no more than ShowDelay has passed: 100 ticks of 30 ms = 3000 ms.
     rig.tick(100);
-    QCOMPARE(p->Percent(), 100);
+    QCOMPARE(p->percent(), 100);
     rig.tick();
-    QCOMPARE(p->Percent(), 95);
+    QCOMPARE(p->percent(), 95);
 
     // 20 ticks to leave; the last closes the window and stops the timer.
     for (int i = 2; i <= 19; ++i) {
         rig.tick();
-        QCOMPARE(p->Percent(), 100 - 5 * i);
+        QCOMPARE(p->percent(), 100 - 5 * i);
         QCOMPARE(w.top + w.height, kBottom);
     }
-    QVERIFY(p->Visible());
+    QVERIFY(p->isVisible());
     rig.tick();
-    QVERIFY(!p->Visible());
+    QVERIFY(!p->isVisible());
     QVERIFY(w.closed);
     QVERIFY(w.disposed);
     QVERIFY(!w.shown);
     QCOMPARE(w.height, 0);
-    QCOMPARE(rig.popups->Count(), 0);
+    QCOMPARE(rig.popups->count(), 0);
     QVERIFY(!rig.popups->timerRunning());
     QVERIFY(rig.system.running.isEmpty());
     QCOMPARE(rig.registry.registeredCount(), 0);
@@ -212,11 +212,11 @@ void TestPopupEngine::geometryPerDirection()
     QFETCH(QRect, fullSize);
 
     Rig rig;
-    rig.popups->setPopUpDirection(direction);
+    rig.popups->setDirection(direction);
     rig.popups->setXPos(xPos);
     rig.popups->setYPos(yPos);
     auto p = rig.show();
-    FakePopupWindow& w = Rig::win(p);
+    FakePopupView& w = Rig::win(p);
     QCOMPARE(w.direction, direction);
     rig.tick();
     QCOMPARE(w.twipsRect(), afterFirstTick);
@@ -246,26 +246,26 @@ void TestPopupEngine::stackClosesUpWhenFirstLeaves()
     auto b = rig.show(QStringLiteral("b"));
     auto c = rig.show(QStringLiteral("c"));
     rig.tick(20);
-    FakePopupWindow& wa = Rig::win(a);
-    FakePopupWindow& wb = Rig::win(b);
-    FakePopupWindow& wc = Rig::win(c);
+    FakePopupView& wa = Rig::win(a);
+    FakePopupView& wb = Rig::win(b);
+    FakePopupView& wc = Rig::win(c);
     QCOMPARE(wa.top, kBottom - 1890);
     QCOMPARE(wb.top, kBottom - 2 * 1890);
     QCOMPARE(wc.top, kBottom - 3 * 1890);
 
     // Run until a leaves: every tick, each popup sits directly above the one before.
     bool sawShrink = false;
-    while (a->Visible()) {
+    while (a->isVisible()) {
         rig.tick();
-        if (!a->Visible())
+        if (!a->isVisible())
             break;
         QCOMPARE(wa.top + wa.height, kBottom);
         QCOMPARE(wb.top + wb.height, wa.top);
         QCOMPARE(wc.top + wc.height, wb.top);
-        sawShrink = sawShrink || (a->Percent() < 100 && b->Percent() == 100);
+        sawShrink = sawShrink || (a->percent() < 100 && b->percent() == 100);
     }
     QVERIFY(sawShrink);
-    QCOMPARE(rig.popups->Count(), 2);
+    QCOMPARE(rig.popups->count(), 2);
     QCOMPARE(wb.top, kBottom - 1890);
     QCOMPARE(wc.top, kBottom - 2 * 1890);
     QVERIFY(rig.popups->timerRunning());
@@ -297,16 +297,16 @@ void TestPopupEngine::capacityAndWaiting()
     if (shownAtOnce == 3)
         return;
     // The third waits, hidden and untouched, until the first has left.
-    QCOMPARE(c->Percent(), 0);
-    QVERIFY(c->Visible());
+    QCOMPARE(c->percent(), 0);
+    QVERIFY(c->isVisible());
     rig.tick(20 + 100);
-    QCOMPARE(c->Percent(), 0);
+    QCOMPARE(c->percent(), 0);
     QVERIFY(!Rig::win(c).shown);
-    while (a->Visible())
+    while (a->isVisible())
         rig.tick();
-    QCOMPARE(c->Percent(), 0);
+    QCOMPARE(c->percent(), 0);
     rig.tick();
-    QCOMPARE(c->Percent(), 5);
+    QCOMPARE(c->percent(), 5);
     QVERIFY(Rig::win(c).shown);
     QCOMPARE(rig.desktop.played.size(), 3);
 }
@@ -316,26 +316,26 @@ void TestPopupEngine::hoverHoldsAtHalfShowDelay()
     Rig rig;
     auto p = rig.show();
     rig.tick(20);
-    FakePopupWindow& w = Rig::win(p);
+    FakePopupView& w = Rig::win(p);
     rig.desktop.cursor = w.screenRect().center();
     // Far beyond ShowDelay while hovered: still held, and never more than half of
     // it spent.
     rig.tick(300);
-    QCOMPARE(p->Percent(), 100);
-    QCOMPARE(std::uint32_t(rig.clock.now - p->ShownAt()), 1500u);
+    QCOMPARE(p->percent(), 100);
+    QCOMPARE(std::uint32_t(rig.clock.now - p->shownAt()), 1500u);
 
     // Pointer gone: it leaves once more than ShowDelay has passed since ShownAt,
     // that is after a further 1500 ms (50 ticks held, the 51st starts leaving).
     rig.desktop.cursor = QPoint(-1000, -1000);
     rig.tick(50);
-    QCOMPARE(p->Percent(), 100);
+    QCOMPARE(p->percent(), 100);
     rig.tick();
-    QCOMPARE(p->Percent(), 95);
+    QCOMPARE(p->percent(), 95);
 
     // Hovering does not stop a popup that is already leaving.
     rig.desktop.cursor = w.screenRect().center();
     rig.tick();
-    QCOMPARE(p->Percent(), 90);
+    QCOMPARE(p->percent(), 90);
 }
 
 void TestPopupEngine::cursorInWindowIncludesEdges_data()
@@ -356,10 +356,10 @@ void TestPopupEngine::cursorInWindowIncludesEdges()
     QFETCH(QPoint, cursor);
     QFETCH(bool, inside);
     FakePopupDesktop desktop;
-    FakePopupWindow w(desktop, 1);
+    FakePopupView w(desktop, 1);
     w.moveTo(100 * 15, 50 * 15, 200 * 15, 100 * 15);
     desktop.cursor = cursor;
-    QCOMPARE(desktop.CursorInWindow(w), inside);
+    QCOMPARE(desktop.cursorInWindow(w), inside);
 }
 
 void TestPopupEngine::holds_data()
@@ -384,27 +384,27 @@ void TestPopupEngine::holds()
     QFETCH(bool, leavesOnTime);
 
     Rig rig;
-    auto p = std::make_shared<PopUpMessage>();
+    auto p = std::make_shared<Popup>();
     p->setSticky(sticky);
     p->setProgressBar(progressBar);
     p->setValue(value);
-    rig.popups->Show(p);
+    rig.popups->show(p);
     rig.tick(20 + 200);
-    QCOMPARE(p->Percent() < 100, leavesOnTime);
+    QCOMPARE(p->percent() < 100, leavesOnTime);
     if (leavesOnTime)
         return;
 
     if (sticky) {
-        p->ClosePopUp();
+        p->closePopup();
     } else {
         // Reaching 100 long after ShowDelay lets it leave on the next tick.
         p->setValue(100);
         QCOMPARE(Rig::win(p).barValues.back(), 100);
     }
     rig.tick();
-    QCOMPARE(p->Percent(), 95);
+    QCOMPARE(p->percent(), 95);
     rig.tick(19);
-    QVERIFY(!p->Visible());
+    QVERIFY(!p->isVisible());
 }
 
 void TestPopupEngine::draggedPopupIsSkippedAndTimerStops()
@@ -413,37 +413,37 @@ void TestPopupEngine::draggedPopupIsSkippedAndTimerStops()
     auto a = rig.show();
     auto b = rig.show();
     rig.tick(20);
-    FakePopupWindow& wa = Rig::win(a);
-    FakePopupWindow& wb = Rig::win(b);
+    FakePopupView& wa = Rig::win(a);
+    FakePopupView& wb = Rig::win(b);
     QCOMPARE(wb.top, kBottom - 2 * 1890);
 
     wa.drag();
     wa.left = 500;
     wa.top = 600;
-    QVERIFY(a->Disconnected());
+    QVERIFY(a->disconnected());
     rig.tick();
     // b closes up to the anchor; a stays where it was dropped.
     QCOMPARE(wb.top, kBottom - 1890);
     QCOMPARE(QPoint(wa.left, wa.top), QPoint(500, 600));
 
     // A close request does not reach a disconnected popup.
-    a->ClosePopUp();
-    while (b->Visible())
+    a->closePopup();
+    while (b->isVisible())
         rig.tick();
-    QCOMPARE(rig.popups->Count(), 1);
+    QCOMPARE(rig.popups->count(), 1);
     QVERIFY(rig.popups->timerRunning());
     rig.tick();
     QVERIFY(!rig.popups->timerRunning());
     QVERIFY(rig.system.running.isEmpty());
-    QCOMPARE(a->Percent(), 100);
-    QVERIFY(a->Visible());
+    QCOMPARE(a->percent(), 100);
+    QVERIFY(a->isVisible());
 
     // Only a direct close ends it.
     wa.closeWindow();
-    QVERIFY(!a->Visible());
-    QVERIFY(!a->Disconnected());
-    QCOMPARE(a->WindowHandle(), 0);
-    QCOMPARE(rig.popups->Count(), 0);
+    QVERIFY(!a->isVisible());
+    QVERIFY(!a->disconnected());
+    QCOMPARE(a->windowHandle(), 0);
+    QCOMPARE(rig.popups->count(), 0);
 
     // The next Show starts a new timer.
     rig.show();
@@ -456,15 +456,15 @@ void TestPopupEngine::showOnVisiblePopupClosesIt()
     Rig rig;
     auto p = rig.show();
     rig.tick(5);
-    QCOMPARE(p->Percent(), 25);
-    rig.popups->Show(p);
-    QCOMPARE(rig.popups->Count(), 1);
+    QCOMPARE(p->percent(), 25);
+    rig.popups->show(p);
+    QCOMPARE(rig.popups->count(), 1);
     QCOMPARE(rig.desktop.windows.size(), std::size_t(1));
-    QVERIFY(p->CloseRequested());
+    QVERIFY(p->closeRequested());
     rig.tick();
-    QCOMPARE(p->Percent(), 20);
+    QCOMPARE(p->percent(), 20);
     rig.tick(4);
-    QVERIFY(!p->Visible());
+    QVERIFY(!p->isVisible());
     QVERIFY(!rig.popups->timerRunning());
 }
 
@@ -472,15 +472,15 @@ void TestPopupEngine::closedBeforeFirstTickFinishesOnFirstPass()
 {
     Rig rig;
     auto p = rig.show();
-    p->ClosePopUp();
+    p->closePopup();
     rig.tick();
-    FakePopupWindow& w = *rig.desktop.windows.front();
+    FakePopupView& w = *rig.desktop.windows.front();
     // Moved to zero size, shown for that instant and closed; no sound.
     QCOMPARE(w.showCount, 1);
     QCOMPARE(w.height, 0);
     QVERIFY(w.closed);
     QVERIFY(rig.desktop.played.isEmpty());
-    QCOMPARE(rig.popups->Count(), 0);
+    QCOMPARE(rig.popups->count(), 0);
     QVERIFY(!rig.popups->timerRunning());
 }
 
@@ -493,13 +493,13 @@ void TestPopupEngine::twoFinishingInOnePass()
     auto b = rig.show();
     auto c = rig.show();
     rig.tick(20 + 100 + 19);
-    QVERIFY(a->Visible() && b->Visible() && c->Visible());
-    QCOMPARE(a->Percent(), 5);
+    QVERIFY(a->isVisible() && b->isVisible() && c->isVisible());
+    QCOMPARE(a->percent(), 5);
     rig.tick();
-    QVERIFY(!a->Visible());
-    QVERIFY(!b->Visible());
-    QVERIFY(!c->Visible());
-    QCOMPARE(rig.popups->Count(), 0);
+    QVERIFY(!a->isVisible());
+    QVERIFY(!b->isVisible());
+    QVERIFY(!c->isVisible());
+    QCOMPARE(rig.popups->count(), 0);
     QVERIFY(!rig.popups->timerRunning());
     QCOMPARE(rig.registry.registeredCount(), 0);
 }
@@ -523,7 +523,7 @@ void TestPopupEngine::scrollDelayRestartsRunningTimer()
     QVERIFY(rig.system.running.firstKey() != firstId);
     QCOMPARE(rig.registry.registeredCount(), 1);
     rig.tick();
-    QCOMPARE(rig.popups->Item(1)->Percent(), 20);
+    QCOMPARE(rig.popups->item(1)->percent(), 20);
 }
 
 void TestPopupEngine::fading()
@@ -565,9 +565,9 @@ void TestPopupEngine::fadeRounding()
     Rig rig;
     auto p = rig.show();
     p->setPercent(percent);
-    p->UpdateFade();
+    p->updateFade();
     QCOMPARE(Rig::win(p).opacities, std::vector<int>{opacity});
-    QCOMPARE(p->LastFadePercent(), percent);
+    QCOMPARE(p->lastFadePercent(), percent);
 }
 
 void TestPopupEngine::windowClicks_data()
@@ -588,16 +588,16 @@ void TestPopupEngine::windowClicks()
     QFETCH(int, raised);
 
     Rig rig;
-    auto p = std::make_shared<PopUpMessage>();
+    auto p = std::make_shared<Popup>();
     p->setClickable(clickable);
-    rig.popups->Show(p);
+    rig.popups->show(p);
     rig.tick(20);
     bool closeRequestedWhenRaised = true;
-    QList<PopUpMessage*> items;
-    QObject::connect(rig.popups.get(), &PopUpMessages::PopupMessageClicked, rig.popups.get(),
-                     [&](PopUpMessage* item) {
+    QList<Popup*> items;
+    QObject::connect(rig.popups.get(), &PopupStack::popupClicked, rig.popups.get(),
+                     [&](Popup* item) {
                          items << item;
-                         closeRequestedWhenRaised = item->CloseRequested();
+                         closeRequestedWhenRaised = item->closeRequested();
                      });
     if (onMessage)
         Rig::win(p).clickMessage();
@@ -608,27 +608,27 @@ void TestPopupEngine::windowClicks()
         QCOMPARE(items.first(), p.get());
         QVERIFY(!closeRequestedWhenRaised); // raised first, then closed
     }
-    QVERIFY(p->CloseRequested());
+    QVERIFY(p->closeRequested());
     QCOMPARE(Rig::win(p).link, clickable);
     rig.tick();
-    QCOMPARE(p->Percent(), 95);
+    QCOMPARE(p->percent(), 95);
 }
 
 void TestPopupEngine::itemLivesAcrossShowings()
 {
     Rig rig;
     rig.popups->setAllowFading(true);
-    auto p = std::make_shared<PopUpMessage>();
-    QCOMPARE(p->BackColor(), 0x8000000Fu);
+    auto p = std::make_shared<Popup>();
+    QCOMPARE(p->backColor(), 0x8000000Fu);
     p->setKey(QStringLiteral("ignored"));
-    p->ClosePopUp(); // not shown: cleared by the next showing
+    p->closePopup(); // not shown: cleared by the next showing
     p->setProgressBar(true);
     p->setValue(40);
     p->setCaption(QStringLiteral("Cap"));
     p->setForeColor(0x00FF0000u);
-    rig.popups->Show(p);
-    FakePopupWindow& w1 = Rig::win(p);
-    QVERIFY(!p->CloseRequested());
+    rig.popups->show(p);
+    FakePopupView& w1 = Rig::win(p);
+    QVERIFY(!p->closeRequested());
     QCOMPARE(w1.caption, QStringLiteral("Cap"));
     QCOMPARE(w1.captionColour, 0x00FF0000u);
     QCOMPARE(w1.backColour, 0x8000000Fu);
@@ -637,21 +637,21 @@ void TestPopupEngine::itemLivesAcrossShowings()
     // A newly shown bar starts empty whatever Value holds.
     QVERIFY(w1.barValues.empty());
     rig.tick(3);
-    QCOMPARE(p->Percent(), 15);
+    QCOMPARE(p->percent(), 15);
     w1.closeWindow(); // the close button: at once, without sliding
-    QVERIFY(!p->Visible());
-    QCOMPARE(p->WindowHandle(), 0);
-    QVERIFY(!p->Disconnected());
-    QVERIFY(p->Parent() == nullptr);
+    QVERIFY(!p->isVisible());
+    QCOMPARE(p->windowHandle(), 0);
+    QVERIFY(!p->disconnected());
+    QVERIFY(p->stack() == nullptr);
     QVERIFY(!rig.popups->timerRunning());
 
     // Shown again: a fresh window and fresh state; the last faded value survives.
-    QCOMPARE(p->LastFadePercent(), 15);
-    rig.popups->Show(p);
-    FakePopupWindow& w2 = Rig::win(p);
+    QCOMPARE(p->lastFadePercent(), 15);
+    rig.popups->show(p);
+    FakePopupView& w2 = Rig::win(p);
     QVERIFY(&w2 != &w1);
-    QCOMPARE(p->Percent(), 0);
-    QVERIFY(!p->FullyShown());
+    QCOMPARE(p->percent(), 0);
+    QVERIFY(!p->fullyShown());
     QCOMPARE(w2.barTag, QStringLiteral("True"));
     rig.tick(3);
     QCOMPARE(w2.opacities, (std::vector<int>{13, 26, 38}));
@@ -663,27 +663,27 @@ void TestPopupEngine::itemAccessAndKeys()
     Rig rig;
     auto a = rig.show(QStringLiteral("a"));
     auto b = rig.show(QStringLiteral("b"));
-    QCOMPARE(rig.popups->Item(1), a);
-    QCOMPARE(rig.popups->Item(2), b);
-    const QString key = QString::number(b->WindowHandle()) + QLatin1Char('K');
-    QCOMPARE(rig.popups->Item(key), b);
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, rig.popups->Item(0));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, rig.popups->Item(3));
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, rig.popups->Item(QStringLiteral("1K")));
+    QCOMPARE(rig.popups->item(1), a);
+    QCOMPARE(rig.popups->item(2), b);
+    const QString key = QString::number(b->windowHandle()) + QLatin1Char('K');
+    QCOMPARE(rig.popups->item(key), b);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, rig.popups->item(0));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, rig.popups->item(3));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, rig.popups->item(QStringLiteral("1K")));
 }
 
 void TestPopupEngine::registryIgnoresUnknownTicks()
 {
     FakeSystemTimers system;
-    modTimers registry(system);
+    TimerRegistry registry(system);
     int refreshes = 0;
     {
-        auto timer = std::make_shared<APITimer>(registry);
-        timer->Refresh = [&] { ++refreshes; };
-        timer->StartTimer(40);
-        const int id = timer->TimerID();
+        auto timer = std::make_shared<PopupTimer>(registry);
+        timer->onTick = [&] { ++refreshes; };
+        timer->start(40);
+        const int id = timer->timerId();
         QVERIFY(id > 0);
-        timer->StartTimer(40); // already running: nothing
+        timer->start(40); // already running: nothing
         QCOMPARE(system.started, 1);
         system.fire(id);
         system.fire(id + 1000);
@@ -704,8 +704,8 @@ void TestPopupEngine::destroyingCollectionClosesAll()
     auto b = rig.show();
     rig.tick(5);
     rig.popups.reset();
-    QVERIFY(!a->Visible());
-    QVERIFY(!b->Visible());
+    QVERIFY(!a->isVisible());
+    QVERIFY(!b->isVisible());
     QVERIFY(rig.desktop.windows[0]->closed);
     QVERIFY(rig.desktop.windows[1]->closed);
     QVERIFY(rig.system.running.isEmpty());
@@ -731,8 +731,8 @@ void TestPopupEngine::twipsFollowScreenResolution()
     QFETCH(int, firstHeight);
     Rig rig;
     rig.desktop.tppX = rig.desktop.tppY = 1440.0 / dpi;
-    QCOMPARE(rig.desktop.WorkAreaRight(), right);
-    rig.popups->setYPos(rig.desktop.WorkAreaBottom());
+    QCOMPARE(rig.desktop.workAreaRight(), right);
+    rig.popups->setYPos(rig.desktop.workAreaBottom());
     auto p = rig.show();
     rig.tick();
     QCOMPARE(Rig::win(p).height, firstHeight);

@@ -1,11 +1,11 @@
-#include "app/settingsfiles.h"
-#include "popups/frmmain.h"
-#include "popups/modtimers.h"
+#include "base/settingsfiles.h"
+#include "popups/popup.h"
 #include "popups/popupart.h"
 #include "popups/popupcolour.h"
+#include "popups/popuphost.h"
 #include "popups/popuplayout.h"
-#include "popups/popupmessage.h"
-#include "popups/popupmessages.h"
+#include "popups/popupstack.h"
+#include "popups/timerregistry.h"
 #include "support/fakepopups.h"
 #include "support/fakes.h"
 
@@ -21,8 +21,8 @@ struct HostRig
     FakeClock clock;
     FakePopupDesktop desktop;
     FakeSystemTimers system;
-    modTimers registry{system};
-    std::unique_ptr<frmMain> host = std::make_unique<frmMain>(folder, desktop, clock, registry);
+    TimerRegistry registry{system};
+    std::unique_ptr<PopupHost> host = std::make_unique<PopupHost>(folder, desktop, clock, registry);
 
     void writeSettings(const QByteArray& content)
     {
@@ -33,7 +33,7 @@ struct HostRig
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
-            clock.advance(std::uint32_t(host->popups().ScrollDelay()));
+            clock.advance(std::uint32_t(host->popups().scrollDelay()));
             system.fireAll();
         }
     }
@@ -70,36 +70,36 @@ private slots:
 void TestPopupHost::standardAnnouncementLook()
 {
     HostRig rig;
-    rig.host->AddPopup(QStringLiteral("Yeni yayın: Çarşamba"));
-    PopUpMessages& popups = rig.host->popups();
-    QCOMPARE(popups.Count(), 1);
-    auto p = popups.Item(1);
-    QCOMPARE(p->Caption(), QStringLiteral("Zavrek"));
-    QCOMPARE(p->Message(), QStringLiteral("Yeni yayın: Çarşamba"));
-    QVERIFY(!p->Clickable());
-    QVERIFY(!p->Sticky());
-    QVERIFY(!p->ProgressBar());
-    QCOMPARE(p->Background(), rig.host->backPicture(0));
-    QCOMPARE(p->Logo(), rig.host->logoPicture(1));
-    QCOMPARE(p->Logo(), PopupArt::envelopeLogo());
-    QVERIFY(p->WavFile().isEmpty()); // no settings file: silent
-    QCOMPARE(popups.PopUpDirection(), 0);
-    QVERIFY(!popups.AllowFading());
-    auto* w = static_cast<FakePopupWindow*>(p->window());
+    rig.host->addPopup(QStringLiteral("Yeni yayın: Çarşamba"));
+    PopupStack& popups = rig.host->popups();
+    QCOMPARE(popups.count(), 1);
+    auto p = popups.item(1);
+    QCOMPARE(p->caption(), QStringLiteral("Zavrek"));
+    QCOMPARE(p->message(), QStringLiteral("Yeni yayın: Çarşamba"));
+    QVERIFY(!p->clickable());
+    QVERIFY(!p->sticky());
+    QVERIFY(!p->progressBar());
+    QCOMPARE(p->background(), rig.host->backPicture(0));
+    QCOMPARE(p->logo(), rig.host->logoPicture(1));
+    QCOMPARE(p->logo(), PopupArt::envelopeLogo());
+    QVERIFY(p->wavFile().isEmpty()); // no settings file: silent
+    QCOMPARE(popups.direction(), 0);
+    QVERIFY(!popups.allowFading());
+    auto* w = static_cast<FakePopupView*>(p->window());
     QCOMPARE(w->caption, QStringLiteral("Zavrek"));
     QVERIFY(!w->link);
     // It starts to appear on the collection's next tick, at the lower right.
     QCOMPARE(w->showCount, 0);
     rig.tick();
     QCOMPARE(w->showCount, 1);
-    QCOMPARE(w->left + w->width, rig.desktop.WorkAreaRight());
-    QCOMPARE(w->top + w->height, rig.desktop.WorkAreaBottom());
+    QCOMPARE(w->left + w->width, rig.desktop.workAreaRight());
+    QCOMPARE(w->top + w->height, rig.desktop.workAreaBottom());
 
     // An empty text still gives a popup with caption and logo.
-    rig.host->AddPopup(QString());
-    QCOMPARE(popups.Count(), 2);
-    QVERIFY(popups.Item(2)->Message().isEmpty());
-    QCOMPARE(popups.Item(2)->Caption(), QStringLiteral("Zavrek"));
+    rig.host->addPopup(QString());
+    QCOMPARE(popups.count(), 2);
+    QVERIFY(popups.item(2)->message().isEmpty());
+    QCOMPARE(popups.item(2)->caption(), QStringLiteral("Zavrek"));
 }
 
 void TestPopupHost::soundFollowsSettings_data()
@@ -124,11 +124,11 @@ void TestPopupHost::soundFollowsSettings()
     HostRig rig;
     if (!settings.isNull())
         rig.writeSettings(settings);
-    rig.host->AddPopup(QStringLiteral("x"));
-    auto p = rig.host->popups().Item(1);
+    rig.host->addPopup(QStringLiteral("x"));
+    auto p = rig.host->popups().item(1);
     const QString expected =
         sound ? rig.folder.soundFilePath(QStringLiteral("yeni_ileti.wav")) : QString();
-    QCOMPARE(p->WavFile(), expected);
+    QCOMPARE(p->wavFile(), expected);
     rig.tick();
     QCOMPARE(rig.desktop.played, QStringList{expected});
 }
@@ -162,105 +162,105 @@ void TestPopupHost::choicesPickPicturesAndSound()
     QFETCH(QString, file);
     HostRig rig;
     rig.writeSettings("\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n");
-    rig.host->setSticky(frmMain::CheckState(sticky));
+    rig.host->setSticky(PopupHost::CheckState(sticky));
     rig.host->setBackgroundChoice(background);
     rig.host->setLogoChoice(logo);
     rig.host->setWavChoice(wav);
-    rig.host->AddPopup(QStringLiteral("x"));
-    auto p = rig.host->popups().Item(1);
-    QCOMPARE(p->Sticky(), sticky == 1);
+    rig.host->addPopup(QStringLiteral("x"));
+    auto p = rig.host->popups().item(1);
+    QCOMPARE(p->sticky(), sticky == 1);
     const QImage expected = picture == QLatin1String("sticky") ? rig.host->stickyPicture()
                             : picture == QLatin1String("sky")  ? rig.host->backPicture(1)
                                                                : rig.host->backPicture(0);
-    QCOMPARE(p->Background(), expected);
-    QCOMPARE(p->Logo(), rig.host->logoPicture(logo));
-    QCOMPARE(p->WavFile(), file.isEmpty() ? QString() : rig.folder.soundFilePath(file));
+    QCOMPARE(p->background(), expected);
+    QCOMPARE(p->logo(), rig.host->logoPicture(logo));
+    QCOMPARE(p->wavFile(), file.isEmpty() ? QString() : rig.folder.soundFilePath(file));
 }
 
 void TestPopupHost::sameTextTwiceGivesTwoPopups()
 {
     HostRig rig;
-    rig.host->AddPopup(QStringLiteral("aynı"));
-    rig.host->AddPopup(QStringLiteral("aynı"));
-    QCOMPARE(rig.host->popups().Count(), 2);
+    rig.host->addPopup(QStringLiteral("aynı"));
+    rig.host->addPopup(QStringLiteral("aynı"));
+    QCOMPARE(rig.host->popups().count(), 2);
     rig.tick(20);
-    auto* w1 = static_cast<FakePopupWindow*>(rig.host->popups().Item(1)->window());
-    auto* w2 = static_cast<FakePopupWindow*>(rig.host->popups().Item(2)->window());
+    auto* w1 = static_cast<FakePopupView*>(rig.host->popups().item(1)->window());
+    auto* w2 = static_cast<FakePopupView*>(rig.host->popups().item(2)->window());
     QCOMPARE(w2->top + w2->height, w1->top);
 }
 
 void TestPopupHost::showDelayAssignment()
 {
     HostRig rig;
-    PopUpMessages& popups = rig.host->popups();
+    PopupStack& popups = rig.host->popups();
     QCOMPARE(rig.host->showDelay(), 3000);
     // A changed collection value is not overwritten by an unchanged control value.
     popups.setShowDelay(500);
     rig.host->setShowDelay(3000);
-    QCOMPARE(popups.ShowDelay(), 500);
+    QCOMPARE(popups.showDelay(), 500);
     rig.host->setShowDelay(10000);
-    QCOMPARE(popups.ShowDelay(), 10000);
+    QCOMPARE(popups.showDelay(), 10000);
     popups.setShowDelay(700);
     rig.host->setShowDelay(10000); // unchanged: nothing happens
-    QCOMPARE(popups.ShowDelay(), 700);
+    QCOMPARE(popups.showDelay(), 700);
     rig.host->setShowDelay(0); // outside the control's range: refused
     rig.host->setShowDelay(10001);
     QCOMPARE(rig.host->showDelay(), 10000);
 
     rig.host->setScrollDelay(45);
-    QCOMPARE(popups.ScrollDelay(), 45);
+    QCOMPARE(popups.scrollDelay(), 45);
     rig.host->setMovementIndex(10);
-    QCOMPARE(popups.MovementIndex(), 10);
+    QCOMPARE(popups.movementIndex(), 10);
     rig.host->setMovementIndex(101);
-    QCOMPARE(popups.MovementIndex(), 10);
+    QCOMPARE(popups.movementIndex(), 10);
 }
 
 void TestPopupHost::workingTimerAtLoad()
 {
     HostRig rig;
     QVERIFY(rig.host->workingTimerActive());
-    QCOMPARE(rig.host->defaultPopup()->Value(), 0);
-    rig.host->tmrWorking_Timer();
+    QCOMPARE(rig.host->defaultPopup()->value(), 0);
+    rig.host->onWorkingTick();
     // The sample is not shown: its value becomes 1 and the timer stops.
-    QCOMPARE(rig.host->defaultPopup()->Value(), 1);
+    QCOMPARE(rig.host->defaultPopup()->value(), 1);
     QVERIFY(!rig.host->workingTimerActive());
-    QVERIFY(!rig.host->defaultPopup()->Visible());
-    QCOMPARE(rig.host->popups().Count(), 0);
+    QVERIFY(!rig.host->defaultPopup()->isVisible());
+    QCOMPARE(rig.host->popups().count(), 0);
 }
 
 void TestPopupHost::defaultSampleRunsItsBar()
 {
     HostRig rig;
-    rig.host->tmrWorking_Timer(); // the first tick after load: Value 1
+    rig.host->onWorkingTick(); // the first tick after load: Value 1
     auto d = rig.host->defaultPopup();
-    QCOMPARE(d->Caption(), QStringLiteral("New Email"));
-    QCOMPARE(d->Message(), QStringLiteral("You have received\r\n4 new emails.\r\nDownloading..."));
-    QVERIFY(d->Clickable());
-    QVERIFY(d->ProgressBar());
-    QCOMPARE(d->ForeColor(), 0x00FFFFFFu);
-    QCOMPARE(d->Background(), rig.host->backPicture(1));
-    QCOMPARE(d->WavFile(), rig.folder.soundFilePath(QStringLiteral("newemail.wav")));
+    QCOMPARE(d->caption(), QStringLiteral("New Email"));
+    QCOMPARE(d->message(), QStringLiteral("You have received\r\n4 new emails.\r\nDownloading..."));
+    QVERIFY(d->clickable());
+    QVERIFY(d->progressBar());
+    QCOMPARE(d->foreColor(), 0x00FFFFFFu);
+    QCOMPARE(d->background(), rig.host->backPicture(1));
+    QCOMPARE(d->wavFile(), rig.folder.soundFilePath(QStringLiteral("newemail.wav")));
 
-    rig.host->ShowDefault();
-    QVERIFY(d->Visible());
+    rig.host->showDefault();
+    QVERIFY(d->isVisible());
     QVERIFY(rig.host->workingTimerActive());
-    auto* w = static_cast<FakePopupWindow*>(d->window());
+    auto* w = static_cast<FakePopupView*>(d->window());
     rig.tick(20);
     // Held long past ShowDelay while the bar runs from 2 to 100 every 100 ms.
     for (int v = 2; v <= 99; ++v) {
-        rig.host->tmrWorking_Timer();
-        QCOMPARE(d->Value(), v);
+        rig.host->onWorkingTick();
+        QCOMPARE(d->value(), v);
         rig.tick(4);
-        QCOMPARE(d->Percent(), 100);
+        QCOMPARE(d->percent(), 100);
     }
     QCOMPARE(w->barValues.front(), 2);
-    rig.host->tmrWorking_Timer();
-    QCOMPARE(d->Value(), 100);
+    rig.host->onWorkingTick();
+    QCOMPARE(d->value(), 100);
     QVERIFY(!rig.host->workingTimerActive());
     rig.tick();
-    QCOMPARE(d->Percent(), 95);
+    QCOMPARE(d->percent(), 95);
     rig.tick(19);
-    QVERIFY(!d->Visible());
+    QVERIFY(!d->isVisible());
 }
 
 void TestPopupHost::popupPositionPerDirection_data()
@@ -288,17 +288,17 @@ void TestPopupHost::popupPositionPerDirection()
     rig.host->setHolder(77, QSizeF(4000.4, 2999.6));
     rig.host->setUseParent(embed);
     rig.host->setDirection(direction);
-    PopUpMessages& c = rig.host->popups();
-    QCOMPARE(c.PopUpDirection(), direction);
-    QCOMPARE(c.ParentHandle(), embed ? 77 : 0);
-    QCOMPARE(QPoint(c.XPos(), c.YPos()), anchor);
+    PopupStack& c = rig.host->popups();
+    QCOMPARE(c.direction(), direction);
+    QCOMPARE(c.parentHandle(), embed ? 77 : 0);
+    QCOMPARE(QPoint(c.xPos(), c.yPos()), anchor);
 }
 
 void TestPopupHost::unloadClosesEveryPopupAtOnce()
 {
     HostRig rig;
-    rig.host->AddPopup(QStringLiteral("a"));
-    rig.host->AddPopup(QStringLiteral("b"));
+    rig.host->addPopup(QStringLiteral("a"));
+    rig.host->addPopup(QStringLiteral("b"));
     rig.tick(3);
     rig.host.reset();
     QCOMPARE(rig.desktop.windows.size(), std::size_t(2));

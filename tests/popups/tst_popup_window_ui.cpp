@@ -1,8 +1,8 @@
-#include "popups/frmmain.h"
-#include "popups/popupmessage.h"
-#include "popups/popupmessages.h"
-#include "popups/ui/frmpopupmessage.h"
+#include "popups/popup.h"
+#include "popups/popuphost.h"
+#include "popups/popupstack.h"
 #include "popups/ui/popupsystem.h"
+#include "popups/ui/popupwindow.h"
 #include "popups/ui/qtpopupdesktop.h"
 #include "support/fakes.h"
 
@@ -16,9 +16,9 @@
 namespace {
 
 // A window filled and laid out the way the item does it, for a 96 dpi screen.
-std::unique_ptr<frmPopUpMessage> makeWindow(const QImage& logo = QImage())
+std::unique_ptr<PopupWindow> makeWindow(const QImage& logo = QImage())
 {
-    auto w = std::make_unique<frmPopUpMessage>(15.0, 15.0);
+    auto w = std::make_unique<PopupWindow>(15.0, 15.0);
     w->setDirection(0);
     w->setOuterWidth(2500);
     w->setOuterHeight(1900);
@@ -101,7 +101,7 @@ void TestPopupWindowUi::closeButtonPicturesAndClick()
 {
     auto w = makeWindow();
     QTRY_VERIFY(w->isVisible());
-    QSignalSpy closing(w.get(), &frmPopUpMessage::Closing);
+    QSignalSpy closing(w.get(), &PopupWindow::closing);
     const QPoint close = w->pxRect(w->layout().close).center();
     QVERIFY(!w->closeButtonPressed());
     QTest::mousePress(w->holder(), Qt::LeftButton, {}, close);
@@ -140,9 +140,9 @@ void TestPopupWindowUi::clicksOnTheParts()
     logo.fill(Qt::blue);
     auto w = makeWindow(logo);
     QTRY_VERIFY(w->isVisible());
-    QSignalSpy click(w.get(), &frmPopUpMessage::Click);
-    QSignalSpy grace(w.get(), &frmPopUpMessage::CloseGraceFully);
-    QSignalSpy closing(w.get(), &frmPopUpMessage::Closing);
+    QSignalSpy click(w.get(), &PopupWindow::clicked);
+    QSignalSpy grace(w.get(), &PopupWindow::closeGracefullyRequested);
+    QSignalSpy closing(w.get(), &PopupWindow::closing);
     const PopupLayout& l = w->layout();
     if (part == QLatin1String("message"))
         QTest::mouseClick(w->messageLabel(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -174,8 +174,8 @@ void TestPopupWindowUi::closingAlwaysReported()
 {
     // A popup still waiting for room was never shown; closing it is still reported.
     {
-        frmPopUpMessage hidden(15.0, 15.0);
-        QSignalSpy closing(&hidden, &frmPopUpMessage::Closing);
+        PopupWindow hidden(15.0, 15.0);
+        QSignalSpy closing(&hidden, &PopupWindow::closing);
         hidden.closeWindow();
         QCOMPARE(closing.count(), 1);
         hidden.closeWindow();
@@ -185,7 +185,7 @@ void TestPopupWindowUi::closingAlwaysReported()
     auto w = makeWindow();
     w->moveTo(300 * 15, 200 * 15, 2500, 2400); // taller than the content
     QTRY_VERIFY(w->isVisible());
-    QSignalSpy closing(w.get(), &frmPopUpMessage::Closing);
+    QSignalSpy closing(w.get(), &PopupWindow::closing);
     QVERIFY(w->holder()->geometry().bottom() < 150);
     QTest::mousePress(w.get(), Qt::LeftButton, {}, QPoint(80, 150));
     QCOMPARE(closing.count(), 1);
@@ -207,7 +207,7 @@ void TestPopupWindowUi::holderDocksToTheMovingEdge()
 {
     QFETCH(int, direction);
     QFETCH(QRect, holder);
-    frmPopUpMessage w(15.0, 15.0);
+    PopupWindow w(15.0, 15.0);
     w.setDirection(direction);
     w.setOuterWidth(2500);
     w.setOuterHeight(1905);
@@ -225,12 +225,12 @@ void TestPopupWindowUi::soundNeverBlocksOrFails()
 {
     TempHome home;
     QtPopupDesktop desktop;
-    desktop.PlayWav(QString());
-    desktop.PlayWav(home.file(QStringLiteral("missing.wav")));
+    desktop.playWav(QString());
+    desktop.playWav(home.file(QStringLiteral("missing.wav")));
     QCOMPARE(desktop.soundsPlaying(), 0);
     const QString wav = home.file(QStringLiteral("ding.wav"));
     writeWav(wav);
-    desktop.PlayWav(wav);
+    desktop.playWav(wav);
     // With or without an audio device, the effect goes away by itself.
     QTRY_COMPARE_WITH_TIMEOUT(desktop.soundsPlaying(), 0, 10000);
 }
@@ -241,23 +241,23 @@ void TestPopupWindowUi::addPopupTwiceSlidesInStaysAndOut()
     ProgramFolder folder(home.path());
     PopupSystem system(folder);
     system.setShowDelay(1500);
-    PopUpMessages& popups = system.host().popups();
-    system.AddPopup(QStringLiteral("Bu akşam 21:00'de canlı maç yayını var!"));
-    system.AddPopup(QStringLiteral("Yeni kanallar eklendi: TRT Müzik, Kral FM"));
-    QCOMPARE(popups.Count(), 2);
-    auto first = popups.Item(1);
-    auto second = popups.Item(2);
-    auto* w1 = static_cast<frmPopUpMessage*>(first->window());
-    auto* w2 = static_cast<frmPopUpMessage*>(second->window());
+    PopupStack& popups = system.host().popups();
+    system.addPopup(QStringLiteral("Bu akşam 21:00'de canlı maç yayını var!"));
+    system.addPopup(QStringLiteral("Yeni kanallar eklendi: TRT Müzik, Kral FM"));
+    QCOMPARE(popups.count(), 2);
+    auto first = popups.item(1);
+    auto second = popups.item(2);
+    auto* w1 = static_cast<PopupWindow*>(first->window());
+    auto* w2 = static_cast<PopupWindow*>(second->window());
 
     // Sliding in: the window grows while its bottom stays on the work area's edge.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QTRY_VERIFY(w1->isVisible() && first->Percent() >= 50 && first->Percent() < 100);
+    QTRY_VERIFY(w1->isVisible() && first->percent() >= 50 && first->percent() < 100);
     QCOMPARE(w1->geometry().bottom(), area.bottom());
     const QByteArray slideShot = qgetenv("ZAVREK_POPUP_SCREENSHOT_SLIDE");
     if (!slideShot.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(slideShot));
-    QTRY_VERIFY(first->FullyShown() && second->FullyShown());
+    QTRY_VERIFY(first->fullyShown() && second->fullyShown());
     QCOMPARE(w1->geometry(), QRect(area.right() + 1 - 167, area.bottom() + 1 - 126, 167, 126));
     QCOMPARE(w2->geometry().bottom() + 1, w1->geometry().top());
     QCOMPARE(w2->geometry().right(), area.right());
@@ -269,9 +269,9 @@ void TestPopupWindowUi::addPopupTwiceSlidesInStaysAndOut()
     }
 
     // Held, then out and closed; the engine's timer goes with the last one.
-    QTRY_VERIFY_WITH_TIMEOUT(first->Percent() < 100, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!first->Visible() && !second->Visible(), 10000);
-    QCOMPARE(popups.Count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(first->percent() < 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible() && !second->isVisible(), 10000);
+    QCOMPARE(popups.count(), 0);
     QVERIFY(!popups.timerRunning());
 }
 

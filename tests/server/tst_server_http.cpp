@@ -262,7 +262,7 @@ private slots:
     {
         const Reply menu = get("/zavrek_tr_v3/menu4.asp");
         const QString title = attributeValues(menu.text(), QStringLiteral("data-t")).value(0);
-        QVERIFY(!protocol::containsCategoryWord(title)); // so Text3 takes it
+        QVERIFY(!protocol::containsCategoryWord(title)); // so it becomes the programme title
         QString address = QStringLiteral("/wmp_player2.asp?url=") + title.mid(3);
         address = address.section(u'#', 0, 0);
         const QByteArray wire = QUrl(address).toEncoded();

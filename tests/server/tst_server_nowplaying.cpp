@@ -3,7 +3,7 @@
 // the program builds opens that channel on the server, and the name reaches the
 // now-playing line; group clicks and the menu's own title leave it alone.
 
-#include "app/programstate.h"
+#include "base/programstate.h"
 #include "embeddedserver.h"
 #include "htmltext.h"
 #include "panes/playbackcontroller.h"
@@ -107,20 +107,20 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, stream);
         const QString base = m_server.baseUrl();
-        const auto menu = fetch(base + QStringLiteral("/zavrek_tr_v3/menu4.asp"));
-        QCOMPARE(menu.first, 200);
-        const QString title = menuTitles(menu.second, QStringLiteral("t")).value(name);
-        QVERIFY2(!title.isEmpty(), qPrintable(menu.second.left(300)));
+        const auto menuPage = fetch(base + QStringLiteral("/zavrek_tr_v3/menu4.asp"));
+        QCOMPARE(menuPage.first, 200);
+        const QString title = menuTitles(menuPage.second, QStringLiteral("t")).value(name);
+        QVERIFY2(!title.isEmpty(), qPrintable(menuPage.second.left(300)));
 
         ProgramState state;
-        state.lng = QStringLiteral("Turkish");
+        state.language = QStringLiteral("Turkish");
         state.bases.content = state.bases.ticker = state.bases.video = base;
-        FakeBrowserPane wb1, wb2, wb3, wb4, wb5, ticker;
+        FakeBrowserPane banner, menu, centre, news, player, ticker;
         RecordingView view;
         FakeExternalBrowser browser;
         PlaybackController controller(
-            state, {&wb1, &wb2, &wb3, &wb4, &wb5, &ticker}, view, browser, [](auto&&...) {},
-            nullptr, [] { return 1; });
+            state, {&banner, &menu, &centre, &news, &player, &ticker}, view, browser,
+            [](auto&&...) {}, nullptr, [] { return 1; });
         view.caption = QStringLiteral("Lütfen");
 
         // The menu page's own first title and a group click are category titles.
@@ -128,12 +128,12 @@ private slots:
         controller.onMenuTitle(QStringLiteral("Radyo"));
         controller.onMenuTitle(title);
         QVERIFY(view.playerVisible);
-        const QString playerUrl = wb5.lastNavigation();
+        const QString playerUrl = player.lastNavigation();
         QCOMPARE(playerUrl, base + QStringLiteral("/wmp_player2.asp?url=") + title.mid(3));
 
-        const auto player = fetch(playerUrl);
-        QCOMPARE(player.first, 200);
-        QVERIFY(player.second.contains(protocol::jsString(stream)));
+        const auto playerPage = fetch(playerUrl);
+        QCOMPARE(playerPage.first, 200);
+        QVERIFY(playerPage.second.contains(protocol::jsString(stream)));
 
         controller.onPlayerComplete(playerUrl);
         QVERIFY(view.fullScreen);

@@ -23,6 +23,6 @@ class FakeAnnouncementPopups final : public AnnouncementPopups
 {
 public:
     void setShowDelay(int ms) override { calls << QStringLiteral("delay %1").arg(ms); }
-    void AddPopup(const QString& msg) override { calls << QStringLiteral("popup ") + msg; }
+    void addPopup(const QString& msg) override { calls << QStringLiteral("popup ") + msg; }
     QStringList calls;
 };

@@ -12,7 +12,7 @@
 #include <optional>
 
 // A main window without widgets: it records every call of the load step in `log`
-// (e.g. "frame picBox 38,68 744x119 back shown", "picture Background") and keeps
+// (e.g. "frame bannerFrame 38,68 744x119 back shown", "picture Background") and keeps
 // fake panes whose own logs hold their navigations.
 class FakeMainView final : public MainView, public ShapeableWindow
 {
@@ -29,8 +29,8 @@ public:
     bool setFrameHeight(FrameId id, int height) override;
     int scrollBarWidth() const override { return sbW; }
     int scrollBarHeight() const override { return sbH; }
-    void MakeTopMost() override { log << QStringLiteral("MakeTopMost"); }
-    void MakeNormal() override { log << QStringLiteral("MakeNormal"); }
+    void makeTopMost() override { log << QStringLiteral("MakeTopMost"); }
+    void makeNormal() override { log << QStringLiteral("MakeNormal"); }
 
     void setShape(const QRegion* region) override;
 

@@ -23,24 +23,25 @@ public:
     void setPlayerFrameVisible(bool visible) override
     {
         playerFrameVisible = visible;
-        note(visible ? QStringLiteral("picbox6 show") : QStringLiteral("picbox6 hide"));
+        note(visible ? QStringLiteral("playerFrame show") : QStringLiteral("playerFrame hide"));
     }
     void setAnnouncementFrameVisible(bool visible) override
     {
         announcementFrameVisible = visible;
-        note(visible ? QStringLiteral("picbox5 show") : QStringLiteral("picbox5 hide"));
+        note(visible ? QStringLiteral("newsFrame show") : QStringLiteral("newsFrame hide"));
     }
-    void setNowPlayingCaption(const QString& caption) override { nowplaying = caption; }
+    void setNowPlayingCaption(const QString& caption) override { nowPlaying = caption; }
     void setFullScreenButtonShown(bool shown) override
     {
         command7Shown = shown;
-        note(shown ? QStringLiteral("Command7 show") : QStringLiteral("Command7 hide"));
+        note(shown ? QStringLiteral("fullScreenButton show")
+                   : QStringLiteral("fullScreenButton hide"));
     }
 
     bool playerFrameVisible = false;
     bool announcementFrameVisible = false;
     bool command7Shown = false;
-    QString nowplaying = QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz");
+    QString nowPlaying = QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz");
     QStringList log;
 
 private:
@@ -94,7 +95,7 @@ public:
             closed();
     }
 
-    FakeBrowserPane fakePane{QStringLiteral("Form2.WebBrowser1")};
+    FakeBrowserPane fakePane{QStringLiteral("FullScreenWindow.bannerPane")};
     QObject life;
     int shows = 0;
     bool disposed = false;

@@ -2,12 +2,12 @@
 
 #include "popups/popupmath.h"
 
-FakePopupWindow::FakePopupWindow(const FakePopupDesktop& d, std::int64_t handle)
+FakePopupView::FakePopupView(const FakePopupDesktop& d, std::int64_t handle)
     : desktop(d), windowHandle(handle)
 {
 }
 
-void FakePopupWindow::closeWindow()
+void FakePopupView::closeWindow()
 {
     if (closed)
         return;
@@ -16,7 +16,7 @@ void FakePopupWindow::closeWindow()
         listener->windowClosing();
 }
 
-QRect FakePopupWindow::screenRect() const
+QRect FakePopupView::screenRect() const
 {
     const auto px = [](int twips, double tpp) {
         return int(popupmath::roundHalfEven(twips / tpp));
@@ -32,9 +32,9 @@ std::optional<QRect> FakePopupDesktop::windowRect(std::int64_t handle) const
     return foreignWindows.value(handle);
 }
 
-PopupWindow* FakePopupDesktop::createPopupWindow()
+PopupView* FakePopupDesktop::createPopupView()
 {
-    windows.push_back(std::make_unique<FakePopupWindow>(*this, nextHandle));
+    windows.push_back(std::make_unique<FakePopupView>(*this, nextHandle));
     nextHandle += 0x10;
     return windows.back().get();
 }

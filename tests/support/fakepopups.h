@@ -1,7 +1,7 @@
 #pragma once
 
 #include "popups/popupdesktop.h"
-#include "popups/popupwindow.h"
+#include "popups/popupview.h"
 #include "popups/systemtimers.h"
 
 #include <QMap>
@@ -14,12 +14,12 @@ class FakePopupDesktop;
 
 // A popup window that only records what it is told, in twips. Its screen
 // rectangle is the twips geometry divided by the desktop's factors.
-class FakePopupWindow final : public PopupWindow
+class FakePopupView final : public PopupView
 {
 public:
-    FakePopupWindow(const FakePopupDesktop& desktop, std::int64_t handle);
+    FakePopupView(const FakePopupDesktop& desktop, std::int64_t handle);
 
-    void setListener(PopupWindowListener* l) override { listener = l; }
+    void setListener(PopupViewListener* l) override { listener = l; }
     void setParentWindow(std::int64_t h) override { parentHandle = h; }
     void setDirection(int d) override { direction = d; }
     void setOuterWidth(int twips) override { width = twips; }
@@ -88,7 +88,7 @@ public:
     QRect twipsRect() const { return {left, top, width, height}; }
 
     const FakePopupDesktop& desktop;
-    PopupWindowListener* listener = nullptr;
+    PopupViewListener* listener = nullptr;
     std::int64_t windowHandle = 0;
     std::int64_t parentHandle = 0;
     int direction = -1;
@@ -122,10 +122,10 @@ public:
     QRect workArea() const override { return area; }
     QPoint cursorPos() const override { return cursor; }
     std::optional<QRect> windowRect(std::int64_t handle) const override;
-    void PlayWav(const QString& path) override { played << path; }
-    PopupWindow* createPopupWindow() override;
+    void playWav(const QString& path) override { played << path; }
+    PopupView* createPopupView() override;
 
-    FakePopupWindow* lastWindow() const { return windows.empty() ? nullptr : windows.back().get(); }
+    FakePopupView* lastWindow() const { return windows.empty() ? nullptr : windows.back().get(); }
 
     double tppX = 15;
     double tppY = 15;
@@ -133,7 +133,7 @@ public:
     QPoint cursor{-1000, -1000};
     QMap<std::int64_t, QRect> foreignWindows;
     QStringList played;
-    std::vector<std::unique_ptr<FakePopupWindow>> windows;
+    std::vector<std::unique_ptr<FakePopupView>> windows;
     std::int64_t nextHandle = 0x400001;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/messageboxes.h"
+#include "base/clock.h"
+#include "base/messageboxes.h"
 #include "panes/externalbrowser.h"
 
 #include <QStringList>

@@ -55,7 +55,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 ColourPanel::ColourPanel(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Picture7"));
+    setObjectName(QStringLiteral("colourPanel"));
     setGeometry(38, 68, 749, 120);
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -63,23 +63,26 @@ ColourPanel::ColourPanel(QWidget* parent) : QWidget(parent)
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
 
-    makeLabel(this, "Label6", QStringLiteral("Hue:"), {204, 44, 89, 17}, Qt::AlignRight);
-    m_scrHue = makeSlider(this, "scrHue", ThemeController::hueMaximum, 44);
-    m_label1 = makeLabel(this, "Label1", QStringLiteral("0"), {540, 44, 33, 17}, Qt::AlignLeft);
-    makeLabel(this, "Label7", QStringLiteral("Saturation:"), {204, 68, 89, 17}, Qt::AlignRight);
-    m_scrSaturation = makeSlider(this, "scrSaturation", ThemeController::saturationMaximum, 68);
-    m_scrSaturation->setValue(100);
-    m_label3 = makeLabel(this, "Label3", QStringLiteral("100"), {540, 68, 33, 17}, Qt::AlignLeft);
+    makeLabel(this, "hueCaption", QStringLiteral("Hue:"), {204, 44, 89, 17}, Qt::AlignRight);
+    m_hue = makeSlider(this, "hueSlider", ThemeController::hueMaximum, 44);
+    m_hueValueLabel =
+        makeLabel(this, "hueValueLabel", QStringLiteral("0"), {540, 44, 33, 17}, Qt::AlignLeft);
+    makeLabel(this, "saturationCaption", QStringLiteral("Saturation:"), {204, 68, 89, 17},
+              Qt::AlignRight);
+    m_saturation = makeSlider(this, "saturationSlider", ThemeController::saturationMaximum, 68);
+    m_saturation->setValue(100);
+    m_saturationValueLabel = makeLabel(this, "saturationValueLabel", QStringLiteral("100"),
+                                       {540, 68, 33, 17}, Qt::AlignLeft);
 
-    m_picture8 = new QLabel(this);
-    m_picture8->setObjectName(QStringLiteral("Picture8"));
-    m_picture8->setPixmap(closePicture());
-    m_picture8->setGeometry(716, 2, 21, 21);
-    m_picture8->installEventFilter(this);
+    m_colourPanelClose = new QLabel(this);
+    m_colourPanelClose->setObjectName(QStringLiteral("colourPanelClose"));
+    m_colourPanelClose->setPixmap(closePicture());
+    m_colourPanelClose->setGeometry(716, 2, 21, 21);
+    m_colourPanelClose->installEventFilter(this);
 
     // valueChanged comes for every change, including each step of a drag.
-    connect(m_scrHue, &QScrollBar::valueChanged, this, &ColourPanel::hueChanged);
-    connect(m_scrSaturation, &QScrollBar::valueChanged, this, &ColourPanel::saturationChanged);
+    connect(m_hue, &QScrollBar::valueChanged, this, &ColourPanel::hueChanged);
+    connect(m_saturation, &QScrollBar::valueChanged, this, &ColourPanel::saturationChanged);
     hide();
 }
 
@@ -94,29 +97,29 @@ void ColourPanel::connectTo(ThemeController* controller)
 
 void ColourPanel::setHueSlider(int value)
 {
-    const QSignalBlocker quiet(m_scrHue);
-    m_scrHue->setValue(value);
+    const QSignalBlocker quiet(m_hue);
+    m_hue->setValue(value);
 }
 
 void ColourPanel::setSaturationSlider(int value)
 {
-    const QSignalBlocker quiet(m_scrSaturation);
-    m_scrSaturation->setValue(value);
+    const QSignalBlocker quiet(m_saturation);
+    m_saturation->setValue(value);
 }
 
 void ColourPanel::setHueLabel(const QString& text)
 {
-    m_label1->setText(text);
+    m_hueValueLabel->setText(text);
 }
 
 void ColourPanel::setSaturationLabel(const QString& text)
 {
-    m_label3->setText(text);
+    m_saturationValueLabel->setText(text);
 }
 
 bool ColourPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_picture8) {
+    if (watched == m_colourPanelClose) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_closePressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
             return true;
@@ -124,7 +127,7 @@ bool ColourPanel::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const bool click = m_closePressed && mouse->button() == Qt::LeftButton &&
-                               m_picture8->rect().contains(mouse->position().toPoint());
+                               m_colourPanelClose->rect().contains(mouse->position().toPoint());
             m_closePressed = false;
             if (click)
                 emit closeClicked();

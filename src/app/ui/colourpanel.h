@@ -6,7 +6,7 @@ class QLabel;
 class QScrollBar;
 class ThemeController;
 
-// The colour panel `Picture7`: free hue and saturation sliders over the banner
+// The colour panel: free hue and saturation sliders over the banner
 // area, 749 x 120 pixels, hidden until Shift + right button on a theme arrow. The
 // sliders report every change and every step of a drag; the program moves them
 // without a report.
@@ -26,9 +26,9 @@ public:
     void setHueLabel(const QString& text);
     void setSaturationLabel(const QString& text);
 
-    QScrollBar* scrHue() const { return m_scrHue; }
-    QScrollBar* scrSaturation() const { return m_scrSaturation; }
-    QLabel* picture8() const { return m_picture8; }
+    QScrollBar* hueSlider() const { return m_hue; }
+    QScrollBar* saturationSlider() const { return m_saturation; }
+    QLabel* colourPanelClose() const { return m_colourPanelClose; }
 
 signals:
     void hueChanged(int value);
@@ -39,10 +39,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QScrollBar* m_scrHue = nullptr;
-    QScrollBar* m_scrSaturation = nullptr;
-    QLabel* m_label1 = nullptr;
-    QLabel* m_label3 = nullptr;
-    QLabel* m_picture8 = nullptr;
+    QScrollBar* m_hue = nullptr;
+    QScrollBar* m_saturation = nullptr;
+    QLabel* m_hueValueLabel = nullptr;
+    QLabel* m_saturationValueLabel = nullptr;
+    QLabel* m_colourPanelClose = nullptr;
     bool m_closePressed = false;
 };

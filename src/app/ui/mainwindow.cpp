@@ -81,7 +81,7 @@ QString buttonStyle()
 MainWindow::MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_shape(this)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Zavrek Media Center"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -94,29 +94,29 @@ MainWindow::MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWi
         QRect rect;
         bool shown;
     } design[] = {
-        {PaneId::WebBrowser1, QRect(38, 68, 762, 137), true},
-        {PaneId::WebBrowser2, QRect(488, 215, 295, 353), true},
-        {PaneId::WebBrowser3, QRect(38, 215, 468, 370), true},
-        {PaneId::WebBrowser4, QRect(38, 520, 468, 64), false},
-        {PaneId::WebBrowser5, QRect(38, 215, 468, 370), false},
-        {PaneId::WebBrowser6, QRect(216, 16, 213, 21), false},
-        {PaneId::altyaziweb, QRect(38, 570, 766, 20), true},
-        {PaneId::tavsiyeweb, QRect(24, 16, 89, 25), false},
+        {PaneId::Banner, QRect(38, 68, 762, 137), true},
+        {PaneId::Menu, QRect(488, 215, 295, 353), true},
+        {PaneId::Centre, QRect(38, 215, 468, 370), true},
+        {PaneId::News, QRect(38, 520, 468, 64), false},
+        {PaneId::Player, QRect(38, 215, 468, 370), false},
+        {PaneId::Colour, QRect(216, 16, 213, 21), false},
+        {PaneId::Ticker, QRect(38, 570, 766, 20), true},
+        {PaneId::Recommend, QRect(24, 16, 89, 25), false},
     };
-    m_picture3 = new QWidget(this);
-    m_picture3->setObjectName(QStringLiteral("Picture3"));
-    m_picture3->setGeometry(38, 215, 449, 353);
-    m_picture3->setAutoFillBackground(true);
-    QPalette backdrop = m_picture3->palette();
+    m_centreBackdrop = new QWidget(this);
+    m_centreBackdrop->setObjectName(QStringLiteral("centreBackdrop"));
+    m_centreBackdrop->setGeometry(38, 215, 449, 353);
+    m_centreBackdrop->setAutoFillBackground(true);
+    QPalette backdrop = m_centreBackdrop->palette();
     backdrop.setColor(QPalette::Window, QColor(6, 10, 20));
-    m_picture3->setPalette(backdrop);
+    m_centreBackdrop->setPalette(backdrop);
 
     for (const auto& d : design) {
         auto* pane = new WebEnginePane(profile, browser, this, paneName(d.id));
         pane->setGeometry(d.rect);
         pane->setVisible(d.shown);
         // Only the menu shows its scroll bars; every other frame cuts them off.
-        pane->setScrollBarsShown(d.id == PaneId::WebBrowser2);
+        pane->setScrollBarsShown(d.id == PaneId::Menu);
         m_panes[static_cast<int>(d.id)] = pane;
     }
     buildControls();
@@ -137,90 +137,90 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls()
 {
-    m_hakkindapic = new PictureButton(this);
-    m_hakkindapic->setObjectName(QStringLiteral("hakkindapic"));
-    m_hakkindapic->move(741, 11);
-    m_minimizepic = new PictureButton(this);
-    m_minimizepic->setObjectName(QStringLiteral("minimizepic"));
-    m_minimizepic->move(763, 11);
-    m_closepic = new PictureButton(this);
-    m_closepic->setObjectName(QStringLiteral("closepic"));
-    m_closepic->move(785, 11);
+    m_aboutButton = new PictureButton(this);
+    m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
+    m_aboutButton->move(741, 11);
+    m_minimiseButton = new PictureButton(this);
+    m_minimiseButton->setObjectName(QStringLiteral("minimiseButton"));
+    m_minimiseButton->move(763, 11);
+    m_closeButton = new PictureButton(this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->move(785, 11);
 
-    m_colorLeft = new PictureButton(this);
-    m_colorLeft->setObjectName(QStringLiteral("color_left"));
-    m_colorLeft->setPicture(builtInArrow(true));
-    m_colorLeft->move(723, 40);
-    m_colorRight = new PictureButton(this);
-    m_colorRight->setObjectName(QStringLiteral("color_right"));
-    m_colorRight->setPicture(builtInArrow(false));
-    m_colorRight->move(782, 40);
+    m_themeLeftArrow = new PictureButton(this);
+    m_themeLeftArrow->setObjectName(QStringLiteral("themeLeftArrow"));
+    m_themeLeftArrow->setPicture(builtInArrow(true));
+    m_themeLeftArrow->move(723, 40);
+    m_themeRightArrow = new PictureButton(this);
+    m_themeRightArrow->setObjectName(QStringLiteral("themeRightArrow"));
+    m_themeRightArrow->setPicture(builtInArrow(false));
+    m_themeRightArrow->move(782, 40);
 
     const QFont bold = boldSmallFont();
-    m_renkler = new QLabel(QStringLiteral("Renkler"), this);
-    m_renkler->setObjectName(QStringLiteral("renkler"));
+    m_themeLabel = new QLabel(QStringLiteral("Renkler"), this);
+    m_themeLabel->setObjectName(QStringLiteral("themeLabel"));
     QFont small = bold;
     small.setPixelSize(10);
-    m_renkler->setFont(small);
-    m_renkler->setStyleSheet(QStringLiteral("color: #e8efff; background: transparent;"));
-    m_renkler->setToolTip(QStringLiteral("Msn listendekilere tavsiye et"));
-    m_renkler->move(740, 40);
-    m_renkler->adjustSize();
+    m_themeLabel->setFont(small);
+    m_themeLabel->setStyleSheet(QStringLiteral("color: #e8efff; background: transparent;"));
+    m_themeLabel->setToolTip(QStringLiteral("Msn listendekilere tavsiye et"));
+    m_themeLabel->move(740, 40);
+    m_themeLabel->adjustSize();
 
     // The colour panel covers the banner area, in front of the banner's frame.
-    m_picture7 = new ColourPanel(this);
-    m_picture7->setObjectName(QStringLiteral("Picture7"));
-    m_picture7->setGeometry(38, 68, 749, 120);
-    m_picture7->hide();
+    m_colourPanel = new ColourPanel(this);
+    m_colourPanel->setObjectName(QStringLiteral("colourPanel"));
+    m_colourPanel->setGeometry(38, 68, 749, 120);
+    m_colourPanel->hide();
 
-    m_nowplaying =
+    m_nowPlayingLabel =
         new QLabel(QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz"), this);
-    m_nowplaying->setObjectName(QStringLiteral("nowplaying"));
-    m_nowplaying->setFont(bold);
-    m_nowplaying->setStyleSheet(QStringLiteral("color: #f2f6ff; background: transparent;"));
-    m_nowplaying->setTextFormat(Qt::PlainText);
-    m_nowplaying->move(38, 197);
+    m_nowPlayingLabel->setObjectName(QStringLiteral("nowPlayingLabel"));
+    m_nowPlayingLabel->setFont(bold);
+    m_nowPlayingLabel->setStyleSheet(QStringLiteral("color: #f2f6ff; background: transparent;"));
+    m_nowPlayingLabel->setTextFormat(Qt::PlainText);
+    m_nowPlayingLabel->move(38, 197);
     // A long programme name stops short of the full-screen button instead of
     // running under it.
-    m_nowplaying->setMaximumWidth(412 - 38 - 4);
-    m_nowplaying->adjustSize();
+    m_nowPlayingLabel->setMaximumWidth(412 - 38 - 4);
+    m_nowPlayingLabel->adjustSize();
 
-    m_command7 = new QPushButton(QStringLiteral("Tam Ekran"), this);
-    m_command7->setObjectName(QStringLiteral("Command7"));
+    m_fullScreenButton = new QPushButton(QStringLiteral("Tam Ekran"), this);
+    m_fullScreenButton->setObjectName(QStringLiteral("fullScreenButton"));
     QFont buttonFont = bold;
     buttonFont.setPixelSize(10);
-    m_command7->setFont(buttonFont);
-    m_command7->setStyleSheet(buttonStyle());
-    m_command7->setGeometry(412, 196, 74, 18);
-    m_command7->hide();
+    m_fullScreenButton->setFont(buttonFont);
+    m_fullScreenButton->setStyleSheet(buttonStyle());
+    m_fullScreenButton->setGeometry(412, 196, 74, 18);
+    m_fullScreenButton->hide();
 
-    m_command1 = new QPushButton(QStringLiteral("Seçenekler"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setFont(buttonFont);
-    m_command1->setStyleSheet(buttonStyle());
-    m_command1->setGeometry(712, 192, 69, 21);
+    m_optionsButton = new QPushButton(QStringLiteral("Seçenekler"), this);
+    m_optionsButton->setObjectName(QStringLiteral("optionsButton"));
+    m_optionsButton->setFont(buttonFont);
+    m_optionsButton->setStyleSheet(buttonStyle());
+    m_optionsButton->setGeometry(712, 192, 69, 21);
 
-    m_altyaziLabel = new QLabel(this);
-    m_altyaziLabel->setObjectName(QStringLiteral("altyazi_label"));
-    m_altyaziLabel->setFont(bold);
-    m_altyaziLabel->setTextFormat(Qt::PlainText);
-    m_altyaziLabel->setAttribute(Qt::WA_TranslucentBackground);
-    m_altyaziLabel->setStyleSheet(QStringLiteral("color: rgb(0,128,0); background: transparent;"));
-    m_altyaziLabel->setCursor(Qt::ArrowCursor);
-    m_altyaziLabel->move(38, 574);
+    m_tickerLabel = new QLabel(this);
+    m_tickerLabel->setObjectName(QStringLiteral("tickerLabel"));
+    m_tickerLabel->setFont(bold);
+    m_tickerLabel->setTextFormat(Qt::PlainText);
+    m_tickerLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_tickerLabel->setStyleSheet(QStringLiteral("color: rgb(0,128,0); background: transparent;"));
+    m_tickerLabel->setCursor(Qt::ArrowCursor);
+    m_tickerLabel->move(38, 574);
     // The ticker stays on its strip; the skin's border is not written over.
-    m_altyaziLabel->setMaximumWidth(746);
-    m_altyaziLabel->setMouseTracking(true);
-    m_altyaziLabel->installEventFilter(this);
+    m_tickerLabel->setMaximumWidth(746);
+    m_tickerLabel->setMouseTracking(true);
+    m_tickerLabel->installEventFilter(this);
 
-    m_iletivar = new QLabel(this);
-    m_iletivar->setObjectName(QStringLiteral("iletivar"));
-    m_iletivar->setPixmap(envelopeIcon());
-    m_iletivar->setGeometry(705, 595, 16, 12);
-    m_iletivar->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
-    m_iletivar->hide();
-    m_iletivar->setCursor(Qt::PointingHandCursor);
-    m_iletivar->installEventFilter(this);
+    m_newsIcon = new QLabel(this);
+    m_newsIcon->setObjectName(QStringLiteral("newsIcon"));
+    m_newsIcon->setPixmap(envelopeIcon());
+    m_newsIcon->setGeometry(705, 595, 16, 12);
+    m_newsIcon->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
+    m_newsIcon->hide();
+    m_newsIcon->setCursor(Qt::PointingHandCursor);
+    m_newsIcon->installEventFilter(this);
 }
 
 bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
@@ -234,21 +234,21 @@ bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
         break;
     case SkinPicture::Minimize:
         m_surfaces.setPicture(SkinSurfaces::Minimize, picture);
-        m_minimizepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Minimize));
+        m_minimiseButton->setShownPicture(&m_surfaces.shown(SkinSurfaces::Minimize));
         break;
     case SkinPicture::Close:
         m_surfaces.setPicture(SkinSurfaces::Close, picture);
-        m_closepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Close));
+        m_closeButton->setShownPicture(&m_surfaces.shown(SkinSurfaces::Close));
         break;
     case SkinPicture::Info:
         m_surfaces.setPicture(SkinSurfaces::About, picture);
-        m_hakkindapic->setShownPicture(&m_surfaces.shown(SkinSurfaces::About));
+        m_aboutButton->setShownPicture(&m_surfaces.shown(SkinSurfaces::About));
         break;
     case SkinPicture::ColorLeft:
-        m_colorLeft->setPicture(picture);
+        m_themeLeftArrow->setPicture(picture);
         break;
     case SkinPicture::ColorRight:
-        m_colorRight->setPicture(picture);
+        m_themeRightArrow->setPicture(picture);
         break;
     }
     return true;
@@ -256,45 +256,45 @@ bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
 
 void MainWindow::setNowPlayingCaption(const QString& caption)
 {
-    m_nowplaying->setText(caption);
-    m_nowplaying->adjustSize();
+    m_nowPlayingLabel->setText(caption);
+    m_nowPlayingLabel->adjustSize();
 }
 
 void MainWindow::setFullScreenButtonShown(bool shown)
 {
     if (shown) {
-        m_command7->raise();
-        m_command7->show();
+        m_fullScreenButton->raise();
+        m_fullScreenButton->show();
     } else {
-        m_command7->hide();
+        m_fullScreenButton->hide();
     }
 }
 
 void MainWindow::setTickerCaption(const QString& caption)
 {
-    m_altyaziLabel->setText(caption);
-    m_altyaziLabel->adjustSize();
+    m_tickerLabel->setText(caption);
+    m_tickerLabel->adjustSize();
 }
 
 void MainWindow::setTickerColour(const QColor& colour)
 {
-    m_altyaziLabel->setStyleSheet(
+    m_tickerLabel->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
 }
 
 void MainWindow::setTickerUnderlined(bool underlined)
 {
-    QFont font = m_altyaziLabel->font();
+    QFont font = m_tickerLabel->font();
     font.setUnderline(underlined);
-    m_altyaziLabel->setFont(font);
-    m_altyaziLabel->adjustSize();
+    m_tickerLabel->setFont(font);
+    m_tickerLabel->adjustSize();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_iletivar && event->type() == QEvent::MouseButtonPress)
+    if (watched == m_newsIcon && event->type() == QEvent::MouseButtonPress)
         emit newsIconClicked();
-    if (watched == m_altyaziLabel) {
+    if (watched == m_tickerLabel) {
         if (event->type() == QEvent::MouseMove)
             emit tickerLabelHovered();
         else if (event->type() == QEvent::MouseButtonRelease &&
@@ -309,46 +309,46 @@ bool MainWindow::setArrowImage(Arrow arrow, const QString& filePath)
     const QImage image(filePath);
     if (image.isNull())
         return false;
-    (arrow == Arrow::Left ? m_colorLeft : m_colorRight)->setPicture(image);
+    (arrow == Arrow::Left ? m_themeLeftArrow : m_themeRightArrow)->setPicture(image);
     return true;
 }
 
 void MainWindow::setArrowToolTips(const QString& text)
 {
-    m_colorLeft->setToolTip(text);
-    m_colorRight->setToolTip(text);
+    m_themeLeftArrow->setToolTip(text);
+    m_themeRightArrow->setToolTip(text);
 }
 
 void MainWindow::setColourPanelVisible(bool visible)
 {
-    m_picture7->setVisible(visible);
+    m_colourPanel->setVisible(visible);
     if (visible)
-        m_picture7->raise();
+        m_colourPanel->raise();
 }
 
 bool MainWindow::isColourPanelVisible() const
 {
-    return !m_picture7->isHidden();
+    return !m_colourPanel->isHidden();
 }
 
 void MainWindow::setHueSlider(int value)
 {
-    m_picture7->setHueSlider(value);
+    m_colourPanel->setHueSlider(value);
 }
 
 void MainWindow::setSaturationSlider(int value)
 {
-    m_picture7->setSaturationSlider(value);
+    m_colourPanel->setSaturationSlider(value);
 }
 
 void MainWindow::setHueLabel(const QString& text)
 {
-    m_picture7->setHueLabel(text);
+    m_colourPanel->setHueLabel(text);
 }
 
 void MainWindow::setSaturationLabel(const QString& text)
 {
-    m_picture7->setSaturationLabel(text);
+    m_colourPanel->setSaturationLabel(text);
 }
 
 QImage MainWindow::backgroundPicture() const
@@ -358,9 +358,9 @@ QImage MainWindow::backgroundPicture() const
 
 void MainWindow::showSurfaces()
 {
-    m_minimizepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Minimize));
-    m_closepic->setShownPicture(&m_surfaces.shown(SkinSurfaces::Close));
-    m_hakkindapic->setShownPicture(&m_surfaces.shown(SkinSurfaces::About));
+    m_minimiseButton->setShownPicture(&m_surfaces.shown(SkinSurfaces::Minimize));
+    m_closeButton->setShownPicture(&m_surfaces.shown(SkinSurfaces::Close));
+    m_aboutButton->setShownPicture(&m_surfaces.shown(SkinSurfaces::About));
     update();
 }
 
@@ -401,8 +401,8 @@ bool MainWindow::createFrame(const FrameSpec& spec)
     frame->setVisible(spec.shownAtLoadEnd);
     m_frames[static_cast<int>(spec.id)] = frame;
     // The ticker's text is drawn by the program over its feed pane; keep it on top.
-    if (m_altyaziLabel)
-        m_altyaziLabel->raise();
+    if (m_tickerLabel)
+        m_tickerLabel->raise();
     return true;
 }
 
@@ -449,12 +449,12 @@ void MainWindow::setTopMost(bool on)
     }
 }
 
-void MainWindow::MakeTopMost()
+void MainWindow::makeTopMost()
 {
     setTopMost(true);
 }
 
-void MainWindow::MakeNormal()
+void MainWindow::makeNormal()
 {
     setTopMost(false);
 }

@@ -48,8 +48,8 @@ public:
     bool setFrameHeight(FrameId id, int height) override;
     int scrollBarWidth() const override;
     int scrollBarHeight() const override;
-    void MakeTopMost() override;
-    void MakeNormal() override;
+    void makeTopMost() override;
+    void makeNormal() override;
 
     // ThemeView
     bool setArrowImage(Arrow arrow, const QString& filePath) override;
@@ -67,13 +67,10 @@ public:
     void unloadWindow() override { close(); }
 
     // PlaybackView
-    void setPlayerFrameVisible(bool visible) override
-    {
-        setFrameVisible(FrameId::picbox6, visible);
-    }
+    void setPlayerFrameVisible(bool visible) override { setFrameVisible(FrameId::Player, visible); }
     void setAnnouncementFrameVisible(bool visible) override
     {
-        setFrameVisible(FrameId::picbox5, visible);
+        setFrameVisible(FrameId::News, visible);
     }
     void setNowPlayingCaption(const QString& caption) override;
     void setFullScreenButtonShown(bool shown) override;
@@ -84,20 +81,20 @@ public:
     void setTickerUnderlined(bool underlined) override;
 
     SkinSurfaces& surfaces() { return m_surfaces; }
-    ColourPanel* colourPanel() const { return m_picture7; }
+    ColourPanel* colourPanel() const { return m_colourPanel; }
     PaneFrame* frame(FrameId id) const { return m_frames[static_cast<int>(id)]; }
     WebEnginePane* webPane(PaneId id) const { return m_panes[static_cast<int>(id)]; }
 
-    PictureButton* hakkindapic() const { return m_hakkindapic; }
-    PictureButton* minimizepic() const { return m_minimizepic; }
-    PictureButton* closepic() const { return m_closepic; }
-    PictureButton* colorLeft() const { return m_colorLeft; }
-    PictureButton* colorRight() const { return m_colorRight; }
-    QLabel* nowplaying() const { return m_nowplaying; }
-    QLabel* altyaziLabel() const { return m_altyaziLabel; }
-    QLabel* iletivar() const { return m_iletivar; }
-    QPushButton* command7() const { return m_command7; }
-    QPushButton* command1() const { return m_command1; }
+    PictureButton* aboutButton() const { return m_aboutButton; }
+    PictureButton* minimiseButton() const { return m_minimiseButton; }
+    PictureButton* closeButton() const { return m_closeButton; }
+    PictureButton* themeLeftArrow() const { return m_themeLeftArrow; }
+    PictureButton* themeRightArrow() const { return m_themeRightArrow; }
+    QLabel* nowPlayingLabel() const { return m_nowPlayingLabel; }
+    QLabel* tickerLabel() const { return m_tickerLabel; }
+    QLabel* newsIcon() const { return m_newsIcon; }
+    QPushButton* fullScreenButton() const { return m_fullScreenButton; }
+    QPushButton* optionsButton() const { return m_optionsButton; }
 
     // Repaints the background and caption buttons from the surfaces.
     void showSurfaces();
@@ -125,17 +122,17 @@ private:
     std::array<WebEnginePane*, PaneCount> m_panes{};
     std::array<PaneFrame*, FrameCount> m_frames{};
 
-    PictureButton* m_hakkindapic = nullptr;
-    PictureButton* m_minimizepic = nullptr;
-    PictureButton* m_closepic = nullptr;
-    PictureButton* m_colorLeft = nullptr;
-    PictureButton* m_colorRight = nullptr;
-    QLabel* m_renkler = nullptr;
-    QLabel* m_nowplaying = nullptr;
-    QLabel* m_altyaziLabel = nullptr;
-    QLabel* m_iletivar = nullptr;
-    QWidget* m_picture3 = nullptr;
-    ColourPanel* m_picture7 = nullptr;
-    QPushButton* m_command7 = nullptr;
-    QPushButton* m_command1 = nullptr;
+    PictureButton* m_aboutButton = nullptr;
+    PictureButton* m_minimiseButton = nullptr;
+    PictureButton* m_closeButton = nullptr;
+    PictureButton* m_themeLeftArrow = nullptr;
+    PictureButton* m_themeRightArrow = nullptr;
+    QLabel* m_themeLabel = nullptr;
+    QLabel* m_nowPlayingLabel = nullptr;
+    QLabel* m_tickerLabel = nullptr;
+    QLabel* m_newsIcon = nullptr;
+    QWidget* m_centreBackdrop = nullptr;
+    ColourPanel* m_colourPanel = nullptr;
+    QPushButton* m_fullScreenButton = nullptr;
+    QPushButton* m_optionsButton = nullptr;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messageboxes.h"
+#include "base/messageboxes.h"
 
 #include <QPointer>
 #include <QString>

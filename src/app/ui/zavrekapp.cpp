@@ -108,17 +108,17 @@ bool ZavrekApp::start()
     m_boxes = std::make_unique<QtMessageBoxes>(m_window.get());
     m_mpris = std::make_unique<MprisNowPlaying>();
     m_messenger = std::make_unique<MessengerIntegration>(
-        state, m_window->pane(PaneId::tavsiyeweb), *m_boxes, *m_mpris, createDesktopMessenger());
+        state, m_window->pane(PaneId::Recommend), *m_boxes, *m_mpris, createDesktopMessenger());
     m_controller->setMessengerFactory(
         [this] { m_messenger->setMessenger(createDesktopMessenger()); });
 
     m_themes = std::make_unique<ThemeController>(
-        *m_window, m_window->surfaces(), *m_window->pane(PaneId::WebBrowser6),
-        *m_window->pane(PaneId::WebBrowser2), *m_window->pane(PaneId::WebBrowser1), state,
+        *m_window, m_window->surfaces(), *m_window->pane(PaneId::Colour),
+        *m_window->pane(PaneId::Menu), *m_window->pane(PaneId::Banner), state,
         m_controller->settings(), *m_folder);
 
     ChromeController::Hooks hooks;
-    hooks.recolour = [this] { m_themes->scrHue_Change(); };
+    hooks.recolour = [this] { m_themes->onHueChanged(); };
     hooks.startPanelTimer = [this](int ms) { m_themes->startPanelTimer(ms); };
     hooks.stopPanelTimer = [this] { m_themes->stopPanelTimer(); };
     hooks.stopAnnouncementPoll = [this] {
@@ -127,14 +127,14 @@ bool ZavrekApp::start()
     };
     hooks.emptySelection = [this] {
         if (m_playback)
-            m_playback->kapat();
+            m_playback->closeProgram();
     };
     m_chrome = std::make_unique<ChromeController>(*m_window, m_window->surfaces(),
-                                                  *m_window->pane(PaneId::WebBrowser1), state,
-                                                  *m_folder, std::move(hooks));
+                                                  *m_window->pane(PaneId::Banner), state, *m_folder,
+                                                  std::move(hooks));
     wireWindow();
 
-    m_controller->Form_Load();
+    m_controller->load();
     wirePanes();
     wireNewsAndOptions();
 
@@ -159,9 +159,9 @@ void ZavrekApp::wireWindow()
         PictureButton* button;
         ChromeController::Button which;
     } caption[] = {
-        {w->hakkindapic(), ChromeController::Button::About},
-        {w->minimizepic(), ChromeController::Button::Minimize},
-        {w->closepic(), ChromeController::Button::Close},
+        {w->aboutButton(), ChromeController::Button::About},
+        {w->minimiseButton(), ChromeController::Button::Minimize},
+        {w->closeButton(), ChromeController::Button::Close},
     };
     for (const auto& c : caption) {
         const auto which = c.which;
@@ -180,8 +180,8 @@ void ZavrekApp::wireWindow()
     {
         PictureButton* button;
         ThemeView::Arrow arrow;
-    } arrows[] = {{w->colorLeft(), ThemeView::Arrow::Left},
-                  {w->colorRight(), ThemeView::Arrow::Right}};
+    } arrows[] = {{w->themeLeftArrow(), ThemeView::Arrow::Left},
+                  {w->themeRightArrow(), ThemeView::Arrow::Right}};
     for (const auto& a : arrows) {
         const auto arrow = a.arrow;
         connect(a.button, &PictureButton::pressed, this,
@@ -195,10 +195,10 @@ void ZavrekApp::wireWindow()
 
     // The skin has no menu bar: the usual keys close the program and go full screen.
     connect(new QShortcut(QKeySequence::Quit, w), &QShortcut::activated, this,
-            [this] { m_chrome->kapat(); });
+            [this] { m_chrome->closeProgram(); });
     connect(new QShortcut(QKeySequence::FullScreen, w), &QShortcut::activated, this, [w] {
-        if (w->command7()->isVisible())
-            w->command7()->click();
+        if (w->fullScreenButton()->isVisible())
+            w->fullScreenButton()->click();
     });
 }
 
@@ -212,27 +212,28 @@ void ZavrekApp::wirePanes()
     m_fallbacks->watchMainPanes(paneOf, state.bases);
 
     PlaybackController::Panes panes;
-    panes.WebBrowser1 = w->pane(PaneId::WebBrowser1);
-    panes.WebBrowser2 = w->pane(PaneId::WebBrowser2);
-    panes.WebBrowser3 = w->pane(PaneId::WebBrowser3);
-    panes.WebBrowser4 = w->pane(PaneId::WebBrowser4);
-    panes.WebBrowser5 = w->pane(PaneId::WebBrowser5);
-    panes.altyaziweb = w->pane(PaneId::altyaziweb);
+    panes.banner = w->pane(PaneId::Banner);
+    panes.menu = w->pane(PaneId::Menu);
+    panes.centre = w->pane(PaneId::Centre);
+    panes.news = w->pane(PaneId::News);
+    panes.player = w->pane(PaneId::Player);
+    panes.ticker = w->pane(PaneId::Ticker);
     MessengerIntegration* messenger = m_messenger.get();
     m_playback = std::make_unique<PlaybackController>(
         state, panes, *w, *m_browser,
         [messenger](const QString& first, const QString& third, const QString& second,
                     const QString& fourth, const QString& format, std::int16_t enable) {
-            messenger->PublishNowPlaying(first, third, second, fourth, format, enable);
+            messenger->publishNowPlaying(first, third, second, fourth, format, enable);
         },
         m_fallbacks.get());
 
     m_fullScreen = std::make_unique<FullScreenController>(
-        state.bases, m_playback->Text1(), w->pane(PaneId::WebBrowser5),
+        state.bases, m_playback->selectionHolder(), w->pane(PaneId::Player),
         FullScreenWindow::factory(m_profile, m_browser.get(), w), m_fallbacks.get());
-    connect(w->command7(), &QPushButton::clicked, m_fullScreen.get(), &FullScreenController::enter);
+    connect(w->fullScreenButton(), &QPushButton::clicked, m_fullScreen.get(),
+            &FullScreenController::enter);
 
-    m_ticker = std::make_unique<TickerController>(w->pane(PaneId::altyaziweb), *w, *m_browser,
+    m_ticker = std::make_unique<TickerController>(w->pane(PaneId::Ticker), *w, *m_browser,
                                                   QtPaneTimer::factory());
     connect(w, &MainWindow::tickerLabelClicked, m_ticker.get(), &TickerController::onLabelClick);
     connect(w, &MainWindow::tickerLabelHovered, m_ticker.get(),
@@ -243,25 +244,25 @@ void ZavrekApp::wireNewsAndOptions()
 {
     MainWindow* w = m_window.get();
     ProgramState& state = m_controller->state();
-    m_newsIcon = std::make_unique<LabelAnnouncementIcon>(w->iletivar());
+    m_newsIcon = std::make_unique<LabelAnnouncementIcon>(w->newsIcon());
     m_popupHost = std::make_unique<LazyPopupHost>(*m_folder);
     m_news =
-        std::make_unique<AnnouncementPoller>(state, *m_folder, *w->pane(PaneId::WebBrowser4),
-                                             *m_newsIcon, *m_popupHost, QtPaneTimer::factory());
+        std::make_unique<AnnouncementPoller>(state, *m_folder, *w->pane(PaneId::News), *m_newsIcon,
+                                             *m_popupHost, QtPaneTimer::factory());
     m_news->start();
 
     OptionsDialogServices services;
     services.stopBlinking = [this] { m_news->stopBlinking(); };
-    services.nowPlayingCaption = [this] { return m_window->nowplaying()->text(); };
+    services.nowPlayingCaption = [this] { return m_window->nowPlayingLabel()->text(); };
     services.publishCaption = [this](const QString& c) { m_messenger->publishCaption(c); };
     services.clearNowPlaying = [this] { m_messenger->clearNowPlaying(); };
-    services.makeTopMost = [this] { m_window->MakeTopMost(); };
-    services.makeNormal = [this] { m_window->MakeNormal(); };
-    services.formLoad = [this] { m_controller->Form_Load(); };
-    services.msnTavsiye = [this] { m_messenger->msn_tavsiye(); };
+    services.makeTopMost = [this] { m_window->makeTopMost(); };
+    services.makeNormal = [this] { m_window->makeNormal(); };
+    services.load = [this] { m_controller->load(); };
+    services.recommendToContacts = [this] { m_messenger->recommendToContacts(); };
     m_optionsDialog = std::make_unique<OptionsDialogLauncher>(
-        state, *m_folder, *m_boxes, w->pane(PaneId::tavsiyeweb), std::move(services));
-    connect(w->command1(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });
+        state, *m_folder, *m_boxes, w->pane(PaneId::Recommend), std::move(services));
+    connect(w->optionsButton(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });
     connect(w, &MainWindow::newsIconClicked, this, [this] { m_optionsDialog->openFromIcon(); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/programfolder.h"
-#include "app/serverbases.h"
+#include "base/programfolder.h"
+#include "base/serverbases.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-// The icon as a widget of the main window (its `iletivar` label). A widget that
+// The icon as a widget of the main window (its `newsIcon` label). A widget that
 // is already gone reads as hidden.
 class LabelAnnouncementIcon final : public AnnouncementIcon
 {

@@ -18,9 +18,9 @@ void LazyPopupHost::setShowDelay(int ms)
     system().setShowDelay(ms);
 }
 
-void LazyPopupHost::AddPopup(const QString& msg)
+void LazyPopupHost::addPopup(const QString& msg)
 {
-    system().AddPopup(msg);
+    system().addPopup(msg);
 }
 
 void LazyPopupHost::release()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "news/announcementpopups.h"
 
 #include <memory>
@@ -19,7 +19,7 @@ public:
     LazyPopupHost& operator=(const LazyPopupHost&) = delete;
 
     void setShowDelay(int ms) override;
-    void AddPopup(const QString& msg) override;
+    void addPopup(const QString& msg) override;
 
     void release();
     bool isLoaded() const { return m_system != nullptr; }

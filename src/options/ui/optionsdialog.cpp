@@ -76,7 +76,7 @@ constexpr int kTwipsPerInch = 1440;
 } // namespace
 
 OptionsDialog::OptionsDialog(ProgramState& state, const ProgramFolder& folder, MessageBoxes& boxes,
-                             BrowserPane* tavsiyeweb, OptionsDialogServices services,
+                             BrowserPane* recommendPane, OptionsDialogServices services,
                              QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -92,7 +92,7 @@ OptionsDialog::OptionsDialog(ProgramState& state, const ProgramFolder& folder, M
     buildControls();
 
     m_controller = std::make_unique<OptionsDialogController>(*this, state, folder, boxes,
-                                                             tavsiyeweb, std::move(services));
+                                                             recommendPane, std::move(services));
     m_controller->open();
 }
 
@@ -127,88 +127,95 @@ void OptionsDialog::buildControls()
         w->setGeometry(rect);
     };
 
-    auto* frame6 = frame(this, QString(), false, twipsRect(120, 60, 4155, 555));
-    auto* label1 = new QLabel(QStringLiteral("Form Görünümü:"), frame6);
-    place(label1, twipsRect(180, 210, 1215, 195));
-    m_combo1 = new QComboBox(frame6);
-    m_combo1->setEditable(false);
-    place(m_combo1, twipsRect(1380, 165, 2715, 315));
+    auto* skinBox = frame(this, QString(), false, twipsRect(120, 60, 4155, 555));
+    auto* skinCaption = new QLabel(QStringLiteral("Form Görünümü:"), skinBox);
+    place(skinCaption, twipsRect(180, 210, 1215, 195));
+    m_skinCombo = new QComboBox(skinBox);
+    m_skinCombo->setEditable(false);
+    place(m_skinCombo, twipsRect(1380, 165, 2715, 315));
 
-    auto* frame1 = frame(this, QStringLiteral("İletiler"), true, twipsRect(120, 660, 4155, 1875));
+    auto* announcementsBox =
+        frame(this, QStringLiteral("İletiler"), true, twipsRect(120, 660, 4155, 1875));
     const QString checkTexts[4] = {QStringLiteral("Duyuru Olduğunda İleti Göster"),
                                    QStringLiteral("İletile Aldığımda Ses Çal"),
                                    QStringLiteral("Ne İzlediğimi/Dinlediğimi MSN'de Göster"),
                                    QStringLiteral("Her Zaman Üstte Kal")};
     const int checkWidths[4] = {3315, 2415, 3195, 1875};
     for (int i = 0; i < 4; ++i) {
-        m_checks[i] = new SettingCheckBox(checkTexts[i], frame1);
+        m_checks[i] = new SettingCheckBox(checkTexts[i], announcementsBox);
         place(m_checks[i], twipsRect(420, 300 + 300 * i, checkWidths[i], 255));
     }
 
-    m_frame4 = frame(this, QStringLiteral("Paylaş"), true, twipsRect(4320, 60, 2955, 1875));
-    m_command2 = new QPushButton(QStringLiteral("MSN Listene Tavsiye Et"), m_frame4);
-    place(m_command2, twipsRect(180, 360, 2595, 435));
-    m_command3 = new QPushButton(QStringLiteral("Bir Arkadaşına Tavsiye Et"), m_frame4);
-    place(m_command3, twipsRect(180, 1080, 2595, 435));
+    m_sharePanel = frame(this, QStringLiteral("Paylaş"), true, twipsRect(4320, 60, 2955, 1875));
+    m_recommendToContactsButton =
+        new QPushButton(QStringLiteral("MSN Listene Tavsiye Et"), m_sharePanel);
+    place(m_recommendToContactsButton, twipsRect(180, 360, 2595, 435));
+    m_recommendByMailButton =
+        new QPushButton(QStringLiteral("Bir Arkadaşına Tavsiye Et"), m_sharePanel);
+    place(m_recommendByMailButton, twipsRect(180, 1080, 2595, 435));
 
-    m_frame5 = frame(this, QStringLiteral("Arkadaşına Tavsiye Et"), true,
-                     twipsRect(4320, 2520, 2955, 1875));
-    m_frame5->hide();
-    m_text2 = new QLineEdit(OptionsDialogController::senderPlaceholder(), m_frame5);
-    place(m_text2, twipsRect(180, 300, 2595, 315));
-    m_text3 = new QLineEdit(OptionsDialogController::recipientsPlaceholder(), m_frame5);
-    place(m_text3, twipsRect(180, 780, 2595, 315));
-    m_text3->setToolTip(
+    m_mailPanel = frame(this, QStringLiteral("Arkadaşına Tavsiye Et"), true,
+                        twipsRect(4320, 2520, 2955, 1875));
+    m_mailPanel->hide();
+    m_senderEdit = new QLineEdit(OptionsDialogController::senderPlaceholder(), m_mailPanel);
+    place(m_senderEdit, twipsRect(180, 300, 2595, 315));
+    m_recipientEdit = new QLineEdit(OptionsDialogController::recipientsPlaceholder(), m_mailPanel);
+    place(m_recipientEdit, twipsRect(180, 780, 2595, 315));
+    m_recipientEdit->setToolTip(
         QStringLiteral("Birden fazla kişiye göndermek için e-posta adresleri arasına \";\" "
                        "işareti kullan"));
-    m_command4 = new QPushButton(QStringLiteral("Gönder"), m_frame5);
-    place(m_command4, twipsRect(180, 1260, 1215, 375));
-    m_command6 = new QPushButton(QStringLiteral("İptal"), m_frame5);
-    place(m_command6, twipsRect(1620, 1260, 1215, 375));
+    m_sendMailButton = new QPushButton(QStringLiteral("Gönder"), m_mailPanel);
+    place(m_sendMailButton, twipsRect(180, 1260, 1215, 375));
+    m_cancelMailButton = new QPushButton(QStringLiteral("İptal"), m_mailPanel);
+    place(m_cancelMailButton, twipsRect(1620, 1260, 1215, 375));
 
-    m_command1 = new QPushButton(QStringLiteral("KAYDET"), this);
-    m_command1->setGeometry(twipsRect(4320, 1980, 2955, 555));
-    m_command1->setFont(designFont(true));
+    m_saveButton = new QPushButton(QStringLiteral("KAYDET"), this);
+    m_saveButton->setGeometry(twipsRect(4320, 1980, 2955, 555));
+    m_saveButton->setFont(designFont(true));
 
-    auto* frame2 =
+    auto* historyBox =
         frame(this, QStringLiteral("İleti Geçmişi"), true, twipsRect(120, 2580, 7155, 2535));
-    m_list1 = new QListWidget(frame2);
-    place(m_list1, twipsRect(120, 240, 6915, 1815));
-    m_command5 = new QPushButton(QStringLiteral("İletileri Geçmişini Sil"), frame2);
-    place(m_command5, twipsRect(5520, 2100, 1515, 375));
+    m_historyList = new QListWidget(historyBox);
+    place(m_historyList, twipsRect(120, 240, 6915, 1815));
+    m_deleteHistoryButton = new QPushButton(QStringLiteral("İletileri Geçmişini Sil"), historyBox);
+    place(m_deleteHistoryButton, twipsRect(5520, 2100, 1515, 375));
 
-    auto* frame3 = frame(this, QString(), false, twipsRect(120, 5040, 7155, 975));
-    m_text1 = new QPlainTextEdit(frame3);
-    place(m_text1, twipsRect(120, 170, 6915, 735));
+    auto* historyTextBox = frame(this, QString(), false, twipsRect(120, 5040, 7155, 975));
+    m_historyText = new QPlainTextEdit(historyTextBox);
+    place(m_historyText, twipsRect(120, 170, 6915, 735));
 
     for (QWidget* w : std::initializer_list<QWidget*>{
-             label1, m_checks[0], m_checks[1], m_checks[2], m_checks[3], m_command2, m_command3,
-             m_command4, m_command5, m_command6, m_command1})
+             skinCaption, m_checks[0], m_checks[1], m_checks[2], m_checks[3],
+             m_recommendToContactsButton, m_recommendByMailButton, m_sendMailButton,
+             m_deleteHistoryButton, m_cancelMailButton, m_saveButton})
         fitText(w);
 
     // The e-mail panel stacks over the history frame's corner; it is raised when it opens.
-    m_frame5->raise();
+    m_mailPanel->raise();
 
-    connect(m_list1, &QListWidget::currentRowChanged, this,
+    connect(m_historyList, &QListWidget::currentRowChanged, this,
             [this](int row) { m_controller->historySelected(row); });
-    connect(m_command1, &QPushButton::clicked, this, [this] { m_controller->save(); });
-    connect(m_command2, &QPushButton::clicked, this,
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { m_controller->save(); });
+    connect(m_recommendToContactsButton, &QPushButton::clicked, this,
             [this] { m_controller->recommendToMessenger(); });
-    connect(m_command3, &QPushButton::clicked, this, [this] { m_controller->openMailPanel(); });
-    connect(m_command4, &QPushButton::clicked, this, [this] { m_controller->sendMail(); });
-    connect(m_command5, &QPushButton::clicked, this, [this] { m_controller->deleteHistory(); });
-    connect(m_command6, &QPushButton::clicked, this, [this] { m_controller->cancelMail(); });
+    connect(m_recommendByMailButton, &QPushButton::clicked, this,
+            [this] { m_controller->openMailPanel(); });
+    connect(m_sendMailButton, &QPushButton::clicked, this, [this] { m_controller->sendMail(); });
+    connect(m_deleteHistoryButton, &QPushButton::clicked, this,
+            [this] { m_controller->deleteHistory(); });
+    connect(m_cancelMailButton, &QPushButton::clicked, this,
+            [this] { m_controller->cancelMail(); });
     // Only a mouse press clears a placeholder; focus from the keyboard does not.
-    m_text2->installEventFilter(this);
-    m_text3->installEventFilter(this);
+    m_senderEdit->installEventFilter(this);
+    m_recipientEdit->installEventFilter(this);
 }
 
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && m_controller) {
-        if (watched == m_text2)
+        if (watched == m_senderEdit)
             m_controller->senderPressed();
-        else if (watched == m_text3)
+        else if (watched == m_recipientEdit)
             m_controller->recipientsPressed();
     }
     return QWidget::eventFilter(watched, event);
@@ -216,19 +223,19 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
 
 void OptionsDialog::setSkinNames(const QStringList& names)
 {
-    m_combo1->clear();
-    m_combo1->addItems(names);
-    m_combo1->setCurrentIndex(-1);
+    m_skinCombo->clear();
+    m_skinCombo->addItems(names);
+    m_skinCombo->setCurrentIndex(-1);
 }
 
 void OptionsDialog::setSkinIndex(int index)
 {
-    m_combo1->setCurrentIndex(index);
+    m_skinCombo->setCurrentIndex(index);
 }
 
 QString OptionsDialog::skinText() const
 {
-    return m_combo1->currentIndex() < 0 ? QString() : m_combo1->currentText();
+    return m_skinCombo->currentIndex() < 0 ? QString() : m_skinCombo->currentText();
 }
 
 void OptionsDialog::setCheckState(int box, int state)
@@ -253,53 +260,53 @@ int OptionsDialog::checkState(int box) const
 
 void OptionsDialog::setHistoryLines(const QStringList& lines)
 {
-    const QSignalBlocker quiet(m_list1);
-    m_list1->clear();
-    m_list1->addItems(lines);
+    const QSignalBlocker quiet(m_historyList);
+    m_historyList->clear();
+    m_historyList->addItems(lines);
 }
 
 void OptionsDialog::selectHistoryRow(int row)
 {
-    m_list1->setCurrentRow(row);
+    m_historyList->setCurrentRow(row);
 }
 
 void OptionsDialog::setSelectedText(const QString& text)
 {
-    m_text1->setPlainText(text);
+    m_historyText->setPlainText(text);
 }
 
 void OptionsDialog::setMailPanelOpen(bool open)
 {
     if (open) {
-        m_frame4->hide();
-        m_frame5->move(static_cast<int>(std::lround(kMailPanelLeftPx * m_dpiX / 96.0)),
-                       static_cast<int>(std::lround(kMailPanelTopPx * m_dpiY / 96.0)));
-        m_frame5->show();
-        m_frame5->raise();
+        m_sharePanel->hide();
+        m_mailPanel->move(static_cast<int>(std::lround(kMailPanelLeftPx * m_dpiX / 96.0)),
+                          static_cast<int>(std::lround(kMailPanelTopPx * m_dpiY / 96.0)));
+        m_mailPanel->show();
+        m_mailPanel->raise();
     } else {
-        m_frame5->hide();
-        m_frame4->show();
+        m_mailPanel->hide();
+        m_sharePanel->show();
     }
 }
 
 QString OptionsDialog::senderText() const
 {
-    return m_text2->text();
+    return m_senderEdit->text();
 }
 
 void OptionsDialog::setSenderText(const QString& text)
 {
-    m_text2->setText(text);
+    m_senderEdit->setText(text);
 }
 
 QString OptionsDialog::recipientsText() const
 {
-    return m_text3->text();
+    return m_recipientEdit->text();
 }
 
 void OptionsDialog::setRecipientsText(const QString& text)
 {
-    m_text3->setText(text);
+    m_recipientEdit->setText(text);
 }
 
 void OptionsDialog::closeDialog()

@@ -28,7 +28,7 @@ class OptionsDialog final : public QWidget, public OptionsDialogView
 
 public:
     OptionsDialog(ProgramState& state, const ProgramFolder& folder, MessageBoxes& boxes,
-                  BrowserPane* tavsiyeweb, OptionsDialogServices services,
+                  BrowserPane* recommendPane, OptionsDialogServices services,
                   QWidget* parent = nullptr);
     ~OptionsDialog() override;
 
@@ -56,20 +56,20 @@ public:
     OptionsDialogController& controller() { return *m_controller; }
 
     // The controls, by their names in the design.
-    QComboBox* combo1() const { return m_combo1; }
+    QComboBox* skinCombo() const { return m_skinCombo; }
     QCheckBox* check(int box) const { return m_checks.at(box); }
-    QListWidget* list1() const { return m_list1; }
-    QPlainTextEdit* text1() const { return m_text1; }
-    QLineEdit* text2() const { return m_text2; }
-    QLineEdit* text3() const { return m_text3; }
-    QPushButton* command1() const { return m_command1; }
-    QPushButton* command2() const { return m_command2; }
-    QPushButton* command3() const { return m_command3; }
-    QPushButton* command4() const { return m_command4; }
-    QPushButton* command5() const { return m_command5; }
-    QPushButton* command6() const { return m_command6; }
-    QGroupBox* frame4() const { return m_frame4; }
-    QGroupBox* frame5() const { return m_frame5; }
+    QListWidget* historyList() const { return m_historyList; }
+    QPlainTextEdit* historyText() const { return m_historyText; }
+    QLineEdit* senderEdit() const { return m_senderEdit; }
+    QLineEdit* recipientEdit() const { return m_recipientEdit; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* recommendToContactsButton() const { return m_recommendToContactsButton; }
+    QPushButton* recommendByMailButton() const { return m_recommendByMailButton; }
+    QPushButton* sendMailButton() const { return m_sendMailButton; }
+    QPushButton* deleteHistoryButton() const { return m_deleteHistoryButton; }
+    QPushButton* cancelMailButton() const { return m_cancelMailButton; }
+    QGroupBox* sharePanel() const { return m_sharePanel; }
+    QGroupBox* mailPanel() const { return m_mailPanel; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,19 +80,19 @@ private:
 
     double m_dpiX = 96;
     double m_dpiY = 96;
-    QComboBox* m_combo1 = nullptr;
+    QComboBox* m_skinCombo = nullptr;
     std::array<QCheckBox*, 4> m_checks{};
-    QListWidget* m_list1 = nullptr;
-    QPlainTextEdit* m_text1 = nullptr;
-    QLineEdit* m_text2 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QPushButton* m_command4 = nullptr;
-    QPushButton* m_command5 = nullptr;
-    QPushButton* m_command6 = nullptr;
-    QGroupBox* m_frame4 = nullptr;
-    QGroupBox* m_frame5 = nullptr;
+    QListWidget* m_historyList = nullptr;
+    QPlainTextEdit* m_historyText = nullptr;
+    QLineEdit* m_senderEdit = nullptr;
+    QLineEdit* m_recipientEdit = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_recommendToContactsButton = nullptr;
+    QPushButton* m_recommendByMailButton = nullptr;
+    QPushButton* m_sendMailButton = nullptr;
+    QPushButton* m_deleteHistoryButton = nullptr;
+    QPushButton* m_cancelMailButton = nullptr;
+    QGroupBox* m_sharePanel = nullptr;
+    QGroupBox* m_mailPanel = nullptr;
     std::unique_ptr<OptionsDialogController> m_controller;
 };

@@ -6,9 +6,9 @@
 #include <QScreen>
 
 OptionsDialogLauncher::OptionsDialogLauncher(ProgramState& state, const ProgramFolder& folder,
-                                             MessageBoxes& boxes, BrowserPane* tavsiyeweb,
+                                             MessageBoxes& boxes, BrowserPane* recommendPane,
                                              OptionsDialogServices services)
-    : m_state(state), m_folder(folder), m_boxes(boxes), m_tavsiyeweb(tavsiyeweb),
+    : m_state(state), m_folder(folder), m_boxes(boxes), m_recommendPane(recommendPane),
       m_services(std::move(services))
 {
 }
@@ -21,7 +21,7 @@ OptionsDialogLauncher::~OptionsDialogLauncher()
 void OptionsDialogLauncher::open()
 {
     if (!m_dialog) {
-        m_dialog = new OptionsDialog(m_state, m_folder, m_boxes, m_tavsiyeweb, m_services);
+        m_dialog = new OptionsDialog(m_state, m_folder, m_boxes, m_recommendPane, m_services);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = m_dialog->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -10,8 +10,8 @@ class OptionsDialog;
 // when first needed, shown without an owner and centred on the screen.
 //
 // Wiring in the main window:
-//  - `Command1` ("Seçenekler") clicked: open();
-//  - `iletivar` clicked: openFromIcon();
+//  - `optionsButton` ("Seçenekler") clicked: open();
+//  - `newsIcon` clicked: openFromIcon();
 //  - the main window unloads: closeDialog().
 // The services are the main window's (see OptionsDialogServices); `state`,
 // `folder` and `boxes` must outlive the launcher.
@@ -19,7 +19,7 @@ class OptionsDialogLauncher final
 {
 public:
     OptionsDialogLauncher(ProgramState& state, const ProgramFolder& folder, MessageBoxes& boxes,
-                          BrowserPane* tavsiyeweb, OptionsDialogServices services);
+                          BrowserPane* recommendPane, OptionsDialogServices services);
     ~OptionsDialogLauncher();
     OptionsDialogLauncher(const OptionsDialogLauncher&) = delete;
     OptionsDialogLauncher& operator=(const OptionsDialogLauncher&) = delete;
@@ -39,7 +39,7 @@ private:
     ProgramState& m_state;
     const ProgramFolder& m_folder;
     MessageBoxes& m_boxes;
-    QPointer<BrowserPane> m_tavsiyeweb;
+    QPointer<BrowserPane> m_recommendPane;
     OptionsDialogServices m_services;
     QPointer<OptionsDialog> m_dialog;
 };

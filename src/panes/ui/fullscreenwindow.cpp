@@ -15,7 +15,7 @@ FullScreenWindow::FullScreenWindow(QWebEngineProfile* profile, ExternalBrowser* 
                                    std::function<void()> closed, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), m_closed(std::move(closed))
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("FullScreenWindow"));
     setWindowTitle(caption());
     if (owner)
         setWindowIcon(owner->windowIcon());
@@ -24,7 +24,7 @@ FullScreenWindow::FullScreenWindow(QWebEngineProfile* profile, ExternalBrowser* 
     setPalette(palette);
     setAutoFillBackground(true);
 
-    m_pane = new WebEnginePane(profile, browser, this, QStringLiteral("WebBrowser1"));
+    m_pane = new WebEnginePane(profile, browser, this, QStringLiteral("bannerPane"));
     layoutPane();
 
     // Key releases are looked at before the page gets them, wherever the focus is

@@ -10,7 +10,7 @@ class ExternalBrowser;
 class QWebEngineProfile;
 class WebEnginePane;
 
-// The full-screen player window `Form2`: borderless, black, over the whole
+// The full-screen player window `FullScreenWindow`: borderless, black, over the whole
 // screen, holding one pane at its top left corner that is 20 pixels wider than
 // the window so the page's vertical scroll bar lies outside. Escape closes it,
 // whichever child has the keyboard focus.

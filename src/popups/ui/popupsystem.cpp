@@ -1,10 +1,10 @@
 #include "popups/ui/popupsystem.h"
 
-#include "popups/frmmain.h"
+#include "popups/popuphost.h"
 
 PopupSystem::PopupSystem(const ProgramFolder& folder)
     : m_folder(folder), m_registry(m_systemTimers),
-      m_host(std::make_unique<frmMain>(m_folder, m_desktop, m_clock, m_registry))
+      m_host(std::make_unique<PopupHost>(m_folder, m_desktop, m_clock, m_registry))
 {
 }
 
@@ -18,7 +18,7 @@ void PopupSystem::setShowDelay(int ms)
     m_host->setShowDelay(ms);
 }
 
-void PopupSystem::AddPopup(const QString& msg)
+void PopupSystem::addPopup(const QString& msg)
 {
-    m_host->AddPopup(msg);
+    m_host->addPopup(msg);
 }

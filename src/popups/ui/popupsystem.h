@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/programfolder.h"
-#include "popups/modtimers.h"
+#include "base/clock.h"
+#include "base/programfolder.h"
 #include "popups/qtsystemtimers.h"
+#include "popups/timerregistry.h"
 #include "popups/ui/qtpopupdesktop.h"
 
 #include <memory>
 
-class frmMain;
+class PopupHost;
 
 // The popup host with its real services, as the main window uses it: create it
 // when the first announcement asks for a popup, set the show delay, add popups,
@@ -23,9 +23,9 @@ public:
 
     // The show-delay control of the host, in ms (1..10000).
     void setShowDelay(int ms);
-    void AddPopup(const QString& msg);
+    void addPopup(const QString& msg);
 
-    frmMain& host() const { return *m_host; }
+    PopupHost& host() const { return *m_host; }
     QtPopupDesktop& desktop() { return m_desktop; }
 
 private:
@@ -33,6 +33,6 @@ private:
     SystemClock m_clock;
     QtPopupDesktop m_desktop;
     QtSystemTimers m_systemTimers;
-    modTimers m_registry;
-    std::unique_ptr<frmMain> m_host;
+    TimerRegistry m_registry;
+    std::unique_ptr<PopupHost> m_host;
 };

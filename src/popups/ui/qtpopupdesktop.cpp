@@ -1,7 +1,7 @@
 #include "popups/ui/qtpopupdesktop.h"
 
 #include "popups/popupmath.h"
-#include "popups/ui/frmpopupmessage.h"
+#include "popups/ui/popupwindow.h"
 
 #include <QAudioDevice>
 #include <QCursor>
@@ -56,7 +56,7 @@ std::optional<QRect> QtPopupDesktop::windowRect(std::int64_t handle) const
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
-void QtPopupDesktop::PlayWav(const QString& path)
+void QtPopupDesktop::playWav(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
@@ -86,7 +86,7 @@ int QtPopupDesktop::soundsPlaying() const
                    .size());
 }
 
-PopupWindow* QtPopupDesktop::createPopupWindow()
+PopupView* QtPopupDesktop::createPopupView()
 {
-    return new frmPopUpMessage(twipsPerPixelX(), twipsPerPixelY());
+    return new PopupWindow(twipsPerPixelX(), twipsPerPixelY());
 }

@@ -24,8 +24,8 @@ public:
     QRect workArea() const override;
     QPoint cursorPos() const override;
     std::optional<QRect> windowRect(std::int64_t handle) const override;
-    void PlayWav(const QString& path) override;
-    PopupWindow* createPopupWindow() override;
+    void playWav(const QString& path) override;
+    PopupView* createPopupView() override;
 
     // Sounds started and not yet finished.
     int soundsPlaying() const;

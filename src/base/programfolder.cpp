@@ -1,0 +1,116 @@
+#include "base/programfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+ProgramFolder::ProgramFolder(QString path) : m_path(QDir::cleanPath(std::move(path))) {}
+
+QString ProgramFolder::resolvePath(const QString& homeOption)
+{
+    if (!homeOption.isEmpty())
+        return QDir(homeOption).absolutePath();
+    const QString env = qEnvironmentVariable("ZAVREK_HOME");
+    if (!env.isEmpty())
+        return QDir(env).absolutePath();
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QLatin1String("/.local/share");
+    return base + QLatin1String("/zavrek");
+}
+
+QString ProgramFolder::bundledDataPath()
+{
+    const QString env = qEnvironmentVariable("ZAVREK_DATA_DIR");
+    if (!env.isEmpty())
+        return env;
+    // An installed program finds its data beside itself; a build runs from the tree.
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QLatin1String("/../share/zavrek");
+    if (QFileInfo::exists(installed + QLatin1String("/skin")))
+        return QDir::cleanPath(installed);
+    return QStringLiteral(ZAVREK_DATA_DIR);
+}
+
+QString ProgramFolder::filePath(const QString& name) const
+{
+    return m_path + QLatin1Char('/') + name;
+}
+
+QString ProgramFolder::skinRoot() const
+{
+    return m_path + QLatin1String("/skin");
+}
+
+QString ProgramFolder::skinFilePath(const QString& skinName, const QString& file) const
+{
+    return skinRoot() + QLatin1Char('/') + skinName + QLatin1Char('/') + file;
+}
+
+QString ProgramFolder::soundFilePath(const QString& file) const
+{
+    return m_path + QLatin1String("/resources/sounds/") + file;
+}
+
+bool ProgramFolder::seed(const QString& bundleDir) const
+{
+    if (!QDir().mkpath(m_path))
+        return false;
+    const QDir source(bundleDir);
+    const QStringList roots = {QStringLiteral("skin"), QStringLiteral("resources")};
+    for (const QString& root : roots) {
+        QDirIterator it(source.filePath(root), QDir::Files | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString relative = source.relativeFilePath(from);
+            const QString to = filePath(relative);
+            if (QFileInfo::exists(to))
+                continue;
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            // Copy through a temporary name so a half-copied picture never appears.
+            const QString partial = to + QLatin1String(".part");
+            QFile::remove(partial);
+            if (QFile::copy(from, partial)) {
+                QFile(partial).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                if (!QFile::rename(partial, to))
+                    QFile::remove(partial);
+            }
+        }
+    }
+    return true;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool appendToFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const bool ok = file.write(content) == content.size();
+    return file.flush() && ok;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}

@@ -1,0 +1,72 @@
+#include "base/serverbases.h"
+
+#include <QHash>
+#include <QUrl>
+
+namespace {
+QHash<QString, QString> parseConf(const QString& text)
+{
+    QHash<QString, QString> values;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+} // namespace
+
+std::optional<QString> ServerConfig::normaliseBase(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    if (url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    QString base = trimmed;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+ServerConfig::Result ServerConfig::resolve(const ServerBases& cli, const QString& confText)
+{
+    const QHash<QString, QString> conf = parseConf(confText);
+    Result result;
+
+    auto pick = [&](const QString& cliValue, const QString& key) -> QString {
+        return cliValue.isEmpty() ? conf.value(key) : cliValue;
+    };
+    auto check = [&](const QString& value, const QString& key) -> QString {
+        if (value.isEmpty())
+            return {};
+        const auto base = normaliseBase(value);
+        if (!base) {
+            result.errors << QStringLiteral("--%1: \"%2\" is not an absolute http or https address")
+                                 .arg(key, value);
+            return {};
+        }
+        return *base;
+    };
+
+    result.bases.content = check(pick(cli.content, contentKey()), contentKey());
+    result.bases.ticker = check(pick(cli.ticker, tickerKey()), tickerKey());
+    result.bases.video = check(pick(cli.video, videoKey()), videoKey());
+
+    if (result.bases.content.isEmpty() && result.errors.isEmpty())
+        result.useEmbeddedServer = true;
+    if (result.bases.ticker.isEmpty())
+        result.bases.ticker = result.bases.content;
+    if (result.bases.video.isEmpty())
+        result.bases.video = result.bases.content;
+    return result;
+}

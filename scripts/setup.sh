@@ -11,7 +11,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
     libqt6opengl6-dev libgl-dev libcpp-httplib-dev
-    xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin fonts-dejavu-core
+    ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin fonts-dejavu-core
     ca-certificates
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
@@ -48,5 +48,10 @@ if [ -x "$root/server/tools/make_sample_media.sh" ]; then
     "$root/server/tools/make_sample_media.sh"
 fi
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Clones and work trees of the project share one compiler cache: paths below the
+# source folder are taken relative to it.
+export CCACHE_BASEDIR="$root"
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build_dir"

@@ -63,9 +63,9 @@ void MainController::load()
         fields.value(2) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
     const QString band = fields.value(3);
     if (band == QLatin1String("1"))
-        m_view.makeTopMost();
+        m_view.setAlwaysOnTop(true);
     else if (band == QLatin1String("2"))
-        m_view.makeNormal();
+        m_view.setAlwaysOnTop(false);
 }
 
 void MainController::loadSkinPictures()

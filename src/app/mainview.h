@@ -49,6 +49,5 @@ public:
     virtual int scrollBarHeight() const = 0;
 
     // The always-on-top band.
-    virtual void makeTopMost() = 0;
-    virtual void makeNormal() = 0;
+    virtual void setAlwaysOnTop(bool on) = 0;
 };

@@ -113,10 +113,8 @@ void OptionsDialogController::save()
         call(m_services.clearNowPlaying);
     }
 
-    if (states[3] == 1)
-        call(m_services.makeTopMost);
-    else if (states[3] == 0)
-        call(m_services.makeNormal);
+    if ((states[3] == 1 || states[3] == 0) && m_services.setAlwaysOnTop)
+        m_services.setAlwaysOnTop(states[3] == 1);
 
     m_state.skinName = skin;
     call(m_services.load);

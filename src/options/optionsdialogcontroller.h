@@ -26,9 +26,8 @@ struct OptionsDialogServices
     // The now-playing line: MessengerIntegration::publishCaption / clearNowPlaying.
     std::function<void(const QString& caption)> publishCaption;
     std::function<void()> clearNowPlaying;
-    // MainView::MakeTopMost / MakeNormal of the main window.
-    std::function<void()> makeTopMost;
-    std::function<void()> makeNormal;
+    // MainView::setAlwaysOnTop of the main window.
+    std::function<void(bool on)> setAlwaysOnTop;
     // The main window's load step, MainController::load.
     std::function<void()> load;
     // MessengerIntegration::recommendToContacts.

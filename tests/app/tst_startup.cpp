@@ -174,9 +174,9 @@ private slots:
         QTest::addColumn<QString>("showNowPlaying");
         QTest::addColumn<QString>("band");
         QTest::newRow("1 and 1") << QByteArray("\"0\",\"0\",\"1\",\"1\",\"\"\r\n") << "1"
-                                 << "MakeTopMost";
+                                 << "always on top";
         QTest::newRow("0 and 2") << QByteArray("\"0\",\"0\",\"0\",\"2\",\"\"\r\n") << "0"
-                                 << "MakeNormal";
+                                 << "normal band";
         QTest::newRow("0 and 0") << QByteArray("\"0\",\"0\",\"0\",\"0\",\"\"\r\n") << "0"
                                  << "";
         QTest::newRow("empty fields") << QByteArray("\"\",\"\",\"\",\"\",\"\"\r\n") << "0"
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(f.controller.state().showNowPlaying, showNowPlaying);
         QStringList bands;
         for (const QString& e : f.view.log)
-            if (e.startsWith("Make"))
+            if (e == "always on top" || e == "normal band")
                 bands << e;
         QCOMPARE(bands, band.isEmpty() ? QStringList() : QStringList{band});
     }
@@ -299,7 +299,7 @@ private slots:
         for (auto& p : f.view.panes)
             QVERIFY(p->navigations().isEmpty());
         QCOMPARE(f.controller.state().showNowPlaying, QString("0"));
-        QVERIFY(!f.view.log.contains("MakeTopMost"));
+        QVERIFY(!f.view.log.contains("always on top"));
     }
 
     void localeNames_data()

@@ -35,8 +35,9 @@ struct DialogFixture
         s.nowPlayingCaption = [] { return kCaption; };
         s.publishCaption = [this](const QString& c) { log << QStringLiteral("publish ") + c; };
         s.clearNowPlaying = [this] { log << QStringLiteral("clear"); };
-        s.makeTopMost = [this] { log << QStringLiteral("topmost"); };
-        s.makeNormal = [this] { log << QStringLiteral("normal"); };
+        s.setAlwaysOnTop = [this](bool on) {
+            log << (on ? QStringLiteral("topmost") : QStringLiteral("normal"));
+        };
         s.load = [this] {
             log << QStringLiteral("load skin=") + state.skinName + QStringLiteral(" closed=") +
                        QString::number(view.closed);

@@ -79,8 +79,9 @@ void TestOptionsDialogUi::init()
     s.nowPlayingCaption = [] { return QStringLiteral("TRT 1"); };
     s.publishCaption = [this](const QString& c) { m_log << QStringLiteral("publish ") + c; };
     s.clearNowPlaying = [this] { m_log << QStringLiteral("clear"); };
-    s.makeTopMost = [this] { m_log << QStringLiteral("topmost"); };
-    s.makeNormal = [this] { m_log << QStringLiteral("normal"); };
+    s.setAlwaysOnTop = [this](bool on) {
+        m_log << (on ? QStringLiteral("topmost") : QStringLiteral("normal"));
+    };
     s.load = [this] { m_log << QStringLiteral("load"); };
     s.recommendToContacts = [this] { m_log << QStringLiteral("recommendToContacts"); };
     m_launcher = std::make_unique<OptionsDialogLauncher>(m_state, *m_folder, m_boxes,

@@ -29,8 +29,10 @@ public:
     bool setFrameHeight(FrameId id, int height) override;
     int scrollBarWidth() const override { return sbW; }
     int scrollBarHeight() const override { return sbH; }
-    void makeTopMost() override { log << QStringLiteral("MakeTopMost"); }
-    void makeNormal() override { log << QStringLiteral("MakeNormal"); }
+    void setAlwaysOnTop(bool on) override
+    {
+        log << (on ? QStringLiteral("always on top") : QStringLiteral("normal band"));
+    }
 
     void setShape(const QRegion* region) override;
 

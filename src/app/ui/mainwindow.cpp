@@ -434,7 +434,7 @@ int MainWindow::scrollBarHeight() const
     return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
-void MainWindow::setTopMost(bool on)
+void MainWindow::setAlwaysOnTop(bool on)
 {
     if (testAttribute(Qt::WA_WState_Created) && windowHandle()) {
         // Changing the flag on a created window must not move, resize or hide it.
@@ -447,16 +447,6 @@ void MainWindow::setTopMost(bool on)
     } else {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
     }
-}
-
-void MainWindow::makeTopMost()
-{
-    setTopMost(true);
-}
-
-void MainWindow::makeNormal()
-{
-    setTopMost(false);
 }
 
 void MainWindow::paintEvent(QPaintEvent*)

@@ -48,8 +48,7 @@ public:
     bool setFrameHeight(FrameId id, int height) override;
     int scrollBarWidth() const override;
     int scrollBarHeight() const override;
-    void makeTopMost() override;
-    void makeNormal() override;
+    void setAlwaysOnTop(bool on) override;
 
     // ThemeView
     bool setArrowImage(Arrow arrow, const QString& filePath) override;
@@ -115,7 +114,6 @@ protected:
 
 private:
     void buildControls();
-    void setTopMost(bool on);
 
     WidgetShape m_shape;
     SkinSurfaces m_surfaces;

@@ -256,8 +256,7 @@ void ZavrekApp::wireNewsAndOptions()
     services.nowPlayingCaption = [this] { return m_window->nowPlayingLabel()->text(); };
     services.publishCaption = [this](const QString& c) { m_messenger->publishCaption(c); };
     services.clearNowPlaying = [this] { m_messenger->clearNowPlaying(); };
-    services.makeTopMost = [this] { m_window->makeTopMost(); };
-    services.makeNormal = [this] { m_window->makeNormal(); };
+    services.setAlwaysOnTop = [this](bool on) { m_window->setAlwaysOnTop(on); };
     services.load = [this] { m_controller->load(); };
     services.recommendToContacts = [this] { m_messenger->recommendToContacts(); };
     m_optionsDialog = std::make_unique<OptionsDialogLauncher>(

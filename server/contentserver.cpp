@@ -337,13 +337,25 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
 
     if (path == QLatin1String("/zavrek_tr_v3/menu4.asp") ||
         path == QLatin1String("/zavrek_eng_v3/menu4.asp")) {
-        const bool turkish = path.startsWith(QLatin1String("/zavrek_tr_v3/"));
-        // Remembered for the panes whose addresses carry no language.
-        res.set_header("Set-Cookie",
-                       turkish ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
+        // The program loads the menu from its language's folder once, at start, and
+        // reloads it after a theme change from the Turkish folder with "?id=" and a
+        // token. The reload keeps the language the user had and starts with the
+        // title of the channel that plays, so the selection and the stream stay.
+        const bool reload = req.has_param("id");
+        Language lang = path.startsWith(QLatin1String("/zavrek_tr_v3/")) ? Language::Turkish
+                                                                         : Language::English;
+        QString current;
+        if (reload) {
+            lang = cookieLang;
+            current = protocol::channelIdFromVideoId(cookie(req, QStringLiteral("zavrek_kanal")));
+        } else {
+            // Remembered for the panes whose addresses carry no language.
+            res.set_header("Set-Cookie",
+                           lang == Language::Turkish
+                               ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
                                : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
-        sendHtml(res, pages::menu(playlist.channels(),
-                                  turkish ? Language::Turkish : Language::English, theme));
+        }
+        sendHtml(res, pages::menu(playlist.channels(), lang, theme, current));
         return;
     }
     if (path == QLatin1String("/wmp_player2.asp") ||
@@ -354,6 +366,10 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
         const auto list = playlist.channels();
         for (const auto& ch : list) {
             if (ch.id == id) {
+                // For a reload of the menu: the channel that plays, for this run only.
+                res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_kanal=%1; Path=/; "
+                                                                  "SameSite=Lax; HttpOnly")
+                                                       .arg(id)));
                 sendHtml(res, pages::player(&ch, publicAddress(ch.url), publicAddress(ch.logo), id,
                                             cookieLang, full));
                 return;
@@ -368,7 +384,9 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     }
     if (path == QLatin1String("/zavrek_tr_v3/duyuru_oku.asp") ||
         path == QLatin1String("/zavrek_eng_v3/duyuru_oku.asp")) {
-        sendHtml(res, pages::announcements(announcementItems()));
+        sendHtml(res, pages::announcements(Announcements::shownItem(
+                          announcementItems(), options.announcementRotationMinutes,
+                          QDateTime::currentDateTimeUtc())));
         return;
     }
     if (path == QLatin1String("/zavrek_tr_v3/renkkodu.asp") ||

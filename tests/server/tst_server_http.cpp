@@ -1,9 +1,11 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
+#include "announcements.h"
 #include "contentserver.h"
 #include "embeddedserver.h"
 #include "htmltext.h"
+#include "panes/fullscreencontroller.h"
 #include "protocol.h"
 
 #include <QDir>
@@ -154,7 +156,7 @@ private slots:
         QTest::newRow("menu tr") << QByteArray("/zavrek_tr_v3/menu4.asp") << 200 << "Radyo Fenomen";
         QTest::newRow("menu eng") << QByteArray("/zavrek_eng_v3/menu4.asp") << 200 << "channels";
         QTest::newRow("menu after theme")
-            << QByteArray("/zavrek_tr_v3/menu4.asp?id=4711") << 200 << "kanal";
+            << QByteArray("/zavrek_tr_v3/menu4.asp?id=4711") << 200 << "channels";
         QTest::newRow("centre") << QByteArray("/reklamgoster_orta_v35.asp?a=12") << 200
                                 << "3 channels";
         QTest::newRow("banner") << QByteArray("/reklamgoster_728_v35.asp?zavrekreklam=1&a=9") << 200
@@ -170,9 +172,9 @@ private slots:
         QTest::newRow("ticker") << QByteArray("/zavrek/altyazi_oku.asp?a=77") << 200
                                 << "window.status = m[0]";
         QTest::newRow("news tr") << QByteArray("/zavrek_tr_v3/duyuru_oku.asp") << 200
-                                 << "Birinci duyuru<BR>";
-        QTest::newRow("news eng token")
-            << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200 << "Birinci duyuru<BR>";
+                                 << "<body>Yayın url adresi değişti<BR></body>";
+        QTest::newRow("news eng token") << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200
+                                        << "<body>Yayın url adresi değişti<BR></body>";
         QTest::newRow("colours")
             << QByteArray("/zavrek_tr_v3/renkkodu.asp?acik_renk=C6D3F7&koyu_renk=105DDE") << 200
             << "<title>Zavrek</title>";
@@ -228,6 +230,51 @@ private slots:
                  QByteArray("zavrek_dil=tr;"));
     }
 
+    // After a theme change the program reloads the menu from the Turkish folder
+    // with "?id=" and a token, whatever its language.
+    void menuReloadKeepsLanguageAndSelection_data()
+    {
+        QTest::addColumn<QByteArray>("cookies");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("english, playing")
+            << QByteArray("Cookie: zavrek_dil=en; zavrek_kanal=radyo-fenomen\r\n") << "en"
+            << "id=radyo-fenomen*son#baslik=R\u200Dadyo Fenomen";
+        QTest::newRow("turkish, playing")
+            << QByteArray("Cookie: zavrek_dil=tr; zavrek_kanal=showtv.tr\r\n") << "tr"
+            << "id=showtv.tr*son#baslik=Show T\u200DV";
+        QTest::newRow("english, nothing played") << QByteArray("Cookie: zavrek_dil=en\r\n") << "en"
+                                                 << "TV";
+        QTest::newRow("channel gone")
+            << QByteArray("Cookie: zavrek_dil=en; zavrek_kanal=gone\r\n") << "en"
+            << "TV";
+    }
+    void menuReloadKeepsLanguageAndSelection()
+    {
+        QFETCH(QByteArray, cookies);
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        const Reply r = get("/zavrek_tr_v3/menu4.asp?id=4711", cookies);
+        QCOMPARE(r.status, 200);
+        QVERIFY2(!r.headers.contains("set-cookie"), r.headers.value("set-cookie").constData());
+        QVERIFY(r.text().contains(QStringLiteral("<html lang=\"%1\">").arg(language)));
+        const auto from = r.text().indexOf(QLatin1String("<title>")) + 7;
+        const QString first =
+            htmlUnescape(r.text().mid(from, r.text().indexOf(QLatin1String("</title>")) - from));
+        QCOMPARE(first, title);
+        // The same title the channel's click sets: the program's selection does not change.
+        if (title != QLatin1String("TV"))
+            QVERIFY(attributeValues(r.text(), QStringLiteral("data-t")).contains(first));
+    }
+
+    void playerRemembersTheChannelForTheRun()
+    {
+        const QByteArray cookie = get("/wmp_player2.asp?url=showtv.tr").headers.value("set-cookie");
+        QVERIFY2(cookie.startsWith("zavrek_kanal=showtv.tr;"), cookie.constData());
+        QVERIFY(!cookie.toLower().contains("max-age") && !cookie.toLower().contains("expires"));
+        QVERIFY(!get("/wmp_player2.asp?url=nothing").headers.contains("set-cookie"));
+    }
+
     void menuTitlesFollowTheProtocol()
     {
         const Reply menu = get("/zavrek_tr_v3/menu4.asp");
@@ -242,13 +289,13 @@ private slots:
             const QString& t = titles[i];
             QVERIFY2(!protocol::containsCategoryWord(t), qPrintable(t));
             QVERIFY(t.startsWith(QLatin1String("id=")));
-            QVERIFY(t.contains(QStringLiteral("?id=") + ids[i] + QStringLiteral("*son")));
+            QVERIFY(t.startsWith(QStringLiteral("id=") + ids[i] + QStringLiteral("*son#baslik=")));
+            QVERIFY(!t.contains(QLatin1String("?id")));
             QString caption = t.mid(t.indexOf(QLatin1String("baslik=")) + 7);
             QCOMPARE(caption.remove(QChar(0x200D)), names[i]);
         }
-        // Group clicks: category words only.
-        for (const auto& g : attributeValues(menu.text(), QStringLiteral("data-title")))
-            QVERIFY2(protocol::categoryWords().contains(g), qPrintable(g));
+        // A group click folds the group and sets no title.
+        QVERIFY(!menu.text().contains(QLatin1String("data-title")));
         // The first title of the page is a category title too.
         QVERIFY(menu.text().contains(QLatin1String("<title>TV</title>")));
         // The hostile name shows as text only.
@@ -272,9 +319,9 @@ private slots:
         QVERIFY(player.text().contains(QLatin1String("/vendor/hls.min.js")));
         QString caption = title.mid(title.indexOf(QLatin1String("baslik=")) + 7);
         QCOMPARE(caption.remove(QChar(0x200D)), QStringLiteral("Show TV"));
-        // Full screen: the id cut between "?id=" and "*son" opens the same channel.
-        const auto p = title.indexOf(QLatin1String("?id=")) + 4;
-        const QString videoId = title.mid(p, title.indexOf(QLatin1String("*son")) - p);
+        // Full screen: the program's video id opens the same channel.
+        const QString videoId = FullScreenController::videoId(title);
+        QCOMPARE(videoId, QStringLiteral("showtv.tr"));
         QCOMPARE(get("/video/player_full.asp?video_id=" + videoId.toUtf8()).status, 200);
     }
 
@@ -301,17 +348,23 @@ private slots:
 
     void announcementsFollowTheFile()
     {
-        auto items = [this] {
-            const QString html = get("/zavrek_tr_v3/duyuru_oku.asp?x=1").text();
+        auto items = [this](const QByteArray& target = "/zavrek_tr_v3/duyuru_oku.asp?x=1") {
+            const QString html = get(target).text();
             const auto from = html.indexOf(QLatin1String("<body>")) + 6;
             return html.mid(from, html.indexOf(QLatin1String("</body>")) - from)
                 .split(QLatin1String("<BR>"));
         };
-        QCOMPARE(items(), (QStringList{"Birinci duyuru", "Tom &amp; Jerry &lt;b&gt;yarın&lt;/b&gt;",
-                                       "Yayın url adresi değişti", ""}));
-        // The operator edits the file while the server runs.
-        writeFile(m_news, QStringLiteral("Yeni duyuru\n").toUtf8());
-        QCOMPARE(items(), (QStringList{"Yeni duyuru", ""}));
+        // Only the newest (the last line): the program takes every item that is not
+        // the one it stored as new, so more than one would pop up at every poll.
+        QCOMPARE(items(), (QStringList{"Yayın url adresi değişti", ""}));
+        QCOMPARE(items("/zavrek_eng_v3/duyuru_oku.asp?x=2"),
+                 (QStringList{"Yayın url adresi değişti", ""}));
+        // The operator adds one while the server runs.
+        writeFile(m_news, QStringLiteral("Birinci duyuru\nTom & Jerry <b>yarın</b>\n"
+                                         "Yayın url adresi değişti | https://z.example/a\n"
+                                         "Tom & Jerry \"yarın\"\n")
+                              .toUtf8());
+        QCOMPARE(items(), (QStringList{"Tom &amp; Jerry \u201Dyarın\u201D", ""}));
         QFile::remove(m_news);
         QCOMPARE(items(), QStringList{""});
         {
@@ -321,6 +374,33 @@ private slots:
         writeFile(m_news, QStringLiteral("Birinci duyuru\nTom & Jerry <b>yarın</b>\n"
                                          "Yayın url adresi değişti | https://z.example/a\n")
                               .toUtf8());
+    }
+
+    // Rotation happens only with the operator's period, one item per page, each
+    // in turn from the newest back, and stays put within a period.
+    void announcementRotation_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<qint64>("secs");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("off") << 0 << qint64(999999) << "C";
+        QTest::newRow("first period") << 5 << qint64(0) << "C";
+        QTest::newRow("within it") << 5 << qint64(299) << "C";
+        QTest::newRow("second") << 5 << qint64(300) << "B";
+        QTest::newRow("third") << 5 << qint64(600) << "A";
+        QTest::newRow("round again") << 5 << qint64(900) << "C";
+    }
+    void announcementRotation()
+    {
+        QFETCH(int, minutes);
+        QFETCH(qint64, secs);
+        QFETCH(QString, shown);
+        const QList<Announcements::Item> all = {{"A", {}}, {"B", {}}, {"C", {}}};
+        const auto page =
+            Announcements::shownItem(all, minutes, QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
+        QCOMPARE(page.size(), 1);
+        QCOMPARE(page.first().text, shown);
+        QVERIFY(Announcements::shownItem({}, minutes, QDateTime::currentDateTimeUtc()).isEmpty());
     }
 
     void tickerSpeaksStatusAndColour()

@@ -2,6 +2,8 @@
 // checked against the way the program takes them apart.
 
 #include "announcements.h"
+#include "panes/fullscreencontroller.h"
+#include "panes/playbackcontroller.h"
 #include "playlist.h"
 #include "protocol.h"
 
@@ -11,7 +13,8 @@ using namespace zavrek::server;
 
 namespace {
 
-// The program's reading of a channel title, step by step.
+// The program's reading of a channel title, through its own code where it has a
+// function for the step.
 struct ProgramView
 {
     bool category = false;
@@ -23,17 +26,13 @@ struct ProgramView
 ProgramView readAsProgram(const QString& title)
 {
     ProgramView v;
-    v.category = protocol::containsCategoryWord(title);
+    v.category = PlaybackController::isCategoryTitle(title);
     // Player address: the title from its 4th character; the fragment stays in the
     // engine.
     QString address = QStringLiteral("url=") + title.mid(3);
     address = address.section(u'#', 0, 0);
     v.playerQuery = address;
-    const auto p = title.indexOf(QLatin1String("?id")) + 1; // 1-based, 0 when absent
-    const auto q = title.indexOf(QLatin1String("*son")) + 1;
-    const auto start = p + 4, length = q - start;
-    if (length > 0 && start <= title.size())
-        v.videoId = title.mid(start - 1, length);
+    v.videoId = FullScreenController::videoId(title);
     const auto b = title.indexOf(QLatin1String("baslik="));
     if (b >= 0)
         v.nowPlaying = title.mid(b + 7);
@@ -121,6 +120,8 @@ private slots:
         QTest::newRow("two words") << QStringLiteral("Dizi Film Kanalı / Cizgi Film");
         QTest::newRow("plain") << QStringLiteral("Haberler");
         QTest::newRow("markers in name") << QStringLiteral("A?id=1*son baslik=B");
+        QTest::newRow("question mark") << QStringLiteral("Ne? Neden?id");
+        QTest::newRow("fragment in name") << QStringLiteral("Kanal #1 & 2");
     }
     void channelTitleSurvivesTheProgram()
     {
@@ -136,27 +137,9 @@ private slots:
         QVERIFY(!v.playerQuery.contains(u'?')); // one '?' per request line
         QCOMPARE(v.videoId, ch.id);
         QCOMPARE(visible(v.nowPlaying), name);
-    }
-
-    void groupTitleIsACategoryWord_data()
-    {
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("radio group") << "Radyo, Pop" << int(StreamKind::Audio) << "Radyo";
-        QTest::newRow("case differs") << "ulusal tv" << int(StreamKind::Video) << "TV";
-        QTest::newRow("english music") << "Music" << int(StreamKind::Video) << "Müzik";
-        QTest::newRow("unknown video") << "Ulusal" << int(StreamKind::Hls) << "TV";
-        QTest::newRow("unknown audio") << "" << int(StreamKind::Audio) << "Radyo";
-    }
-    void groupTitleIsACategoryWord()
-    {
-        QFETCH(QString, group);
-        QFETCH(int, kind);
-        QFETCH(QString, word);
-        const QString title = protocol::groupTitle(group, StreamKind(kind));
-        QCOMPARE(title, word);
-        QVERIFY(protocol::containsCategoryWord(title));
+        // The program sends pages of the player pane to the desktop browser while
+        // the selection holds "?id=".
+        QVERIFY2(!title.contains(QLatin1String("?id=")), qPrintable(title));
     }
 
     void playerQuery_data()

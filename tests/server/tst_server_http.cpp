@@ -9,6 +9,7 @@
 #include "protocol.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -119,6 +120,11 @@ private slots:
             m_media[i] = char(i * 7 + 3);
         writeFile(m_data + QStringLiteral("/media/clip.webm"), m_media);
         writeFile(m_data + QStringLiteral("/media/hls/index.m3u8"), "#EXTM3U\n");
+        writeFile(m_data + QStringLiteral("/media/live/loop.m3u8"),
+                  "#EXTM3U\n#EXTINF:2.0,\nseg0.ts\n#EXTINF:2.0,\nseg1.ts\n#EXT-X-ENDLIST\n");
+        // An MP3 of one 64 kbit/s frame header and filler: 8000 bytes a second.
+        writeFile(m_data + QStringLiteral("/media/r.mp3"),
+                  QByteArray::fromHex("fffb50c4") + QByteArray(20000, '\x55'));
         QVERIFY(QFile::link(m_tmp.path(), m_data + QStringLiteral("/outside")));
         writeFile(
             m_playlist,
@@ -344,6 +350,58 @@ private slots:
         QVERIFY2(!r.text().contains(QLatin1String("<script>alert")), qPrintable(r.text()));
         QVERIFY(!r.headers.contains("set-cookie") ||
                 !r.headers.value("set-cookie").contains("script"));
+    }
+
+    void liveHlsPlaylistSlides()
+    {
+        const Reply first = get("/data/media/live/live.m3u8", "Range: bytes=0-\r\n");
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.headers.value("content-type"), QByteArray("application/vnd.apple.mpegurl"));
+        const QString text = QString::fromUtf8(first.body);
+        QVERIFY(!text.contains(QLatin1String("ENDLIST")));
+        QVERIFY(text.contains(QLatin1String("\nseg0.ts\n")) &&
+                text.contains(QLatin1String("\nseg1.ts\n")));
+        const QRegularExpression seq(QStringLiteral("#EXT-X-MEDIA-SEQUENCE:(\\d+)"));
+        const qint64 before = seq.match(text).captured(1).toLongLong();
+        QTest::qWait(2100); // one segment later
+        const qint64 after = seq.match(QString::fromUtf8(get("/data/media/live/live.m3u8").body))
+                                 .captured(1)
+                                 .toLongLong();
+        QVERIFY2(after == before + 1 || after == before + 2,
+                 qPrintable(QString::number(after - before)));
+        // Only names without a file of their own stand for live forms.
+        QCOMPARE(get("/data/media/hls/live.m3u8").status, 404);
+        QCOMPARE(get("/data/media/live/loop.m3u8").status, 200);
+    }
+
+    // An endless radio: a stream without length or ranges, at its bit rate after a
+    // start-up burst, named in icy-name, until the listener leaves.
+    void endlessRadioIsPaced()
+    {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), m_server.port());
+        QVERIFY(s.waitForConnected(3000));
+        s.write("GET /data/media/r.live.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=0-\r\n\r\n");
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray data;
+        while (clock.elapsed() < 2000) {
+            s.waitForReadyRead(100);
+            data += s.readAll();
+        }
+        const auto end = data.indexOf("\r\n\r\n");
+        QVERIFY(end > 0);
+        const QByteArray head = data.left(end).toLower();
+        QVERIFY2(head.startsWith("http/1.1 200"), head.constData());
+        QVERIFY(head.contains("\r\nicy-name: r\r\n"));
+        QVERIFY(head.contains("\r\ncontent-type: audio/mpeg"));
+        QVERIFY(!head.contains("content-length") && !head.contains("content-range"));
+        // Three seconds at once, then 8000 bytes a second: about 40000 after two.
+        const qint64 body = data.size() - end - 4;
+        QVERIFY2(body >= 36000 && body <= 48000, qPrintable(QString::number(body)));
+        // Past the end of the file it starts over at the first frame.
+        QVERIFY(data.indexOf(QByteArray::fromHex("fffb50c4"), end + 8) > 0);
+        s.abort();
     }
 
     void announcementsFollowTheFile()

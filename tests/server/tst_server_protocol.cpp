@@ -2,6 +2,7 @@
 // checked against the way the program takes them apart.
 
 #include "announcements.h"
+#include "livestream.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
 #include "playlist.h"
@@ -239,6 +240,84 @@ private slots:
         QVERIFY(!js.contains(u'<'));
         QVERIFY(!js.contains(u'\n'));
         QCOMPARE(js, QStringLiteral("\"\\u003c/script\\u003e\\u003c!--\\\"\\\\\\n\\u2028\""));
+    }
+
+    // The live window over a loop of three segments (2 s, 2 s, 1 s).
+    void liveWindowSlides_data()
+    {
+        QTest::addColumn<qint64>("nowMs");
+        QTest::addColumn<QString>("expected");
+        const QString head = QStringLiteral(
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:%1\n"
+            "#EXT-X-DISCONTINUITY-SEQUENCE:%2\n");
+        QTest::newRow("start") << qint64(500) << head.arg(0).arg(0) + "#EXTINF:2.000,\na.ts\n";
+        QTest::newRow("one loop on")
+            << qint64(5000 + 4500)
+            << head.arg(2).arg(0) + "#EXTINF:1.000,\nc.ts\n#EXT-X-DISCONTINUITY\n"
+                                    "#EXTINF:2.000,\na.ts\n#EXTINF:2.000,\nb.ts\n";
+        QTest::newRow("far on") << qint64(5000) * 1000 + 2500
+                                << head.arg(3000 - 2).arg(999) +
+                                       "#EXTINF:2.000,\nb.ts\n#EXTINF:1.000,\nc.ts\n"
+                                       "#EXT-X-DISCONTINUITY\n#EXTINF:2.000,\na.ts\n";
+    }
+    void liveWindowSlides()
+    {
+        QFETCH(qint64, nowMs);
+        QFETCH(QString, expected);
+        const auto loop = livestream::loopSegments(QStringLiteral(
+            "#EXTM3U\r\n#EXT-X-TARGETDURATION:2\r\n#EXTINF:2.0,\r\na.ts\r\n#EXTINF:2,\r\nb.ts\r\n"
+            "#EXTINF:1.000000,\r\nc.ts\r\n#EXT-X-ENDLIST\r\n"));
+        QCOMPARE(loop.size(), 3);
+        QCOMPARE(livestream::slidingWindow(loop, nowMs, 3), expected);
+    }
+
+    void liveNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("hls") << "media/canli/live.m3u8"
+                             << "media/canli/loop.m3u8";
+        QTest::newRow("hls top") << "live.m3u8"
+                                 << "loop.m3u8";
+        QTest::newRow("radio") << "media/ritim.live.mp3"
+                               << "media/ritim.mp3";
+        QTest::newRow("plain file") << "media/ritim.mp3"
+                                    << "";
+        QTest::newRow("bare suffix") << "media/.live.mp3"
+                                     << "";
+        QTest::newRow("other live") << "media/x.live.m3u8"
+                                    << "";
+    }
+    void liveNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, source);
+        QCOMPARE(livestream::loopSourceOf(path), source);
+    }
+
+    void mp3Rate_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("first");
+        QTest::newRow("mpeg1 64k") << QByteArray::fromHex("fffb50c40000") << 8000 << 0;
+        QTest::newRow("mpeg1 128k after junk")
+            << QByteArray::fromHex("0000fffb90640000") << 16000 << 2;
+        QTest::newRow("mpeg2 64k") << QByteArray::fromHex("fff380c40000") << 8000 << 0;
+        QTest::newRow("after id3") << QByteArray::fromHex("49443303000000000002") +
+                                          QByteArray(2, 'x') + QByteArray::fromHex("fffb50c4")
+                                   << 8000 << 12;
+        QTest::newRow("not mp3") << QByteArray("hello world") << 0 << -1;
+        QTest::newRow("bad rate") << QByteArray::fromHex("fffbf0c40000") << 0 << -1;
+    }
+    void mp3Rate()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, rate);
+        QFETCH(int, first);
+        qsizetype at = -1;
+        QCOMPARE(livestream::mp3ByteRate(head, &at), rate);
+        QCOMPARE(int(at), first);
     }
 };
 

@@ -54,22 +54,24 @@ QString page(const QString& title, Language lang, const QString& css, const QStr
              body);
 }
 
-QString groupLabel(const QString& group, StreamKind kind, Language lang)
+QString groupLabel(const QString& group, bool radio, Language lang)
 {
     if (!group.isEmpty())
         return group;
-    return kind == StreamKind::Audio ? tr(lang, "Radyo", "Radio")
-                                     : tr(lang, "Televizyon", "Television");
+    return radio ? tr(lang, "Radyo", "Radio") : tr(lang, "Televizyon", "Television");
 }
 
-QString kindBadge(StreamKind kind, Language lang)
+QString kindBadge(StreamKind kind, bool radio, Language lang)
 {
+    if (radio)
+        return tr(lang, "RADYO", "RADIO");
     switch (kind) {
     case StreamKind::Hls:
         return QStringLiteral("HLS");
     case StreamKind::Audio:
         return tr(lang, "RADYO", "RADIO");
     case StreamKind::Video:
+    case StreamKind::Probe:
         return QStringLiteral("TV");
     }
     return {};
@@ -140,7 +142,7 @@ ul{list-style:none}
     QStringList order;
     QMap<QString, ChannelList> groups;
     for (const auto& ch : channels) {
-        const QString label = groupLabel(ch.group, ch.kind, lang);
+        const QString label = groupLabel(ch.group, ch.radio, lang);
         if (!groups.contains(label))
             order << label;
         groups[label] << ch;
@@ -169,7 +171,7 @@ ul{list-style:none}
                                    "<span class=\"name\">%4</span><span class=\"badge\">%5</span>"
                                    "<span class=\"eq\"><i></i><i></i><i></i></span></button></li>")
                         .arg(htmlEscape(ch.id), htmlEscape(protocol::channelTitle(ch)), logo,
-                             htmlEscape(ch.name), kindBadge(ch.kind, lang),
+                             htmlEscape(ch.name), kindBadge(ch.kind, ch.radio, lang),
                              ch.id == currentChannelId ? QStringLiteral(" active") : QString());
         }
         list += QStringLiteral("</ul></section>");

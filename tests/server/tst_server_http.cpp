@@ -6,6 +6,7 @@
 #include "embeddedserver.h"
 #include "htmltext.h"
 #include "panes/fullscreencontroller.h"
+#include "playlist.h"
 #include "protocol.h"
 
 #include <QDir>
@@ -598,13 +599,31 @@ private slots:
             QMutexLocker lock(&m_logMutex);
             QVERIFY(m_log.join('\n').contains(QLatin1String("line 4")));
         }
+        auto keptLines = [this] {
+            QMutexLocker lock(&m_logMutex);
+            return m_log.filter(QStringLiteral("keeping the last good list")).size();
+        };
+        // A broken, an oversized and a vanished file each keep the last good list
+        // and say why; a changed file is read again (the size differs, whatever
+        // the clock).
         writeFile(m_playlist, "not a playlist at all\n\x01\x02\xff\n");
-        // A changed file is read again (the size differs, whatever the clock).
-        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
-        QCOMPARE(menu.status, 200);
-        QVERIFY(menu.text().contains(QLatin1String("The channel list is empty.")));
+        QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
+        QCOMPARE(keptLines(), 1);
+        writeFile(m_playlist, "#EXTM3U\n" + QByteArray(Playlist::maxBytes, '#'));
+        QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
+        QCOMPARE(keptLines(), 2);
         QFile::remove(m_playlist);
-        QCOMPARE(get("/zavrek_tr_v3/menu4.asp").status, 200);
+        QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
+        QCOMPARE(keptLines(), 3);
+        {
+            QMutexLocker lock(&m_logMutex);
+            QVERIFY(m_log.join('\n').contains(QLatin1String("larger than")));
+        }
+        // A good list replaces it.
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1,Yeni Kanal\nhttp://x.example/y.m3u8\n");
+        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
+        QVERIFY(menu.text().contains(QLatin1String("Yeni Kanal")));
+        QVERIFY(!menu.text().contains(QLatin1String("Radyo Fenomen")));
         QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 404);
     }
 

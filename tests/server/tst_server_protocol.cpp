@@ -71,7 +71,7 @@ private slots:
             "#EXTINF:-1 tvg-id=\"Show.TV\",Show TV again\n"
             "media/local.webm\n"
             "#EXTINF:-1,Last without address\n");
-        const auto r = Playlist::parse(text);
+        const auto r = Playlist::parseText(text);
         QCOMPARE(r.channels.size(), 4);
         QCOMPARE(r.channels[0].name, QStringLiteral("Show TV"));
         QCOMPARE(r.channels[0].id, QStringLiteral("show.tv"));
@@ -88,6 +88,184 @@ private slots:
         // trailing entry without an address.
         QCOMPARE(r.problems.size(), 5);
         QVERIFY(r.problems.join('\n').contains(QLatin1String("line 4")));
+    }
+
+    // Every form real IPTV and radio lists use, one entry per row.
+    void playlistForms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("radio");
+        QTest::addColumn<QString>("userAgent");
+        QTest::addColumn<QString>("referrer");
+        QTest::addColumn<int>("problems");
+        const int hls = int(StreamKind::Hls), video = int(StreamKind::Video),
+                  audio = int(StreamKind::Audio), probe = int(StreamKind::Probe);
+        QTest::newRow("double quotes")
+            << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-id=\"A.tv\" group-title=\"Haber, Spor\",A TV\n"
+                          "http://x.example/a/index.m3u8\n")
+            << "A TV"
+            << "a.tv"
+            << "Haber, Spor" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("single quotes")
+            << QByteArray("#EXTINF:-1 tvg-id='b.tv' group-title='Yerel, Ege',B Kanal\n"
+                          "http://x.example/b.mp4\n")
+            << "B Kanal"
+            << "b.tv"
+            << "Yerel, Ege" << video << false << ""
+            << "" << 0;
+        QTest::newRow("no quotes")
+            << QByteArray(
+                   "#EXTINF:0 tvg-id=c.tv tvg-logo=http://l.example/c.png group-title=Ulusal,"
+                   "C'nin Kanalı\nhttp://x.example/c.m3u8\n")
+            << "C'nin Kanalı"
+            << "c.tv"
+            << "Ulusal" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("tvg-name for an empty name")
+            << QByteArray("#EXTINF:-1 tvg-name=\"Kanal D HD\",\nhttp://x.example/d.m3u8\n")
+            << "Kanal D HD"
+            << "kanal-d-hd"
+            << "" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("tvg-name for the id")
+            << QByteArray("#EXTINF:-1 tvg-name=\"TRT 1\",TRT 1 HD\nhttp://x.example/t.m3u8\n")
+            << "TRT 1 HD"
+            << "trt-1"
+            << "" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("hls radio")
+            << QByteArray("#EXTINF:-1 radio=\"true\",Radyo HLS\nhttp://x.example/r/radio.m3u8\n")
+            << "Radyo HLS"
+            << "radyo-hls"
+            << "" << hls << true << ""
+            << "" << 0;
+        QTest::newRow("radio without extension")
+            << QByteArray("#EXTINF:-1 radio=true,Icecast\nhttp://x.example:8000/stream\n")
+            << "Icecast"
+            << "icecast"
+            << "" << audio << true << ""
+            << "" << 0;
+        QTest::newRow("aac radio by address")
+            << QByteArray("#EXTINF:-1,Aac\nhttp://x.example/live.aac\n") << "Aac"
+            << "aac"
+            << "" << audio << true << ""
+            << "" << 0;
+        QTest::newRow("ts address")
+            << QByteArray("#EXTINF:-1,Ts\nhttp://x.example:8080/u/p/1234.ts\n") << "Ts"
+            << "ts"
+            << "" << probe << false << ""
+            << "" << 0;
+        QTest::newRow("no extension")
+            << QByteArray("#EXTINF:-1,Bare\nhttp://x.example:8080/u/p/1234\n") << "Bare"
+            << "bare"
+            << "" << probe << false << ""
+            << "" << 0;
+        QTest::newRow("extgrp before")
+            << QByteArray("#EXTGRP:Belgesel\n#EXTINF:-1,E\nhttp://x.example/e.m3u8\n") << "E"
+            << "e"
+            << "Belgesel" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("extgrp after, group-title wins")
+            << QByteArray("#EXTINF:-1 group-title=\"Spor\",F\n#EXTGRP:Belgesel\n"
+                          "http://x.example/f.m3u8\n")
+            << "F"
+            << "f"
+            << "Spor" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("vlc options")
+            << QByteArray("#EXTINF:-1,G\n#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11) Kodi\n"
+                          "#EXTVLCOPT:http-referrer=https://site.example/\n"
+                          "#EXTVLCOPT:network-caching=1000\nhttp://x.example/g.m3u8\n")
+            << "G"
+            << "g"
+            << "" << hls << false << "Mozilla/5.0 (X11) Kodi"
+            << "https://site.example/" << 0;
+        QTest::newRow("kodiprop ignored quietly")
+            << QByteArray("#EXTM3U x-tvg-url=\"http://epg.example/\"\n"
+                          "#KODIPROP:inputstream.adaptive.manifest_type=hls\n"
+                          "#EXTINF:-1,H\n#KODIPROP:inputstreamaddon=inputstream.adaptive\n"
+                          "http://x.example/h.m3u8\n")
+            << "H"
+            << "h"
+            << "" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,\xC3\x87"
+                                                      "a\xC4\x9Fr\xC4\xB1 "
+                                                      "\xC3\x9C\r\nhttp://x.example/i.m3u8\r\n")
+                                        << "Çağrı Ü"
+                                        << "cagri-u"
+                                        << "" << hls << false << ""
+                                        << "" << 0;
+        QTest::newRow("utf-8 without bom")
+            << QByteArray("#EXTINF:-1 group-title=\"M\xC3\xBCzik\",\xC4\xB0zmir FM\n"
+                          "http://x.example/j.mp3\n")
+            << "İzmir FM"
+            << "izmir-fm"
+            << "Müzik" << audio << true << ""
+            << "" << 0;
+        // Legacy Turkish files: one problem line says how the file was read.
+        QTest::newRow("windows-1254")
+            << QByteArray("#EXTM3U\r\n#EXTINF:-1 group-title=\"\xD6\xF0le\",\xC7"
+                          "a\xF0r\xFD "
+                          "\xDEi\xFEli \xDDzmir M\xFCzik \x93"
+                          "Canl\xFD\x94\r\nhttp://x.example/k.m3u8\r\n")
+            << "Çağrı Şişli İzmir Müzik “Canlı”"
+            << "cagri-sisli-izmir-muzik-canli"
+            << "Öğle" << hls << false << ""
+            << "" << 1;
+        QTest::newRow("iso-8859-9")
+            << QByteArray("#EXTINF:-1,\xDE"
+                          "anl\xFDurfa \xC7ift\xE7i\nhttp://x.example/l.m3u8\n")
+            << "Şanlıurfa Çiftçi"
+            << "sanliurfa-ciftci"
+            << "" << hls << false << ""
+            << "" << 1;
+    }
+    void playlistForms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, id);
+        QFETCH(QString, group);
+        QFETCH(int, kind);
+        QFETCH(bool, radio);
+        QFETCH(QString, userAgent);
+        QFETCH(QString, referrer);
+        QFETCH(int, problems);
+        const auto r = Playlist::parse(bytes);
+        QCOMPARE(r.channels.size(), 1);
+        const Channel& ch = r.channels.first();
+        QCOMPARE(ch.name, name);
+        QCOMPARE(ch.id, id);
+        QCOMPARE(ch.group, group);
+        QCOMPARE(int(ch.kind), kind);
+        QCOMPARE(ch.radio, radio);
+        QCOMPARE(ch.userAgent, userAgent);
+        QCOMPARE(ch.referrer, referrer);
+        QVERIFY2(r.problems.size() == problems, qPrintable(r.problems.join(" / ")));
+        if (problems == 1)
+            QVERIFY(r.problems.first().contains(QLatin1String("Windows-1254")));
+    }
+
+    void playlistChannelNumbersOrderTheList()
+    {
+        const auto r = Playlist::parse(
+            QByteArray("#EXTM3U\n"
+                       "#EXTINF:-1,Unnumbered A\nhttp://x.example/a.m3u8\n"
+                       "#EXTINF:-1 tvg-chno=\"12\",Twelve\nhttp://x.example/b.m3u8\n"
+                       "#EXTINF:-1 tvg-chno=3,Three\nhttp://x.example/c.m3u8\n"
+                       "#EXTINF:-1,Unnumbered B\nhttp://x.example/d.m3u8\n"
+                       "#EXTINF:-1 tvg-chno='x',Not a number\nhttp://x.example/e.m3u8\n"));
+        QStringList names;
+        for (const auto& ch : r.channels)
+            names << ch.name + u'/' + QString::number(ch.number);
+        QCOMPARE(names, (QStringList{"Three/3", "Twelve/12", "Unnumbered A/0", "Unnumbered B/0",
+                                     "Not a number/0"}));
     }
 
     void addressAcceptance_data()

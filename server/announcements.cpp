@@ -87,6 +87,19 @@ Announcements::Result Announcements::load(const QString& path)
     return parse(QString::fromUtf8(file.readAll()));
 }
 
+QList<Announcements::Item> Announcements::shownItem(const QList<Item>& items, int rotationMinutes,
+                                                    const QDateTime& now)
+{
+    if (items.isEmpty())
+        return {};
+    qsizetype back = 0;
+    if (rotationMinutes > 0) {
+        const qint64 slot = now.toSecsSinceEpoch() / (qint64(rotationMinutes) * 60);
+        back = qsizetype(slot % items.size());
+    }
+    return {items.at(items.size() - 1 - back)};
+}
+
 QString Announcements::body(const QList<Item>& items)
 {
     QString out;

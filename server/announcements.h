@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,15 @@ public:
 
     static Result parse(const QString& text);
     static Result load(const QString& path);
+
+    // The one announcement the announcement page shows: the newest (the file's
+    // last), or with a rotation period set by the operator, each in turn from the
+    // newest back, `rotationMinutes` each. The program takes every item of the page
+    // that differs from the one it stored as new, so a page with more than one
+    // item would announce again at every poll; with one, an item is announced once
+    // each time it comes up. Empty when there is none.
+    static QList<Item> shownItem(const QList<Item>& items, int rotationMinutes,
+                                 const QDateTime& now);
 
     // The body of the announcement page: every text HTML-escaped and followed by
     // "<BR>", nothing else, so the program's split gives exactly the texts.

@@ -11,6 +11,9 @@ enum class StreamKind
     Hls,   // an .m3u8 playlist, through hls.js or the engine's own HLS support
     Video, // a single video file or stream the media element opens directly
     Audio, // radio: an audio file or stream
+    // No telling extension (".ts", none at all): the player asks the address for
+    // its content type and plays it as HLS or in the media element accordingly.
+    Probe,
 };
 
 // One entry of the channel list.
@@ -26,6 +29,16 @@ struct Channel
     QString logo;
     QString url;
     StreamKind kind = StreamKind::Video;
+    // radio="true", or an audio address: the player shows the radio card, also
+    // for an HLS radio.
+    bool radio = false;
+    // tvg-chno; 0 when the list gives none. Numbered channels come first, in
+    // number order.
+    int number = 0;
+    // #EXTVLCOPT:http-user-agent / http-referrer: the channel plays through the
+    // server's relay, which sends them.
+    QString userAgent;
+    QString referrer;
 };
 
 using ChannelList = QList<Channel>;

@@ -1,11 +1,14 @@
 #include "contentserver.h"
 
 #include "announcements.h"
+#include "livestream.h"
 #include "pages.h"
 #include "playlist.h"
 #include "protocol.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -14,7 +17,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace zavrek::server {
 
@@ -94,7 +99,11 @@ QString param(const httplib::Request& req, const char* name)
     return req.has_param(name) ? fromStd(req.get_param_value(name)) : QString();
 }
 
-// A thread-safe view of the playlist file, read again when it changes on disk.
+// A thread-safe view of the playlist file, read again when it changes on disk. A
+// large list takes a while to parse: that happens outside the lock, by one request
+// while the others go on with the list as it was. A file that cannot be used
+// (gone, unreadable, too large, or without a single channel where it had some)
+// leaves the last good list in place.
 class PlaylistStore
 {
 public:
@@ -105,22 +114,36 @@ public:
 
     ChannelList channels()
     {
+        QDateTime stamp;
+        qint64 size = -1;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_path.isEmpty())
+                return {};
+            const QFileInfo info(m_path);
+            stamp = info.exists() ? info.lastModified() : QDateTime();
+            size = info.exists() ? info.size() : -1;
+            if ((m_loaded && stamp == m_stamp && size == m_size) || m_reading)
+                return m_channels;
+            m_reading = true;
+        }
+        const auto result = Playlist::load(m_path);
         QMutexLocker lock(&m_mutex);
-        const QFileInfo info(m_path);
-        const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
-        const qint64 size = info.exists() ? info.size() : -1;
-        if (m_loaded && stamp == m_stamp && size == m_size)
-            return m_channels;
+        m_reading = false;
         m_loaded = true;
         m_stamp = stamp;
         m_size = size;
-        if (m_path.isEmpty()) {
-            m_channels.clear();
-            return m_channels;
-        }
-        const auto result = Playlist::load(m_path);
         for (const auto& p : result.problems)
             m_log(QStringLiteral("playlist %1: %2").arg(m_path, p));
+        const bool emptied = result.channels.isEmpty() && !m_channels.isEmpty();
+        if (!result.usable || emptied) {
+            if (!m_channels.isEmpty())
+                m_log(QStringLiteral("playlist %1: %2; keeping the last good list (%3 channels)")
+                          .arg(m_path, result.usable ? QStringLiteral("no channel in it")
+                                                     : QStringLiteral("not usable"))
+                          .arg(m_channels.size()));
+            return m_channels;
+        }
         m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(result.channels.size()));
         m_channels = result.channels;
         return m_channels;
@@ -128,9 +151,10 @@ public:
 
 private:
     QMutex m_mutex;
-    QString m_path;
+    const QString m_path;
     std::function<void(const QString&)> m_log;
     bool m_loaded = false;
+    bool m_reading = false;
     QDateTime m_stamp;
     qint64 m_size = -1;
     ChannelList m_channels;
@@ -162,8 +186,16 @@ struct ContentServer::Impl
     void setup();
     void handle(const httplib::Request& req, httplib::Response& res);
     QList<Announcements::Item> announcementItems();
+    // The canonical path of a file inside `root`, or empty; `relativeOut` gets the
+    // decoded relative path when it is well-formed.
+    static QString fileInside(const QString& root, const QString& rawRelative,
+                              QString* relativeOut = nullptr);
     bool serveFile(const QString& root, const QString& rawRelative, const httplib::Request& req,
                    httplib::Response& res);
+    bool serveLivePlaylist(const QString& loopFile, httplib::Response& res);
+    bool serveEndlessRadio(const QString& sourceFile, const QString& relative,
+                           httplib::Response& res);
+    std::atomic<bool> stopping{false};
 };
 
 namespace {
@@ -255,8 +287,8 @@ QList<Announcements::Item> ContentServer::Impl::announcementItems()
     return result.items;
 }
 
-bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelative,
-                                    const httplib::Request& req, httplib::Response& res)
+QString ContentServer::Impl::fileInside(const QString& root, const QString& rawRelative,
+                                        QString* relativeOut)
 {
     // Encoded slashes, backslashes and NULs never name a file of ours; refuse them
     // before decoding so they cannot turn into separators afterwards.
@@ -264,23 +296,46 @@ bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelat
     if (root.isEmpty() || lowered.contains(QLatin1String("%2f")) ||
         lowered.contains(QLatin1String("%5c")) || lowered.contains(QLatin1String("%00")) ||
         rawRelative.contains(u'\\'))
-        return false;
+        return {};
     const QString relative = QUrl::fromPercentEncoding(rawRelative.toUtf8());
     if (relative.isEmpty() || relative.contains(u'\\') || relative.contains(QChar(0)))
-        return false;
+        return {};
     for (const auto& part : relative.split(u'/')) {
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
+            return {};
     }
+    if (relativeOut)
+        *relativeOut = relative;
     const QString rootCanonical = QFileInfo(root).canonicalFilePath();
     if (rootCanonical.isEmpty())
-        return false;
+        return {};
     // The canonical path resolves symlinks: one that points out of the folder fails here.
     const QFileInfo info(rootCanonical + u'/' + relative);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !canonical.startsWith(rootCanonical + u'/') ||
         !QFileInfo(canonical).isFile())
-        return false;
+        return {};
+    return canonical;
+}
+
+bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelative,
+                                    const httplib::Request& req, httplib::Response& res)
+{
+    QString relative;
+    const QString canonical = fileInside(root, rawRelative, &relative);
+    if (canonical.isEmpty()) {
+        // A ".live" name without a file of its own: the endless form of its source.
+        const QString source = livestream::loopSourceOf(relative);
+        if (relative.isEmpty() || source.isEmpty() || root != options.dataDir)
+            return false;
+        const QString sourceFile =
+            fileInside(root, QString::fromUtf8(QUrl::toPercentEncoding(source, "/")));
+        if (sourceFile.isEmpty())
+            return false;
+        return source.endsWith(QLatin1String(".m3u8"))
+                   ? serveLivePlaylist(sourceFile, res)
+                   : serveEndlessRadio(sourceFile, relative, res);
+    }
 
     auto stream = std::make_shared<std::ifstream>(canonical.toStdString(), std::ios::binary);
     if (!*stream)
@@ -311,6 +366,86 @@ bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelat
     return true;
 }
 
+bool ContentServer::Impl::serveLivePlaylist(const QString& loopFile, httplib::Response& res)
+{
+    QFile file(loopFile);
+    if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const auto loop = livestream::loopSegments(QString::fromUtf8(file.readAll()));
+    if (loop.isEmpty())
+        return false;
+    // The wall clock, so every listener and a restarted server agree on the window.
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache, no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(toStd(livestream::slidingWindow(loop, QDateTime::currentMSecsSinceEpoch())),
+                    "application/vnd.apple.mpegurl");
+    return true;
+}
+
+bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QString& relative,
+                                            httplib::Response& res)
+{
+    auto file = std::make_shared<QFile>(sourceFile);
+    if (!file->open(QIODevice::ReadOnly))
+        return false;
+    qsizetype firstFrame = 0;
+    const int byteRate = livestream::mp3ByteRate(file->read(64 * 1024), &firstFrame);
+    if (byteRate <= 0 || firstFrame >= file->size())
+        return false;
+    file->seek(firstFrame);
+
+    QString name = QFileInfo(sourceFile).completeBaseName();
+    for (const auto& ch : playlist.channels()) {
+        if (ch.url == relative)
+            name = ch.name;
+    }
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    }
+    // A stream has no byte ranges; left unset, the status would become 206 for the
+    // engine's "Range: bytes=0-", which it then refuses.
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache, no-store");
+    res.set_header("icy-name", toStd(name));
+    res.set_header("icy-br", std::to_string(byteRate * 8 / 1000));
+    res.set_header("X-Content-Type-Options", "nosniff");
+
+    // As an Icecast server sends it: a few seconds at once so that playback starts
+    // quickly, then in step with the clock, the file over and over, until the
+    // listener goes away or the server stops.
+    struct Pace
+    {
+        QElapsedTimer clock;
+        qint64 sent = 0;
+    };
+    auto pace = std::make_shared<Pace>();
+    pace->clock.start();
+    const qint64 burst = qint64(byteRate) * 3;
+    res.set_content_provider("audio/mpeg", [this, file, pace, byteRate, burst,
+                                            firstFrame](size_t, httplib::DataSink& sink) {
+        if (stopping.load())
+            return false;
+        const qint64 allowed = burst + pace->clock.elapsed() * byteRate / 1000 - pace->sent;
+        if (allowed <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.is_writable();
+        }
+        char buffer[16 * 1024];
+        qint64 got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
+        if (got <= 0) {
+            file->seek(firstFrame);
+            got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
+            if (got <= 0)
+                return false;
+        }
+        pace->sent += got;
+        return sink.write(buffer, size_t(got));
+    });
+    return true;
+}
+
 void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response& res)
 {
     const QString target = fromStd(req.target);
@@ -337,13 +472,25 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
 
     if (path == QLatin1String("/zavrek_tr_v3/menu4.asp") ||
         path == QLatin1String("/zavrek_eng_v3/menu4.asp")) {
-        const bool turkish = path.startsWith(QLatin1String("/zavrek_tr_v3/"));
-        // Remembered for the panes whose addresses carry no language.
-        res.set_header("Set-Cookie",
-                       turkish ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
+        // The program loads the menu from its language's folder once, at start, and
+        // reloads it after a theme change from the Turkish folder with "?id=" and a
+        // token. The reload keeps the language the user had and starts with the
+        // title of the channel that plays, so the selection and the stream stay.
+        const bool reload = req.has_param("id");
+        Language lang = path.startsWith(QLatin1String("/zavrek_tr_v3/")) ? Language::Turkish
+                                                                         : Language::English;
+        QString current;
+        if (reload) {
+            lang = cookieLang;
+            current = protocol::channelIdFromVideoId(cookie(req, QStringLiteral("zavrek_kanal")));
+        } else {
+            // Remembered for the panes whose addresses carry no language.
+            res.set_header("Set-Cookie",
+                           lang == Language::Turkish
+                               ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
                                : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
-        sendHtml(res, pages::menu(playlist.channels(),
-                                  turkish ? Language::Turkish : Language::English, theme));
+        }
+        sendHtml(res, pages::menu(playlist.channels(), lang, theme, current));
         return;
     }
     if (path == QLatin1String("/wmp_player2.asp") ||
@@ -354,6 +501,10 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
         const auto list = playlist.channels();
         for (const auto& ch : list) {
             if (ch.id == id) {
+                // For a reload of the menu: the channel that plays, for this run only.
+                res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_kanal=%1; Path=/; "
+                                                                  "SameSite=Lax; HttpOnly")
+                                                       .arg(id)));
                 sendHtml(res, pages::player(&ch, publicAddress(ch.url), publicAddress(ch.logo), id,
                                             cookieLang, full));
                 return;
@@ -368,7 +519,9 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     }
     if (path == QLatin1String("/zavrek_tr_v3/duyuru_oku.asp") ||
         path == QLatin1String("/zavrek_eng_v3/duyuru_oku.asp")) {
-        sendHtml(res, pages::announcements(announcementItems()));
+        sendHtml(res, pages::announcements(Announcements::shownItem(
+                          announcementItems(), options.announcementRotationMinutes,
+                          QDateTime::currentDateTimeUtc())));
         return;
     }
     if (path == QLatin1String("/zavrek_tr_v3/renkkodu.asp") ||
@@ -517,6 +670,7 @@ bool ContentServer::serve()
 
 void ContentServer::stop()
 {
+    d->stopping = true;
     d->http.stop();
 }
 

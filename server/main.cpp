@@ -53,7 +53,13 @@ int main(int argc, char** argv)
     const QCommandLineOption vendor(QStringLiteral("vendor"),
                                     QStringLiteral("Folder holding hls.min.js."),
                                     QStringLiteral("DIR"), options.vendorDir);
-    parser.addOptions({listen, playlist, announcements, data, vendor});
+    const QCommandLineOption rotation(
+        QStringLiteral("announcement-rotation"),
+        QStringLiteral("Show each announcement in turn for MINUTES (default 0: only the newest, "
+                       "the file's last line). The program announces each one again whenever "
+                       "it comes up."),
+        QStringLiteral("MINUTES"), QStringLiteral("0"));
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation});
     parser.process(app);
 
     const QString listenValue = parser.value(listen);
@@ -74,6 +80,12 @@ int main(int argc, char** argv)
     options.announcementsFile = parser.value(announcements);
     options.dataDir = parser.value(data);
     options.vendorDir = parser.value(vendor);
+    bool rotationOk = false;
+    options.announcementRotationMinutes = parser.value(rotation).toInt(&rotationOk);
+    if (!rotationOk || options.announcementRotationMinutes < 0) {
+        std::fprintf(stderr, "zavrek-server: --announcement-rotation needs a number of minutes\n");
+        return 2;
+    }
     options.log = [](const QString& line) {
         std::fprintf(stderr, "%s %s\n",
                      qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),

@@ -54,22 +54,24 @@ QString page(const QString& title, Language lang, const QString& css, const QStr
              body);
 }
 
-QString groupLabel(const QString& group, StreamKind kind, Language lang)
+QString groupLabel(const QString& group, bool radio, Language lang)
 {
     if (!group.isEmpty())
         return group;
-    return kind == StreamKind::Audio ? tr(lang, "Radyo", "Radio")
-                                     : tr(lang, "Televizyon", "Television");
+    return radio ? tr(lang, "Radyo", "Radio") : tr(lang, "Televizyon", "Television");
 }
 
-QString kindBadge(StreamKind kind, Language lang)
+QString kindBadge(StreamKind kind, bool radio, Language lang)
 {
+    if (radio)
+        return tr(lang, "RADYO", "RADIO");
     switch (kind) {
     case StreamKind::Hls:
         return QStringLiteral("HLS");
     case StreamKind::Audio:
         return tr(lang, "RADYO", "RADIO");
     case StreamKind::Video:
+    case StreamKind::Probe:
         return QStringLiteral("TV");
     }
     return {};
@@ -91,7 +93,8 @@ QString initials(const QString& name)
 
 // ---------------------------------------------------------------------------- menu
 
-QString menu(const ChannelList& channels, Language lang, const Theme& theme)
+QString menu(const ChannelList& channels, Language lang, const Theme& theme,
+             const QString& currentChannelId)
 {
     const char* css = R"CSS(
 body{display:flex;flex-direction:column;background:linear-gradient(180deg,#141924,#0e1117)}
@@ -139,7 +142,7 @@ ul{list-style:none}
     QStringList order;
     QMap<QString, ChannelList> groups;
     for (const auto& ch : channels) {
-        const QString label = groupLabel(ch.group, ch.kind, lang);
+        const QString label = groupLabel(ch.group, ch.radio, lang);
         if (!groups.contains(label))
             order << label;
         groups[label] << ch;
@@ -149,12 +152,11 @@ ul{list-style:none}
     for (const auto& label : order) {
         const auto& members = groups[label];
         list +=
-            QStringLiteral("<section class=\"group\" data-title=\"%1\">"
+            QStringLiteral("<section class=\"group\">"
                            "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
-                           "<span class=\"chev\"></span><span>%2</span>"
-                           "<span class=\"gcount\">%3</span></button><ul>")
-                .arg(htmlEscape(protocol::groupTitle(members.first().group, members.first().kind)),
-                     htmlEscape(label), QString::number(members.size()));
+                           "<span class=\"chev\"></span><span>%1</span>"
+                           "<span class=\"gcount\">%2</span></button><ul>")
+                .arg(htmlEscape(label), QString::number(members.size()));
         for (const auto& ch : members) {
             const QString logo =
                 ch.logo.isEmpty()
@@ -164,12 +166,13 @@ ul{list-style:none}
                                               ? ch.logo
                                               : QStringLiteral("/data/") + ch.logo),
                                htmlEscape(initials(ch.name)));
-            list += QStringLiteral("<li><button class=\"ch\" type=\"button\" data-id=\"%1\" "
+            list += QStringLiteral("<li><button class=\"ch%6\" type=\"button\" data-id=\"%1\" "
                                    "data-t=\"%2\"><span class=\"logo\">%3</span>"
                                    "<span class=\"name\">%4</span><span class=\"badge\">%5</span>"
                                    "<span class=\"eq\"><i></i><i></i><i></i></span></button></li>")
                         .arg(htmlEscape(ch.id), htmlEscape(protocol::channelTitle(ch)), logo,
-                             htmlEscape(ch.name), kindBadge(ch.kind, lang));
+                             htmlEscape(ch.name), kindBadge(ch.kind, ch.radio, lang),
+                             ch.id == currentChannelId ? QStringLiteral(" active") : QString());
         }
         list += QStringLiteral("</ul></section>");
     }
@@ -177,9 +180,10 @@ ul{list-style:none}
         list = QStringLiteral("<div class=\"empty\">%1</div>")
                    .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
 
+    // A group click only folds the group: a title would be a selection, which
+    // hides the player while the sound plays on.
     const QString script = QStringLiteral(R"JS(<script>
 (function(){
-  var key = 'zavrek.menu.active';
   function mark(id){
     var all = document.querySelectorAll('.ch');
     for (var i = 0; i < all.length; i++) all[i].classList.toggle('active', all[i].dataset.id === id);
@@ -189,34 +193,33 @@ ul{list-style:none}
     if (ch) {
       document.title = ch.dataset.t;
       mark(ch.dataset.id);
-      try { sessionStorage.setItem(key, ch.dataset.id); } catch (x) {}
       return;
     }
     var head = e.target.closest('.group-head');
     if (head) {
-      var g = head.parentElement;
-      var closed = g.classList.toggle('closed');
+      var closed = head.parentElement.classList.toggle('closed');
       head.setAttribute('aria-expanded', closed ? 'false' : 'true');
-      document.title = g.dataset.title;
     }
   });
-  // A reload of this pane (the program reloads the menu after a theme change)
-  // picks the channel that was playing again.
-  var last = null;
-  try { last = sessionStorage.getItem(key); } catch (x) {}
-  var found = null, all = document.querySelectorAll('.ch');
-  for (var i = 0; last && i < all.length; i++) if (all[i].dataset.id === last) found = all[i];
-  if (found) { mark(last); setTimeout(function(){ document.title = found.dataset.t; }, 50); }
+  var active = document.querySelector('.ch.active');
+  if (active) active.scrollIntoView({block: 'nearest'});
 })();
 </script>)JS");
 
-    // The first title is a category word: the program takes every menu title as a
-    // selection, and a category title leaves the now-playing name alone.
+    // The first title is the program's current selection when the page knows it (a
+    // reload after a theme change), so the selection stays and the stream plays
+    // on; else a category word, which the program takes as a selection that leaves
+    // the now-playing name alone.
+    QString title = QStringLiteral("TV");
+    for (const auto& ch : channels) {
+        if (!currentChannelId.isEmpty() && ch.id == currentChannelId)
+            title = protocol::channelTitle(ch);
+    }
     const QString body =
         QStringLiteral("<body><header><div class=\"brand\"><span class=\"mark\"></span>Zavrek</div>"
                        "<div class=\"count-all\">%1</div></header><main>%2</main>%3</body>")
             .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()), list, script);
-    return page(QStringLiteral("TV"), lang, QString::fromUtf8(css), body, theme);
+    return page(title, lang, QString::fromUtf8(css), body, theme);
 }
 
 // -------------------------------------------------------------------------- player

@@ -24,7 +24,10 @@ struct Theme
 // without a server.
 namespace pages {
 
-QString menu(const ChannelList& channels, Language lang, const Theme& theme);
+// `currentChannelId`: the channel the program plays, for a reload of the menu; its
+// title becomes the page's first title. Empty on the first load.
+QString menu(const ChannelList& channels, Language lang, const Theme& theme,
+             const QString& currentChannelId = {});
 // `channel` null: the id was not found. `streamUrl` is the address the page opens.
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
                const QString& requestedId, Language lang, bool fullScreen);

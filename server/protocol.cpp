@@ -50,39 +50,12 @@ QString disarmCategoryWords(const QString& text)
 
 QString channelTitle(const Channel& channel)
 {
-    // The '#' keeps the second "?id=" out of the request the player pane sends: it
-    // lands in the fragment, which never reaches the server.
-    return QStringLiteral("id=") + channel.id + QStringLiteral("#?id=") + channel.id +
-           QStringLiteral("*son baslik=") + disarmCategoryWords(channel.name);
-}
-
-QString groupTitle(const QString& group, StreamKind kindOfFirstChannel)
-{
-    // Prefer the word the operator's group name already uses.
-    for (const auto& w : categoryWords()) {
-        if (group.contains(w, Qt::CaseInsensitive))
-            return w;
-    }
-    static const QList<QPair<QString, QString>> hints = {
-        {QStringLiteral("radio"), QStringLiteral("Radyo")},
-        {QStringLiteral("music"), QStringLiteral("Müzik")},
-        {QStringLiteral("film"), QStringLiteral("Sinema")},
-        {QStringLiteral("movie"), QStringLiteral("Sinema")},
-        {QStringLiteral("cinema"), QStringLiteral("Sinema")},
-        {QStringLiteral("documentary"), QStringLiteral("Belgesel")},
-        {QStringLiteral("cartoon"), QStringLiteral("Animasyon")},
-        {QStringLiteral("kids"), QStringLiteral("Animasyon")},
-        {QStringLiteral("comedy"), QStringLiteral("Komedi")},
-        {QStringLiteral("game"), QStringLiteral("Oyun")},
-        {QStringLiteral("news"), QStringLiteral("Gazete")},
-        {QStringLiteral("haber"), QStringLiteral("Gazete")},
-        {QStringLiteral("camera"), QStringLiteral("Canli Kamera")},
-        {QStringLiteral("kamera"), QStringLiteral("Canli Kamera")}};
-    for (const auto& [hint, word] : hints) {
-        if (group.contains(hint, Qt::CaseInsensitive))
-            return word;
-    }
-    return kindOfFirstChannel == StreamKind::Audio ? QStringLiteral("Radyo") : QStringLiteral("TV");
+    // "?id" in a name would turn the program's outside-location rule on and move
+    // the start of the full-screen video id past "*son".
+    QString name = disarmCategoryWords(channel.name);
+    name.replace(QLatin1String("?id"),
+                 QStringLiteral("?") + zeroWidthJoiner + QStringLiteral("id"));
+    return QStringLiteral("id=") + channel.id + QStringLiteral("*son#baslik=") + name;
 }
 
 QString channelIdFromVideoId(const QString& value)

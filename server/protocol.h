@@ -20,14 +20,15 @@ bool containsCategoryWord(const QString& text);
 QString disarmCategoryWords(const QString& text);
 
 // The title a channel click sets:
-//   "id=" + id + "#?id=" + id + "*son baslik=" + name (category words disarmed)
+//   "id=" + id + "*son#baslik=" + name (category words and "?id" disarmed)
 // The program opens "/wmp_player2.asp?url=" + the title from its 4th character
-// (so the server sees "url=" + id, the rest being the address's fragment), cuts the
-// full-screen video id from between "?id=" and "*son", and shows what follows
-// "baslik=" as now playing.
+// (the server reads the id up to the '*'; from '#' on it is the address's fragment,
+// so no part of the name is ever sent), cuts the full-screen video id from the 4th
+// character up to "*son" (there is no "?id" in the title), and shows what follows
+// "baslik=" as now playing. Without "?id=" the program's outside-location rule
+// stays off, which would otherwise send the player page of a short or capitalised
+// content-server address to the desktop browser.
 QString channelTitle(const Channel& channel);
-// The category title a group click sets: a category word fitting the group.
-QString groupTitle(const QString& group, StreamKind kindOfFirstChannel);
 
 // The channel id in a player address's raw query: what follows the first "url="
 // (percent-decoded) up to the first '?', '*', '&', '#' or blank.

@@ -14,6 +14,10 @@ struct ServerOptions
     QString playlistFile;
     // One announcement per line; read at every request.
     QString announcementsFile;
+    // The announcement page shows the newest announcement only. With a period (in
+    // minutes), it shows each in turn instead, the newest first; the program then
+    // announces each one again whenever it comes up.
+    int announcementRotationMinutes = 0;
     // Served under "/data/"; relative stream and logo addresses of the playlist
     // point into it. Nothing outside it is ever served.
     QString dataDir;

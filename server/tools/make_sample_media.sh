@@ -53,6 +53,43 @@ video_hls() {
     mv "$tmp" "$out/hls"
 }
 
+# Live TV as IPTV channels send it: H.264 + AAC in MPEG-TS. Six two-second segments
+# (a key frame at every segment start); the server loops them into an endless
+# sliding-window playlist (live.m3u8 next to this loop.m3u8), so nothing is encoded
+# while it runs.
+video_live() {
+    local tmp="$out/.tmp-canli"
+    rm -rf "$tmp"; mkdir -p "$tmp"
+    local seconds=12
+    ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$seconds" \
+       -f lavfi -i "sine=frequency=523:beep_factor=3:sample_rate=48000:duration=$seconds" \
+       -vf "drawbox=x=0:y=ih-44:w=iw:h=44:color=black@0.6:t=fill,drawtext=text='CANLI %{pts\\:hms}':fontcolor=white:fontsize=24:x=12:y=h-36" \
+       -c:v libx264 -preset veryfast -profile:v main -pix_fmt yuv420p -b:v 600k \
+       -g 50 -keyint_min 50 -sc_threshold 0 -force_key_frames "expr:gte(t,n_forced*2)" \
+       -c:a aac -b:a 96k -ar 48000 -ac 2 \
+       -f hls -hls_time 2 -hls_list_size 0 -hls_playlist_type vod -hls_segment_type mpegts \
+       -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/loop.m3u8" 2>/dev/null ||
+    ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$seconds" \
+       -f lavfi -i "sine=frequency=523:beep_factor=3:sample_rate=48000:duration=$seconds" \
+       -c:v libx264 -preset veryfast -profile:v main -pix_fmt yuv420p -b:v 600k \
+       -g 50 -keyint_min 50 -sc_threshold 0 -force_key_frames "expr:gte(t,n_forced*2)" \
+       -c:a aac -b:a 96k -ar 48000 -ac 2 \
+       -f hls -hls_time 2 -hls_list_size 0 -hls_playlist_type vod -hls_segment_type mpegts \
+       -hls_segment_filename "$tmp/seg%03d.ts" "$tmp/loop.m3u8"
+    rm -rf "$out/canli"
+    mv "$tmp" "$out/canli"
+}
+
+# A short H.264/AAC MP4, which the engine opens directly.
+video_mp4() {
+    local tmp="$out/.tmp-klip.mp4"
+    ff -f lavfi -i "testsrc=size=480x270:rate=25:duration=10" \
+       -f lavfi -i "sine=frequency=392:beep_factor=2:sample_rate=48000:duration=10" \
+       -c:v libx264 -preset veryfast -profile:v main -pix_fmt yuv420p -b:v 400k \
+       -c:a aac -b:a 96k -movflags +faststart -f mp4 "$tmp"
+    mv "$tmp" "$out/klip.mp4"
+}
+
 radio_opus() {
     local tmp="$out/.tmp-ezgi.ogg"
     ff -f lavfi -i "aevalsrc=0.25*sin(2*PI*t*(262+131*floor(mod(t*2\,4))))*(1-mod(t*2\,1)*0.6)+0.1*sin(2*PI*t*131):s=48000:d=30" \
@@ -63,7 +100,7 @@ radio_opus() {
 radio_mp3() {
     local tmp="$out/.tmp-ritim.mp3"
     ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*t*(196+98*mod(floor(t*3)\,3)))*exp(-4*mod(t*3\,1))+0.15*sin(2*PI*t*98):s=44100:d=30" \
-       -c:a libmp3lame -b:a 64k "$tmp"
+       -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 "$tmp"
     mv "$tmp" "$out/ritim.mp3"
 }
 
@@ -77,6 +114,8 @@ logo() {
     mv "$tmp" "$out/$name.png"
 }
 
+make_one canli/loop.m3u8 video_live
+make_one klip.mp4 video_mp4
 make_one studio.webm video_webm
 make_one hls/index.m3u8 video_hls
 make_one ezgi.ogg radio_opus

@@ -1,12 +1,16 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
+#include "announcements.h"
 #include "contentserver.h"
 #include "embeddedserver.h"
 #include "htmltext.h"
+#include "panes/fullscreencontroller.h"
+#include "playlist.h"
 #include "protocol.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -117,6 +121,11 @@ private slots:
             m_media[i] = char(i * 7 + 3);
         writeFile(m_data + QStringLiteral("/media/clip.webm"), m_media);
         writeFile(m_data + QStringLiteral("/media/hls/index.m3u8"), "#EXTM3U\n");
+        writeFile(m_data + QStringLiteral("/media/live/loop.m3u8"),
+                  "#EXTM3U\n#EXTINF:2.0,\nseg0.ts\n#EXTINF:2.0,\nseg1.ts\n#EXT-X-ENDLIST\n");
+        // An MP3 of one 64 kbit/s frame header and filler: 8000 bytes a second.
+        writeFile(m_data + QStringLiteral("/media/r.mp3"),
+                  QByteArray::fromHex("fffb50c4") + QByteArray(20000, '\x55'));
         QVERIFY(QFile::link(m_tmp.path(), m_data + QStringLiteral("/outside")));
         writeFile(
             m_playlist,
@@ -154,7 +163,7 @@ private slots:
         QTest::newRow("menu tr") << QByteArray("/zavrek_tr_v3/menu4.asp") << 200 << "Radyo Fenomen";
         QTest::newRow("menu eng") << QByteArray("/zavrek_eng_v3/menu4.asp") << 200 << "channels";
         QTest::newRow("menu after theme")
-            << QByteArray("/zavrek_tr_v3/menu4.asp?id=4711") << 200 << "kanal";
+            << QByteArray("/zavrek_tr_v3/menu4.asp?id=4711") << 200 << "channels";
         QTest::newRow("centre") << QByteArray("/reklamgoster_orta_v35.asp?a=12") << 200
                                 << "3 channels";
         QTest::newRow("banner") << QByteArray("/reklamgoster_728_v35.asp?zavrekreklam=1&a=9") << 200
@@ -170,9 +179,9 @@ private slots:
         QTest::newRow("ticker") << QByteArray("/zavrek/altyazi_oku.asp?a=77") << 200
                                 << "window.status = m[0]";
         QTest::newRow("news tr") << QByteArray("/zavrek_tr_v3/duyuru_oku.asp") << 200
-                                 << "Birinci duyuru<BR>";
-        QTest::newRow("news eng token")
-            << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200 << "Birinci duyuru<BR>";
+                                 << "<body>Yayın url adresi değişti<BR></body>";
+        QTest::newRow("news eng token") << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200
+                                        << "<body>Yayın url adresi değişti<BR></body>";
         QTest::newRow("colours")
             << QByteArray("/zavrek_tr_v3/renkkodu.asp?acik_renk=C6D3F7&koyu_renk=105DDE") << 200
             << "<title>Zavrek</title>";
@@ -228,6 +237,51 @@ private slots:
                  QByteArray("zavrek_dil=tr;"));
     }
 
+    // After a theme change the program reloads the menu from the Turkish folder
+    // with "?id=" and a token, whatever its language.
+    void menuReloadKeepsLanguageAndSelection_data()
+    {
+        QTest::addColumn<QByteArray>("cookies");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("english, playing")
+            << QByteArray("Cookie: zavrek_dil=en; zavrek_kanal=radyo-fenomen\r\n") << "en"
+            << "id=radyo-fenomen*son#baslik=R\u200Dadyo Fenomen";
+        QTest::newRow("turkish, playing")
+            << QByteArray("Cookie: zavrek_dil=tr; zavrek_kanal=showtv.tr\r\n") << "tr"
+            << "id=showtv.tr*son#baslik=Show T\u200DV";
+        QTest::newRow("english, nothing played") << QByteArray("Cookie: zavrek_dil=en\r\n") << "en"
+                                                 << "TV";
+        QTest::newRow("channel gone")
+            << QByteArray("Cookie: zavrek_dil=en; zavrek_kanal=gone\r\n") << "en"
+            << "TV";
+    }
+    void menuReloadKeepsLanguageAndSelection()
+    {
+        QFETCH(QByteArray, cookies);
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        const Reply r = get("/zavrek_tr_v3/menu4.asp?id=4711", cookies);
+        QCOMPARE(r.status, 200);
+        QVERIFY2(!r.headers.contains("set-cookie"), r.headers.value("set-cookie").constData());
+        QVERIFY(r.text().contains(QStringLiteral("<html lang=\"%1\">").arg(language)));
+        const auto from = r.text().indexOf(QLatin1String("<title>")) + 7;
+        const QString first =
+            htmlUnescape(r.text().mid(from, r.text().indexOf(QLatin1String("</title>")) - from));
+        QCOMPARE(first, title);
+        // The same title the channel's click sets: the program's selection does not change.
+        if (title != QLatin1String("TV"))
+            QVERIFY(attributeValues(r.text(), QStringLiteral("data-t")).contains(first));
+    }
+
+    void playerRemembersTheChannelForTheRun()
+    {
+        const QByteArray cookie = get("/wmp_player2.asp?url=showtv.tr").headers.value("set-cookie");
+        QVERIFY2(cookie.startsWith("zavrek_kanal=showtv.tr;"), cookie.constData());
+        QVERIFY(!cookie.toLower().contains("max-age") && !cookie.toLower().contains("expires"));
+        QVERIFY(!get("/wmp_player2.asp?url=nothing").headers.contains("set-cookie"));
+    }
+
     void menuTitlesFollowTheProtocol()
     {
         const Reply menu = get("/zavrek_tr_v3/menu4.asp");
@@ -242,13 +296,13 @@ private slots:
             const QString& t = titles[i];
             QVERIFY2(!protocol::containsCategoryWord(t), qPrintable(t));
             QVERIFY(t.startsWith(QLatin1String("id=")));
-            QVERIFY(t.contains(QStringLiteral("?id=") + ids[i] + QStringLiteral("*son")));
+            QVERIFY(t.startsWith(QStringLiteral("id=") + ids[i] + QStringLiteral("*son#baslik=")));
+            QVERIFY(!t.contains(QLatin1String("?id")));
             QString caption = t.mid(t.indexOf(QLatin1String("baslik=")) + 7);
             QCOMPARE(caption.remove(QChar(0x200D)), names[i]);
         }
-        // Group clicks: category words only.
-        for (const auto& g : attributeValues(menu.text(), QStringLiteral("data-title")))
-            QVERIFY2(protocol::categoryWords().contains(g), qPrintable(g));
+        // A group click folds the group and sets no title.
+        QVERIFY(!menu.text().contains(QLatin1String("data-title")));
         // The first title of the page is a category title too.
         QVERIFY(menu.text().contains(QLatin1String("<title>TV</title>")));
         // The hostile name shows as text only.
@@ -272,9 +326,9 @@ private slots:
         QVERIFY(player.text().contains(QLatin1String("/vendor/hls.min.js")));
         QString caption = title.mid(title.indexOf(QLatin1String("baslik=")) + 7);
         QCOMPARE(caption.remove(QChar(0x200D)), QStringLiteral("Show TV"));
-        // Full screen: the id cut between "?id=" and "*son" opens the same channel.
-        const auto p = title.indexOf(QLatin1String("?id=")) + 4;
-        const QString videoId = title.mid(p, title.indexOf(QLatin1String("*son")) - p);
+        // Full screen: the program's video id opens the same channel.
+        const QString videoId = FullScreenController::videoId(title);
+        QCOMPARE(videoId, QStringLiteral("showtv.tr"));
         QCOMPARE(get("/video/player_full.asp?video_id=" + videoId.toUtf8()).status, 200);
     }
 
@@ -299,19 +353,77 @@ private slots:
                 !r.headers.value("set-cookie").contains("script"));
     }
 
+    void liveHlsPlaylistSlides()
+    {
+        const Reply first = get("/data/media/live/live.m3u8", "Range: bytes=0-\r\n");
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.headers.value("content-type"), QByteArray("application/vnd.apple.mpegurl"));
+        const QString text = QString::fromUtf8(first.body);
+        QVERIFY(!text.contains(QLatin1String("ENDLIST")));
+        QVERIFY(text.contains(QLatin1String("\nseg0.ts\n")) &&
+                text.contains(QLatin1String("\nseg1.ts\n")));
+        const QRegularExpression seq(QStringLiteral("#EXT-X-MEDIA-SEQUENCE:(\\d+)"));
+        const qint64 before = seq.match(text).captured(1).toLongLong();
+        QTest::qWait(2100); // one segment later
+        const qint64 after = seq.match(QString::fromUtf8(get("/data/media/live/live.m3u8").body))
+                                 .captured(1)
+                                 .toLongLong();
+        QVERIFY2(after == before + 1 || after == before + 2,
+                 qPrintable(QString::number(after - before)));
+        // Only names without a file of their own stand for live forms.
+        QCOMPARE(get("/data/media/hls/live.m3u8").status, 404);
+        QCOMPARE(get("/data/media/live/loop.m3u8").status, 200);
+    }
+
+    // An endless radio: a stream without length or ranges, at its bit rate after a
+    // start-up burst, named in icy-name, until the listener leaves.
+    void endlessRadioIsPaced()
+    {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), m_server.port());
+        QVERIFY(s.waitForConnected(3000));
+        s.write("GET /data/media/r.live.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=0-\r\n\r\n");
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray data;
+        while (clock.elapsed() < 2000) {
+            s.waitForReadyRead(100);
+            data += s.readAll();
+        }
+        const auto end = data.indexOf("\r\n\r\n");
+        QVERIFY(end > 0);
+        const QByteArray head = data.left(end).toLower();
+        QVERIFY2(head.startsWith("http/1.1 200"), head.constData());
+        QVERIFY(head.contains("\r\nicy-name: r\r\n"));
+        QVERIFY(head.contains("\r\ncontent-type: audio/mpeg"));
+        QVERIFY(!head.contains("content-length") && !head.contains("content-range"));
+        // Three seconds at once, then 8000 bytes a second: about 40000 after two.
+        const qint64 body = data.size() - end - 4;
+        QVERIFY2(body >= 36000 && body <= 48000, qPrintable(QString::number(body)));
+        // Past the end of the file it starts over at the first frame.
+        QVERIFY(data.indexOf(QByteArray::fromHex("fffb50c4"), end + 8) > 0);
+        s.abort();
+    }
+
     void announcementsFollowTheFile()
     {
-        auto items = [this] {
-            const QString html = get("/zavrek_tr_v3/duyuru_oku.asp?x=1").text();
+        auto items = [this](const QByteArray& target = "/zavrek_tr_v3/duyuru_oku.asp?x=1") {
+            const QString html = get(target).text();
             const auto from = html.indexOf(QLatin1String("<body>")) + 6;
             return html.mid(from, html.indexOf(QLatin1String("</body>")) - from)
                 .split(QLatin1String("<BR>"));
         };
-        QCOMPARE(items(), (QStringList{"Birinci duyuru", "Tom &amp; Jerry &lt;b&gt;yarın&lt;/b&gt;",
-                                       "Yayın url adresi değişti", ""}));
-        // The operator edits the file while the server runs.
-        writeFile(m_news, QStringLiteral("Yeni duyuru\n").toUtf8());
-        QCOMPARE(items(), (QStringList{"Yeni duyuru", ""}));
+        // Only the newest (the last line): the program takes every item that is not
+        // the one it stored as new, so more than one would pop up at every poll.
+        QCOMPARE(items(), (QStringList{"Yayın url adresi değişti", ""}));
+        QCOMPARE(items("/zavrek_eng_v3/duyuru_oku.asp?x=2"),
+                 (QStringList{"Yayın url adresi değişti", ""}));
+        // The operator adds one while the server runs.
+        writeFile(m_news, QStringLiteral("Birinci duyuru\nTom & Jerry <b>yarın</b>\n"
+                                         "Yayın url adresi değişti | https://z.example/a\n"
+                                         "Tom & Jerry \"yarın\"\n")
+                              .toUtf8());
+        QCOMPARE(items(), (QStringList{"Tom &amp; Jerry \u201Dyarın\u201D", ""}));
         QFile::remove(m_news);
         QCOMPARE(items(), QStringList{""});
         {
@@ -321,6 +433,33 @@ private slots:
         writeFile(m_news, QStringLiteral("Birinci duyuru\nTom & Jerry <b>yarın</b>\n"
                                          "Yayın url adresi değişti | https://z.example/a\n")
                               .toUtf8());
+    }
+
+    // Rotation happens only with the operator's period, one item per page, each
+    // in turn from the newest back, and stays put within a period.
+    void announcementRotation_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<qint64>("secs");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("off") << 0 << qint64(999999) << "C";
+        QTest::newRow("first period") << 5 << qint64(0) << "C";
+        QTest::newRow("within it") << 5 << qint64(299) << "C";
+        QTest::newRow("second") << 5 << qint64(300) << "B";
+        QTest::newRow("third") << 5 << qint64(600) << "A";
+        QTest::newRow("round again") << 5 << qint64(900) << "C";
+    }
+    void announcementRotation()
+    {
+        QFETCH(int, minutes);
+        QFETCH(qint64, secs);
+        QFETCH(QString, shown);
+        const QList<Announcements::Item> all = {{"A", {}}, {"B", {}}, {"C", {}}};
+        const auto page =
+            Announcements::shownItem(all, minutes, QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
+        QCOMPARE(page.size(), 1);
+        QCOMPARE(page.first().text, shown);
+        QVERIFY(Announcements::shownItem({}, minutes, QDateTime::currentDateTimeUtc()).isEmpty());
     }
 
     void tickerSpeaksStatusAndColour()
@@ -460,13 +599,31 @@ private slots:
             QMutexLocker lock(&m_logMutex);
             QVERIFY(m_log.join('\n').contains(QLatin1String("line 4")));
         }
+        auto keptLines = [this] {
+            QMutexLocker lock(&m_logMutex);
+            return m_log.filter(QStringLiteral("keeping the last good list")).size();
+        };
+        // A broken, an oversized and a vanished file each keep the last good list
+        // and say why; a changed file is read again (the size differs, whatever
+        // the clock).
         writeFile(m_playlist, "not a playlist at all\n\x01\x02\xff\n");
-        // A changed file is read again (the size differs, whatever the clock).
-        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
-        QCOMPARE(menu.status, 200);
-        QVERIFY(menu.text().contains(QLatin1String("The channel list is empty.")));
+        QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
+        QCOMPARE(keptLines(), 1);
+        writeFile(m_playlist, "#EXTM3U\n" + QByteArray(Playlist::maxBytes, '#'));
+        QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
+        QCOMPARE(keptLines(), 2);
         QFile::remove(m_playlist);
-        QCOMPARE(get("/zavrek_tr_v3/menu4.asp").status, 200);
+        QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
+        QCOMPARE(keptLines(), 3);
+        {
+            QMutexLocker lock(&m_logMutex);
+            QVERIFY(m_log.join('\n').contains(QLatin1String("larger than")));
+        }
+        // A good list replaces it.
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1,Yeni Kanal\nhttp://x.example/y.m3u8\n");
+        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
+        QVERIFY(menu.text().contains(QLatin1String("Yeni Kanal")));
+        QVERIFY(!menu.text().contains(QLatin1String("Radyo Fenomen")));
         QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 404);
     }
 

@@ -6,6 +6,7 @@
 #include "base/programstate.h"
 #include "embeddedserver.h"
 #include "htmltext.h"
+#include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
 #include "panes/playbackview.h"
 #include "protocol.h"
@@ -144,6 +145,55 @@ private slots:
         controller.onMenuTitle(QStringLiteral("TV"));
         controller.onPlayerComplete(playerUrl);
         QCOMPARE(QString(view.caption).remove(QChar(0x200D)), name);
+    }
+
+    // Content-server addresses shorter than 16 characters, or typed in capitals
+    // (the engine reports the host in lower case): the player page stays in the
+    // pane, full screen gets the channel's id, and the caption names it.
+    void playerPageStaysWithAnyBase_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("location"); // where the engine says the pane is
+        QTest::newRow("short") << "http://tv.lan"
+                               << "http://tv.lan/wmp_player2.asp?url=";
+        QTest::newRow("capitals") << "http://TV.LAN:8080"
+                                  << "http://tv.lan:8080/wmp_player2.asp?url=";
+        QTest::newRow("long") << "http://content.example.org"
+                              << "http://content.example.org/wmp_player2.asp?url=";
+    }
+    void playerPageStaysWithAnyBase()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, location);
+        const auto menuPage = fetch(m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp"));
+        const QString title = menuTitles(menuPage.second, QStringLiteral("t")).value("Show TV");
+        QVERIFY(!title.isEmpty());
+
+        ProgramState state;
+        state.language = QStringLiteral("Turkish");
+        state.bases.content = state.bases.ticker = state.bases.video = base;
+        FakeBrowserPane banner, menu, centre, news, player, ticker;
+        RecordingView view;
+        FakeExternalBrowser browser;
+        PlaybackController controller(
+            state, {&banner, &menu, &centre, &news, &player, &ticker}, view, browser,
+            [](auto&&...) {}, nullptr, [] { return 1; });
+        menu.emitTitle(title);
+        QCOMPARE(player.lastNavigation(),
+                 base + QStringLiteral("/wmp_player2.asp?url=") + title.mid(3));
+
+        // The player page loads and sets its own title, as it does.
+        player.setLocation(location + QUrl::toPercentEncoding(title.mid(3), "*=#"));
+        player.clearLog();
+        player.emitTitle(QStringLiteral("Zavrek - Show TV"));
+        QVERIFY2(browser.opened.isEmpty(), qPrintable(browser.opened.join(' ')));
+        QVERIFY(!player.m_log.contains(QStringLiteral("goBack")));
+
+        controller.onPlayerComplete(player.locationUrl());
+        QVERIFY(view.fullScreen);
+        QCOMPARE(QString(view.caption).remove(QChar(0x200D)), QStringLiteral("Show TV"));
+        QCOMPARE(FullScreenController::videoId(controller.selectionHolder().text()),
+                 QStringLiteral("showtv.tr"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The bundled channels in the real web engine: the menu page's click sets the
 // protocol title, and the player page started from it really plays every sample
-// channel (video, HLS, two radios) without a click.
+// channel without a click: the live H.264/AAC HLS channel and the endless MP3
+// radio for ten seconds each, the others briefly.
 
 #include "embeddedserver.h"
 #include "protocol.h"
@@ -59,7 +60,7 @@ private slots:
     void initTestCase()
     {
         const auto options = ServerOptions::defaults();
-        if (!QFileInfo::exists(options.dataDir + QStringLiteral("/media/hls/index.m3u8")))
+        if (!QFileInfo::exists(options.dataDir + QStringLiteral("/media/canli/loop.m3u8")))
             QSKIP("sample media missing: run server/tools/make_sample_media.sh");
         if (!QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")))
             QSKIP("hls.js missing: run npm install");
@@ -79,17 +80,41 @@ private slots:
         m_server.stop();
     }
 
+    // What the engine says about the codecs IPTV channels use, written to the log.
+    void engineDecodesH264AndAac()
+    {
+        QVERIFY(load(*m_player, m_server.baseUrl() + QStringLiteral("/hakkinda.asp")));
+        const QString probe = QStringLiteral(
+            "(function(){var v=document.createElement('video');var t={"
+            "mp4:v.canPlayType('video/mp4; codecs=\"avc1.4d401e, mp4a.40.2\"'),"
+            "mse:window.MediaSource?MediaSource.isTypeSupported('video/mp4; codecs=\"avc1.4d401e, "
+            "mp4a.40.2\"'):false,"
+            "mp3:v.canPlayType('audio/mpeg'),"
+            "vp9:window.MediaSource?MediaSource.isTypeSupported('video/mp4; "
+            "codecs=\"vp09.00.10.08, "
+            "opus\"'):false,"
+            "hls:v.canPlayType('application/vnd.apple.mpegurl')};return JSON.stringify(t);})()");
+        const QString answer = runJs(*m_player, probe).toString();
+        qInfo("engine media support: %s", qPrintable(answer));
+        QVERIFY2(answer.contains(QLatin1String("\"mse\":true")), qPrintable(answer));
+        QVERIFY2(!answer.contains(QLatin1String("\"mp4\":\"\"")), qPrintable(answer));
+    }
+
     void channelPlays_data()
     {
         QTest::addColumn<QString>("id");
-        QTest::newRow("webm video") << "zavrek.studio";
-        QTest::newRow("hls") << "zavrek.canli";
-        QTest::newRow("opus radio") << "zavrek.ezgi";
-        QTest::newRow("mp3 radio") << "zavrek.ritim";
+        QTest::addColumn<double>("seconds"); // of playback the test waits for
+        QTest::newRow("live h264 hls") << "zavrek.canli" << 10.0;
+        QTest::newRow("endless mp3 radio") << "zavrek.ritim" << 10.0;
+        QTest::newRow("vp9 opus hls") << "zavrek.acik" << 0.5;
+        QTest::newRow("webm video") << "zavrek.studio" << 0.5;
+        QTest::newRow("h264 mp4") << "zavrek.klip" << 0.5;
+        QTest::newRow("opus radio") << "zavrek.ezgi" << 0.5;
     }
     void channelPlays()
     {
         QFETCH(QString, id);
+        QFETCH(double, seconds);
         QWebEngineView& menu = *m_menu;
         QVERIFY(load(menu, m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp")));
         QSignalSpy titles(&menu, &QWebEngineView::titleChanged);
@@ -106,18 +131,17 @@ private slots:
         QWebEngineView& player = *m_player;
         QVERIFY(load(player,
                      m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=") + title.mid(3)));
-        const QString probe =
-            QStringLiteral("JSON.stringify({t: document.getElementById('media').currentTime,"
-                           " s: window.zavrekPlayer.state})");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            runJs(player, probe).toString().contains(QLatin1String("\"playing\"")), 15000);
-        const double first =
-            runJs(player, QStringLiteral("document.getElementById('media').currentTime"))
-                .toDouble();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            runJs(player, QStringLiteral("document.getElementById('media').currentTime"))
-                    .toDouble() > first + 0.5,
-            10000);
+        const QString state = QStringLiteral("window.zavrekPlayer.state");
+        const QString time = QStringLiteral("document.getElementById('media').currentTime");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            runJs(player, state).toString() == QLatin1String("playing"),
+            qPrintable(
+                runJs(player, QStringLiteral("JSON.stringify(window.zavrekPlayer)")).toString()),
+            15000);
+        const double first = runJs(player, time).toDouble();
+        QTRY_VERIFY_WITH_TIMEOUT(runJs(player, time).toDouble() > first + seconds,
+                                 int(seconds * 1000) + 10000);
+        QCOMPARE(runJs(player, state).toString(), QStringLiteral("playing"));
     }
 
     void brokenStreamShowsMessageAndRetries()

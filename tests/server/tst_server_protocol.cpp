@@ -2,6 +2,9 @@
 // checked against the way the program takes them apart.
 
 #include "announcements.h"
+#include "livestream.h"
+#include "panes/fullscreencontroller.h"
+#include "panes/playbackcontroller.h"
 #include "playlist.h"
 #include "protocol.h"
 
@@ -11,7 +14,8 @@ using namespace zavrek::server;
 
 namespace {
 
-// The program's reading of a channel title, step by step.
+// The program's reading of a channel title, through its own code where it has a
+// function for the step.
 struct ProgramView
 {
     bool category = false;
@@ -23,17 +27,13 @@ struct ProgramView
 ProgramView readAsProgram(const QString& title)
 {
     ProgramView v;
-    v.category = protocol::containsCategoryWord(title);
+    v.category = PlaybackController::isCategoryTitle(title);
     // Player address: the title from its 4th character; the fragment stays in the
     // engine.
     QString address = QStringLiteral("url=") + title.mid(3);
     address = address.section(u'#', 0, 0);
     v.playerQuery = address;
-    const auto p = title.indexOf(QLatin1String("?id")) + 1; // 1-based, 0 when absent
-    const auto q = title.indexOf(QLatin1String("*son")) + 1;
-    const auto start = p + 4, length = q - start;
-    if (length > 0 && start <= title.size())
-        v.videoId = title.mid(start - 1, length);
+    v.videoId = FullScreenController::videoId(title);
     const auto b = title.indexOf(QLatin1String("baslik="));
     if (b >= 0)
         v.nowPlaying = title.mid(b + 7);
@@ -71,7 +71,7 @@ private slots:
             "#EXTINF:-1 tvg-id=\"Show.TV\",Show TV again\n"
             "media/local.webm\n"
             "#EXTINF:-1,Last without address\n");
-        const auto r = Playlist::parse(text);
+        const auto r = Playlist::parseText(text);
         QCOMPARE(r.channels.size(), 4);
         QCOMPARE(r.channels[0].name, QStringLiteral("Show TV"));
         QCOMPARE(r.channels[0].id, QStringLiteral("show.tv"));
@@ -88,6 +88,184 @@ private slots:
         // trailing entry without an address.
         QCOMPARE(r.problems.size(), 5);
         QVERIFY(r.problems.join('\n').contains(QLatin1String("line 4")));
+    }
+
+    // Every form real IPTV and radio lists use, one entry per row.
+    void playlistForms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("radio");
+        QTest::addColumn<QString>("userAgent");
+        QTest::addColumn<QString>("referrer");
+        QTest::addColumn<int>("problems");
+        const int hls = int(StreamKind::Hls), video = int(StreamKind::Video),
+                  audio = int(StreamKind::Audio), probe = int(StreamKind::Probe);
+        QTest::newRow("double quotes")
+            << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-id=\"A.tv\" group-title=\"Haber, Spor\",A TV\n"
+                          "http://x.example/a/index.m3u8\n")
+            << "A TV"
+            << "a.tv"
+            << "Haber, Spor" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("single quotes")
+            << QByteArray("#EXTINF:-1 tvg-id='b.tv' group-title='Yerel, Ege',B Kanal\n"
+                          "http://x.example/b.mp4\n")
+            << "B Kanal"
+            << "b.tv"
+            << "Yerel, Ege" << video << false << ""
+            << "" << 0;
+        QTest::newRow("no quotes")
+            << QByteArray(
+                   "#EXTINF:0 tvg-id=c.tv tvg-logo=http://l.example/c.png group-title=Ulusal,"
+                   "C'nin Kanalı\nhttp://x.example/c.m3u8\n")
+            << "C'nin Kanalı"
+            << "c.tv"
+            << "Ulusal" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("tvg-name for an empty name")
+            << QByteArray("#EXTINF:-1 tvg-name=\"Kanal D HD\",\nhttp://x.example/d.m3u8\n")
+            << "Kanal D HD"
+            << "kanal-d-hd"
+            << "" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("tvg-name for the id")
+            << QByteArray("#EXTINF:-1 tvg-name=\"TRT 1\",TRT 1 HD\nhttp://x.example/t.m3u8\n")
+            << "TRT 1 HD"
+            << "trt-1"
+            << "" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("hls radio")
+            << QByteArray("#EXTINF:-1 radio=\"true\",Radyo HLS\nhttp://x.example/r/radio.m3u8\n")
+            << "Radyo HLS"
+            << "radyo-hls"
+            << "" << hls << true << ""
+            << "" << 0;
+        QTest::newRow("radio without extension")
+            << QByteArray("#EXTINF:-1 radio=true,Icecast\nhttp://x.example:8000/stream\n")
+            << "Icecast"
+            << "icecast"
+            << "" << audio << true << ""
+            << "" << 0;
+        QTest::newRow("aac radio by address")
+            << QByteArray("#EXTINF:-1,Aac\nhttp://x.example/live.aac\n") << "Aac"
+            << "aac"
+            << "" << audio << true << ""
+            << "" << 0;
+        QTest::newRow("ts address")
+            << QByteArray("#EXTINF:-1,Ts\nhttp://x.example:8080/u/p/1234.ts\n") << "Ts"
+            << "ts"
+            << "" << probe << false << ""
+            << "" << 0;
+        QTest::newRow("no extension")
+            << QByteArray("#EXTINF:-1,Bare\nhttp://x.example:8080/u/p/1234\n") << "Bare"
+            << "bare"
+            << "" << probe << false << ""
+            << "" << 0;
+        QTest::newRow("extgrp before")
+            << QByteArray("#EXTGRP:Belgesel\n#EXTINF:-1,E\nhttp://x.example/e.m3u8\n") << "E"
+            << "e"
+            << "Belgesel" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("extgrp after, group-title wins")
+            << QByteArray("#EXTINF:-1 group-title=\"Spor\",F\n#EXTGRP:Belgesel\n"
+                          "http://x.example/f.m3u8\n")
+            << "F"
+            << "f"
+            << "Spor" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("vlc options")
+            << QByteArray("#EXTINF:-1,G\n#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11) Kodi\n"
+                          "#EXTVLCOPT:http-referrer=https://site.example/\n"
+                          "#EXTVLCOPT:network-caching=1000\nhttp://x.example/g.m3u8\n")
+            << "G"
+            << "g"
+            << "" << hls << false << "Mozilla/5.0 (X11) Kodi"
+            << "https://site.example/" << 0;
+        QTest::newRow("kodiprop ignored quietly")
+            << QByteArray("#EXTM3U x-tvg-url=\"http://epg.example/\"\n"
+                          "#KODIPROP:inputstream.adaptive.manifest_type=hls\n"
+                          "#EXTINF:-1,H\n#KODIPROP:inputstreamaddon=inputstream.adaptive\n"
+                          "http://x.example/h.m3u8\n")
+            << "H"
+            << "h"
+            << "" << hls << false << ""
+            << "" << 0;
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1,\xC3\x87"
+                                                      "a\xC4\x9Fr\xC4\xB1 "
+                                                      "\xC3\x9C\r\nhttp://x.example/i.m3u8\r\n")
+                                        << "Çağrı Ü"
+                                        << "cagri-u"
+                                        << "" << hls << false << ""
+                                        << "" << 0;
+        QTest::newRow("utf-8 without bom")
+            << QByteArray("#EXTINF:-1 group-title=\"M\xC3\xBCzik\",\xC4\xB0zmir FM\n"
+                          "http://x.example/j.mp3\n")
+            << "İzmir FM"
+            << "izmir-fm"
+            << "Müzik" << audio << true << ""
+            << "" << 0;
+        // Legacy Turkish files: one problem line says how the file was read.
+        QTest::newRow("windows-1254")
+            << QByteArray("#EXTM3U\r\n#EXTINF:-1 group-title=\"\xD6\xF0le\",\xC7"
+                          "a\xF0r\xFD "
+                          "\xDEi\xFEli \xDDzmir M\xFCzik \x93"
+                          "Canl\xFD\x94\r\nhttp://x.example/k.m3u8\r\n")
+            << "Çağrı Şişli İzmir Müzik “Canlı”"
+            << "cagri-sisli-izmir-muzik-canli"
+            << "Öğle" << hls << false << ""
+            << "" << 1;
+        QTest::newRow("iso-8859-9")
+            << QByteArray("#EXTINF:-1,\xDE"
+                          "anl\xFDurfa \xC7ift\xE7i\nhttp://x.example/l.m3u8\n")
+            << "Şanlıurfa Çiftçi"
+            << "sanliurfa-ciftci"
+            << "" << hls << false << ""
+            << "" << 1;
+    }
+    void playlistForms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, id);
+        QFETCH(QString, group);
+        QFETCH(int, kind);
+        QFETCH(bool, radio);
+        QFETCH(QString, userAgent);
+        QFETCH(QString, referrer);
+        QFETCH(int, problems);
+        const auto r = Playlist::parse(bytes);
+        QCOMPARE(r.channels.size(), 1);
+        const Channel& ch = r.channels.first();
+        QCOMPARE(ch.name, name);
+        QCOMPARE(ch.id, id);
+        QCOMPARE(ch.group, group);
+        QCOMPARE(int(ch.kind), kind);
+        QCOMPARE(ch.radio, radio);
+        QCOMPARE(ch.userAgent, userAgent);
+        QCOMPARE(ch.referrer, referrer);
+        QVERIFY2(r.problems.size() == problems, qPrintable(r.problems.join(" / ")));
+        if (problems == 1)
+            QVERIFY(r.problems.first().contains(QLatin1String("Windows-1254")));
+    }
+
+    void playlistChannelNumbersOrderTheList()
+    {
+        const auto r = Playlist::parse(
+            QByteArray("#EXTM3U\n"
+                       "#EXTINF:-1,Unnumbered A\nhttp://x.example/a.m3u8\n"
+                       "#EXTINF:-1 tvg-chno=\"12\",Twelve\nhttp://x.example/b.m3u8\n"
+                       "#EXTINF:-1 tvg-chno=3,Three\nhttp://x.example/c.m3u8\n"
+                       "#EXTINF:-1,Unnumbered B\nhttp://x.example/d.m3u8\n"
+                       "#EXTINF:-1 tvg-chno='x',Not a number\nhttp://x.example/e.m3u8\n"));
+        QStringList names;
+        for (const auto& ch : r.channels)
+            names << ch.name + u'/' + QString::number(ch.number);
+        QCOMPARE(names, (QStringList{"Three/3", "Twelve/12", "Unnumbered A/0", "Unnumbered B/0",
+                                     "Not a number/0"}));
     }
 
     void addressAcceptance_data()
@@ -121,6 +299,8 @@ private slots:
         QTest::newRow("two words") << QStringLiteral("Dizi Film Kanalı / Cizgi Film");
         QTest::newRow("plain") << QStringLiteral("Haberler");
         QTest::newRow("markers in name") << QStringLiteral("A?id=1*son baslik=B");
+        QTest::newRow("question mark") << QStringLiteral("Ne? Neden?id");
+        QTest::newRow("fragment in name") << QStringLiteral("Kanal #1 & 2");
     }
     void channelTitleSurvivesTheProgram()
     {
@@ -136,27 +316,9 @@ private slots:
         QVERIFY(!v.playerQuery.contains(u'?')); // one '?' per request line
         QCOMPARE(v.videoId, ch.id);
         QCOMPARE(visible(v.nowPlaying), name);
-    }
-
-    void groupTitleIsACategoryWord_data()
-    {
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("radio group") << "Radyo, Pop" << int(StreamKind::Audio) << "Radyo";
-        QTest::newRow("case differs") << "ulusal tv" << int(StreamKind::Video) << "TV";
-        QTest::newRow("english music") << "Music" << int(StreamKind::Video) << "Müzik";
-        QTest::newRow("unknown video") << "Ulusal" << int(StreamKind::Hls) << "TV";
-        QTest::newRow("unknown audio") << "" << int(StreamKind::Audio) << "Radyo";
-    }
-    void groupTitleIsACategoryWord()
-    {
-        QFETCH(QString, group);
-        QFETCH(int, kind);
-        QFETCH(QString, word);
-        const QString title = protocol::groupTitle(group, StreamKind(kind));
-        QCOMPARE(title, word);
-        QVERIFY(protocol::containsCategoryWord(title));
+        // The program sends pages of the player pane to the desktop browser while
+        // the selection holds "?id=".
+        QVERIFY2(!title.contains(QLatin1String("?id=")), qPrintable(title));
     }
 
     void playerQuery_data()
@@ -256,6 +418,84 @@ private slots:
         QVERIFY(!js.contains(u'<'));
         QVERIFY(!js.contains(u'\n'));
         QCOMPARE(js, QStringLiteral("\"\\u003c/script\\u003e\\u003c!--\\\"\\\\\\n\\u2028\""));
+    }
+
+    // The live window over a loop of three segments (2 s, 2 s, 1 s).
+    void liveWindowSlides_data()
+    {
+        QTest::addColumn<qint64>("nowMs");
+        QTest::addColumn<QString>("expected");
+        const QString head = QStringLiteral(
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:%1\n"
+            "#EXT-X-DISCONTINUITY-SEQUENCE:%2\n");
+        QTest::newRow("start") << qint64(500) << head.arg(0).arg(0) + "#EXTINF:2.000,\na.ts\n";
+        QTest::newRow("one loop on")
+            << qint64(5000 + 4500)
+            << head.arg(2).arg(0) + "#EXTINF:1.000,\nc.ts\n#EXT-X-DISCONTINUITY\n"
+                                    "#EXTINF:2.000,\na.ts\n#EXTINF:2.000,\nb.ts\n";
+        QTest::newRow("far on") << qint64(5000) * 1000 + 2500
+                                << head.arg(3000 - 2).arg(999) +
+                                       "#EXTINF:2.000,\nb.ts\n#EXTINF:1.000,\nc.ts\n"
+                                       "#EXT-X-DISCONTINUITY\n#EXTINF:2.000,\na.ts\n";
+    }
+    void liveWindowSlides()
+    {
+        QFETCH(qint64, nowMs);
+        QFETCH(QString, expected);
+        const auto loop = livestream::loopSegments(QStringLiteral(
+            "#EXTM3U\r\n#EXT-X-TARGETDURATION:2\r\n#EXTINF:2.0,\r\na.ts\r\n#EXTINF:2,\r\nb.ts\r\n"
+            "#EXTINF:1.000000,\r\nc.ts\r\n#EXT-X-ENDLIST\r\n"));
+        QCOMPARE(loop.size(), 3);
+        QCOMPARE(livestream::slidingWindow(loop, nowMs, 3), expected);
+    }
+
+    void liveNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("hls") << "media/canli/live.m3u8"
+                             << "media/canli/loop.m3u8";
+        QTest::newRow("hls top") << "live.m3u8"
+                                 << "loop.m3u8";
+        QTest::newRow("radio") << "media/ritim.live.mp3"
+                               << "media/ritim.mp3";
+        QTest::newRow("plain file") << "media/ritim.mp3"
+                                    << "";
+        QTest::newRow("bare suffix") << "media/.live.mp3"
+                                     << "";
+        QTest::newRow("other live") << "media/x.live.m3u8"
+                                    << "";
+    }
+    void liveNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, source);
+        QCOMPARE(livestream::loopSourceOf(path), source);
+    }
+
+    void mp3Rate_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("first");
+        QTest::newRow("mpeg1 64k") << QByteArray::fromHex("fffb50c40000") << 8000 << 0;
+        QTest::newRow("mpeg1 128k after junk")
+            << QByteArray::fromHex("0000fffb90640000") << 16000 << 2;
+        QTest::newRow("mpeg2 64k") << QByteArray::fromHex("fff380c40000") << 8000 << 0;
+        QTest::newRow("after id3") << QByteArray::fromHex("49443303000000000002") +
+                                          QByteArray(2, 'x') + QByteArray::fromHex("fffb50c4")
+                                   << 8000 << 12;
+        QTest::newRow("not mp3") << QByteArray("hello world") << 0 << -1;
+        QTest::newRow("bad rate") << QByteArray::fromHex("fffbf0c40000") << 0 << -1;
+    }
+    void mp3Rate()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, rate);
+        QFETCH(int, first);
+        qsizetype at = -1;
+        QCOMPARE(livestream::mp3ByteRate(head, &at), rate);
+        QCOMPARE(int(at), first);
     }
 };
 

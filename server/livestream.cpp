@@ -1,0 +1,119 @@
+#include "livestream.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace zavrek::server::livestream {
+
+QList<Segment> loopSegments(const QString& vodPlaylist)
+{
+    QList<Segment> segments;
+    qint64 pending = -1;
+    const auto lines = vodPlaylist.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("#EXTINF:"))) {
+            bool ok = false;
+            const double seconds = line.mid(8).section(u',', 0, 0).toDouble(&ok);
+            if (!ok || seconds <= 0 || seconds > 60)
+                return {};
+            pending = qint64(seconds * 1000 + 0.5);
+            continue;
+        }
+        if (line.startsWith(u'#'))
+            continue;
+        if (pending <= 0 || line.contains(QLatin1String("://")) || line.startsWith(u'/') ||
+            line.contains(QLatin1String("..")))
+            return {};
+        segments << Segment{line, pending};
+        pending = -1;
+    }
+    return segments;
+}
+
+QString slidingWindow(const QList<Segment>& loop, qint64 nowMs, int window)
+{
+    if (loop.isEmpty() || window < 1)
+        return {};
+    qint64 loopMs = 0;
+    qint64 longest = 0;
+    for (const auto& s : loop) {
+        loopMs += s.durationMs;
+        longest = std::max(longest, s.durationMs);
+    }
+    const qint64 count = loop.size();
+    // The segment being "recorded" now; the ones before it are complete.
+    const qint64 cycle = nowMs / loopMs;
+    qint64 into = nowMs % loopMs;
+    qint64 index = 0;
+    while (into >= loop[index].durationMs) {
+        into -= loop[index].durationMs;
+        ++index;
+    }
+    const qint64 current = cycle * count + index;
+    // At the very start fewer segments are complete; keep at least one.
+    const qint64 last = std::max<qint64>(current - 1, 0);
+    const qint64 first = std::max<qint64>(last - window + 1, 0);
+
+    QString out = QStringLiteral("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:%1\n"
+                                 "#EXT-X-MEDIA-SEQUENCE:%2\n#EXT-X-DISCONTINUITY-SEQUENCE:%3\n")
+                      .arg((longest + 999) / 1000)
+                      .arg(first)
+                      .arg(first / count);
+    for (qint64 sn = first; sn <= last; ++sn) {
+        const auto& seg = loop[int(sn % count)];
+        if (sn != first && sn % count == 0)
+            out += QLatin1String("#EXT-X-DISCONTINUITY\n");
+        out += QStringLiteral("#EXTINF:%1,\n%2\n")
+                   .arg(QString::number(double(seg.durationMs) / 1000.0, 'f', 3), seg.uri);
+    }
+    return out;
+}
+
+QString loopSourceOf(const QString& relativePath)
+{
+    const auto slash = relativePath.lastIndexOf(u'/');
+    const QString dir = slash >= 0 ? relativePath.left(slash + 1) : QString();
+    const QString name = relativePath.mid(slash + 1);
+    if (name == QLatin1String("live.m3u8"))
+        return dir + QStringLiteral("loop.m3u8");
+    static const QStringList radio = {QStringLiteral(".live.mp3")};
+    for (const auto& suffix : radio) {
+        if (name.size() > suffix.size() && name.endsWith(suffix))
+            return dir + name.left(name.size() - suffix.size()) + QStringLiteral(".mp3");
+    }
+    return {};
+}
+
+int mp3ByteRate(const QByteArray& head, qsizetype* firstFrame)
+{
+    qsizetype at = 0;
+    if (head.startsWith("ID3") && head.size() >= 10) {
+        // Syncsafe size: 7 bits per byte.
+        const auto b = [&](int i) { return qsizetype(uchar(head[i]) & 0x7f); };
+        at = 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
+    }
+    // Kilobits per second by MPEG version (1, 2/2.5) for Layer III.
+    static const int v1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int v2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    for (; at + 4 <= head.size(); ++at) {
+        const uchar a = uchar(head[at]), b = uchar(head[at + 1]), c = uchar(head[at + 2]);
+        if (a != 0xFF || (b & 0xE0) != 0xE0)
+            continue;
+        const int version = (b >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const int layer = (b >> 1) & 3;   // 1: Layer III
+        if (version == 1 || layer != 1)
+            continue;
+        const int kbps = (version == 3 ? v1 : v2)[c >> 4];
+        if (kbps == 0 || ((c >> 2) & 3) == 3)
+            continue;
+        if (firstFrame)
+            *firstFrame = at;
+        return kbps * 1000 / 8;
+    }
+    return 0;
+}
+
+} // namespace zavrek::server::livestream

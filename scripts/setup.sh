@@ -11,7 +11,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
     libqt6opengl6-dev libgl-dev libcpp-httplib-dev
-    ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin fonts-dejavu-core
+    ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin playerctl fonts-dejavu-core
     ca-certificates
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -39,9 +39,18 @@ public:
     virtual QRect geometry() const = 0;
     virtual void setGeometry(const QRect& rect) = 0;
 
+    // Runs `source` in the world of the media-control script, a world of its own
+    // that the page's scripts can neither see nor change. Its result is not
+    // returned: the script answers through mediaReport. Nothing happens when the
+    // pane has no page or no such script.
+    virtual void runMediaScript(const QString& source) { Q_UNUSED(source); }
+
 signals:
     void titleChange(const QString& text);
     void statusTextChange(const QString& text);
     void navigateComplete2(const QString& url);
     void navigateError(const QString& url);
+    // A report of the media-control script about the page's media element or
+    // its focused text field (parsed by MediaReport).
+    void mediaReport(const QString& report);
 };

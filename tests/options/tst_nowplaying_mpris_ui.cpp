@@ -2,6 +2,7 @@
 #include "base/programstate.h"
 #include "options/messengerintegration.h"
 #include "options/ui/mprisnowplaying.h"
+#include "panes/mediacontroller.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
 
@@ -59,6 +60,22 @@ public:
         return pending.reply();
     }
 
+    QDBusMessage callPlayer(const QString& service, const QString& method)
+    {
+        return call(QDBusMessage::createMethodCall(service, MprisNowPlaying::objectPath(), kPlayer,
+                                                   method));
+    }
+
+    bool setProperty(const QString& service, const QString& iface, const QString& name,
+                     const QVariant& value)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            service, MprisNowPlaying::objectPath(),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        m << iface << name << QVariant::fromValue(QDBusVariant(value));
+        return call(m).type() == QDBusMessage::ReplyMessage;
+    }
+
     QVariant property(const QString& service, const QString& iface, const QString& name)
     {
         QDBusMessage m = QDBusMessage::createMethodCall(
@@ -111,6 +128,22 @@ QString runGdbus(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
+QString mediaReport(const char* status, double volume = 1.0, bool muted = false)
+{
+    return QStringLiteral("m{\"status\":\"%1\",\"volume\":%2,\"muted\":%3,\"doc\":\"p\"}")
+        .arg(QLatin1String(status))
+        .arg(volume)
+        .arg(muted ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+// The player pane with its media element, as the media controls see it.
+struct PlayerPane
+{
+    explicit PlayerPane(MprisNowPlaying& player) { player.setMediaControl(&media); }
+    FakeBrowserPane pane;
+    MediaController media{&pane};
+};
+
 struct Publisher
 {
     explicit Publisher(MessengerWindows& windows)
@@ -136,25 +169,34 @@ private slots:
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "private session bus missing");
     }
 
+    // The status is the media element's; the caption is added to what plays
+    // and taken away again, the player stays.
     void publishThenClearSeenByAnotherClient()
     {
         MprisNowPlaying player;
         QVERIFY(player.isAvailable());
         QTRY_COMPARE(player.busName(), MprisNowPlaying::serviceName());
         Publisher pub(player);
+        PlayerPane playerPane(player);
         BusClient client;
         const QString service = MprisNowPlaying::serviceName();
+        auto status = [&] {
+            return client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString();
+        };
 
         QCOMPARE(client.property(service, kRoot, QStringLiteral("Identity")).toString(),
                  QStringLiteral("Zavrek Media Center"));
-        QCOMPARE(client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
-                 QStringLiteral("Stopped"));
+        QCOMPARE(status(), QStringLiteral("Stopped"));
         QVERIFY(client.metadata(service).isEmpty());
 
+        // Publishing alone plays nothing.
         const QString caption = QStringLiteral("TRT Haber – Canlı Yayın Şişli");
         pub.integration.publishAccordingToSetting(caption);
-        QCOMPARE(client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
-                 QStringLiteral("Playing"));
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+        QVERIFY(client.metadata(service).isEmpty());
+
+        playerPane.pane.emitMediaReport(mediaReport("playing"));
+        QCOMPARE(status(), QStringLiteral("Playing"));
         QVariantMap meta = client.metadata(service);
         QCOMPARE(meta.value(QStringLiteral("xesam:title")).toString(), caption);
         QCOMPARE(meta.value(QStringLiteral("xesam:artist")).toStringList(),
@@ -162,17 +204,57 @@ private slots:
         QVERIFY(
             !meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path().isEmpty());
 
+        // Cleared: the programme plays on but is no longer named.
         pub.integration.clearNowPlaying();
-        QCOMPARE(client.property(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
-                 QStringLiteral("Stopped"));
-        QVERIFY(client.metadata(service).isEmpty());
+        QCOMPARE(status(), QStringLiteral("Playing"));
+        meta = client.metadata(service);
+        QVERIFY(meta.contains(QStringLiteral("mpris:trackid")));
+        QVERIFY(!meta.contains(QStringLiteral("xesam:title")));
+        QVERIFY(!meta.contains(QStringLiteral("xesam:artist")));
     }
 
-    void changesAreSignalled()
+    void statusFollowsTheElement_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("playing") << "playing"
+                                 << "Playing";
+        QTest::newRow("buffering") << "waiting"
+                                   << "Playing";
+        QTest::newRow("paused") << "paused"
+                                << "Paused";
+        QTest::newRow("stopped") << "stopped"
+                                 << "Stopped";
+        QTest::newRow("ended") << "ended"
+                               << "Stopped";
+        QTest::newRow("failed") << "error"
+                                << "Stopped";
+        QTest::newRow("no element") << "none"
+                                    << "Stopped";
+    }
+    void statusFollowsTheElement()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, status);
+        MprisNowPlaying player;
+        QTRY_VERIFY(!player.busName().isEmpty());
+        PlayerPane playerPane(player);
+        playerPane.pane.emitMediaReport(mediaReport(qPrintable(reported)));
+        BusClient client;
+        QCOMPARE(
+            client.property(player.busName(), kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+            status);
+        // Live streams are never sought.
+        QCOMPARE(client.property(player.busName(), kPlayer, QStringLiteral("CanSeek")).toBool(),
+                 false);
+    }
+
+    void changesAreSignalledOnce()
     {
         MprisNowPlaying player;
         QTRY_VERIFY(!player.busName().isEmpty());
         Publisher pub(player);
+        PlayerPane playerPane(player);
         BusClient client;
         ChangeListener listener;
         QVERIFY(client.connection().connect(
@@ -180,19 +262,92 @@ private slots:
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
             &listener, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
 
-        pub.integration.publishCaption(QStringLiteral("Kanal D"));
+        playerPane.pane.emitMediaReport(mediaReport("playing"));
         QTRY_COMPARE(listener.changes.size(), 1);
         QCOMPARE(listener.changes[0].value(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Playing"));
         QVERIFY(listener.changes[0].contains(QStringLiteral("Metadata")));
+        QCOMPARE(listener.changes[0].value(QStringLiteral("CanControl")).toBool(), true);
 
-        // The player page completes again and again with the same caption; the
-        // desktop is told only about real changes.
+        // The player page completes again and again with the same caption, the
+        // element reports the same state again: the desktop hears nothing.
         pub.integration.publishCaption(QStringLiteral("Kanal D"));
-        pub.integration.clearNowPlaying();
-        QTRY_COMPARE(listener.changes.size(), 2);
-        QCOMPARE(listener.changes[1].value(QStringLiteral("PlaybackStatus")).toString(),
-                 QStringLiteral("Stopped"));
+        pub.integration.publishCaption(QStringLiteral("Kanal D"));
+        playerPane.pane.emitMediaReport(mediaReport("playing"));
+        playerPane.pane.emitMediaReport(mediaReport("paused"));
+        QTRY_COMPARE(listener.changes.size(), 3);
+        QCOMPARE(listener.changes[1].keys(), QStringList{QStringLiteral("Metadata")});
+        QCOMPARE(listener.changes[2].keys(), QStringList{QStringLiteral("PlaybackStatus")});
+        QCOMPARE(listener.changes[2].value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Paused"));
+
+        playerPane.pane.emitMediaReport(mediaReport("paused", 0.25));
+        QTRY_COMPARE(listener.changes.size(), 4);
+        QCOMPARE(listener.changes[3].keys(), QStringList{QStringLiteral("Volume")});
+        QCOMPARE(listener.changes[3].value(QStringLiteral("Volume")).toDouble(), 0.25);
+        QTest::qWait(200);
+        QCOMPARE(listener.changes.size(), 4);
+    }
+
+    // The transport and the volume reach the element; before anything is
+    // selected, and on a page without an element, they reach nothing.
+    void controlsReachTheElement()
+    {
+        MprisNowPlaying player;
+        QTRY_VERIFY(!player.busName().isEmpty());
+        PlayerPane playerPane(player);
+        BusClient client;
+        const QString service = player.busName();
+        auto can = [&](const char* name) {
+            return client.property(service, kPlayer, QLatin1String(name)).toBool();
+        };
+
+        QVERIFY(!can("CanControl") && !can("CanPlay") && !can("CanPause"));
+        for (const char* method : {"Play", "Pause", "PlayPause", "Stop"})
+            QCOMPARE(client.callPlayer(service, QLatin1String(method)).type(),
+                     QDBusMessage::ReplyMessage);
+        QVERIFY(client.setProperty(service, kPlayer, QStringLiteral("Volume"), 0.5));
+        QVERIFY(playerPane.pane.mediaScripts().isEmpty());
+
+        playerPane.pane.emitMediaReport(mediaReport("paused", 0.8));
+        QVERIFY(can("CanControl") && can("CanPlay") && can("CanPause"));
+        QCOMPARE(client.property(service, kPlayer, QStringLiteral("Volume")).toDouble(), 0.8);
+        for (const char* method : {"Play", "Pause", "PlayPause", "Stop"})
+            client.callPlayer(service, QLatin1String(method));
+        QVERIFY(client.setProperty(service, kPlayer, QStringLiteral("Volume"), 0.3));
+        const QStringList scripts = playerPane.pane.mediaScripts();
+        QCOMPARE(scripts.size(), 5);
+        const char* expected[] = {"'play', 0", "'pause', 0", "'playPause', 0", "'stop', 0",
+                                  "'volume', 0.3"};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(scripts[i].endsWith(QLatin1String("command(") + expected[i] + ')'),
+                     qPrintable(scripts[i]));
+
+        // A muted element is silent whatever its volume says.
+        playerPane.pane.emitMediaReport(mediaReport("paused", 0.8, true));
+        QCOMPARE(client.property(service, kPlayer, QStringLiteral("Volume")).toDouble(), 0.0);
+    }
+
+    void raiseAndQuitRunTheWindowActions()
+    {
+        MprisNowPlaying player;
+        QTRY_VERIFY(!player.busName().isEmpty());
+        BusClient client;
+        const QString service = player.busName();
+        QVERIFY(!client.property(service, kRoot, QStringLiteral("CanRaise")).toBool());
+        int raised = 0;
+        int quit = 0;
+        player.setWindowActions([&] { ++raised; }, [&] { ++quit; });
+        QVERIFY(client.property(service, kRoot, QStringLiteral("CanRaise")).toBool());
+        QVERIFY(client.property(service, kRoot, QStringLiteral("CanQuit")).toBool());
+        auto callRoot = [&](const char* method) {
+            return client.call(QDBusMessage::createMethodCall(
+                service, MprisNowPlaying::objectPath(), kRoot, QLatin1String(method)));
+        };
+        QCOMPARE(callRoot("Raise").type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(raised, 1);
+        QCOMPARE(callRoot("Quit").type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(quit, 1);
     }
 
     // A process of its own reads the same state (what a desktop widget does).
@@ -203,6 +358,8 @@ private slots:
         MprisNowPlaying player;
         QTRY_VERIFY(!player.busName().isEmpty());
         Publisher pub(player);
+        PlayerPane playerPane(player);
+        playerPane.pane.emitMediaReport(mediaReport("playing"));
         pub.integration.publishCaption(QStringLiteral("Show Radyo"));
         const QString out =
             runGdbus({QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
@@ -212,6 +369,7 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("'PlaybackStatus': <'Playing'>")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("'xesam:title': <'Show Radyo'>")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("'xesam:artist': <['Zavrek']>")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("'CanControl': <true>")), qPrintable(out));
     }
 
     void secondCopyTakesAnInstanceName()

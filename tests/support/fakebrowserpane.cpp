@@ -74,3 +74,17 @@ void FakeBrowserPane::emitComplete(const QString& url)
     m_location = url;
     emit navigateComplete2(url);
 }
+
+void FakeBrowserPane::runMediaScript(const QString& source)
+{
+    record(QStringLiteral("media ") + source);
+}
+
+QStringList FakeBrowserPane::mediaScripts() const
+{
+    QStringList scripts;
+    for (const QString& entry : m_log)
+        if (entry.startsWith(QLatin1String("media ")))
+            scripts << entry.mid(6);
+    return scripts;
+}

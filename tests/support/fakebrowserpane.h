@@ -27,6 +27,8 @@ public:
     void zOrder() override;
     QRect geometry() const override { return m_geometry; }
     void setGeometry(const QRect& rect) override { m_geometry = rect; }
+    // Logged as "media <source>".
+    void runMediaScript(const QString& source) override;
 
     // Addresses passed to navigate and navigate2, in order.
     QStringList navigations() const;
@@ -43,6 +45,9 @@ public:
     void emitStatus(const QString& s) { emit statusTextChange(s); }
     void emitComplete(const QString& url);
     void emitError(const QString& url) { emit navigateError(url); }
+    void emitMediaReport(const QString& report) { emit mediaReport(report); }
+    // Scripts passed to runMediaScript, in order.
+    QStringList mediaScripts() const;
 
     QString name;
     QStringList m_log;

@@ -16,13 +16,16 @@
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
 #include "panes/fullscreencontroller.h"
+#include "panes/mediacontroller.h"
 #include "panes/panefallbacks.h"
 #include "panes/playbackcontroller.h"
 #include "panes/qtpanetimer.h"
 #include "panes/tickercontroller.h"
 #include "panes/ui/desktopbrowser.h"
 #include "panes/ui/fullscreenwindow.h"
+#include "panes/ui/mediakeyfilter.h"
 #include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
 
 #include <embeddedserver.h>
 
@@ -47,7 +50,11 @@ ZavrekApp::~ZavrekApp()
     m_popupHost.reset();
     m_newsIcon.reset();
     m_ticker.reset();
+    if (m_mpris)
+        m_mpris->setMediaControl(nullptr);
+    m_mediaKeys.reset();
     m_fullScreen.reset();
+    m_media.reset();
     m_playback.reset();
     m_fallbacks.reset();
     m_chrome.reset();
@@ -136,6 +143,7 @@ bool ZavrekApp::start()
 
     m_controller->load();
     wirePanes();
+    wireMediaControls();
     wireNewsAndOptions();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -227,9 +235,25 @@ void ZavrekApp::wirePanes()
         },
         m_fallbacks.get());
 
+    // The media controls follow the full-screen window's pane while it is open.
+    m_media = std::make_unique<MediaController>(w->pane(PaneId::Player));
+    FullScreenViewFactory windows = FullScreenWindow::factory(m_profile, m_browser.get(), w);
+    auto fullScreenWindows = [this, windows](std::function<void()> closed) -> FullScreenView* {
+        FullScreenView* view = windows([this, closed = std::move(closed)] {
+            if (m_media)
+                m_media->setFullScreenPane(nullptr);
+            closed();
+        });
+        if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
+            m_mediaKeys->addWindow(window);
+            m_mediaKeys->watchPane(window->webPane());
+        }
+        m_media->setFullScreenPane(view->pane());
+        return view;
+    };
     m_fullScreen = std::make_unique<FullScreenController>(
         state.bases, m_playback->selectionHolder(), w->pane(PaneId::Player),
-        FullScreenWindow::factory(m_profile, m_browser.get(), w), m_fallbacks.get());
+        std::move(fullScreenWindows), m_fallbacks.get());
     connect(w->fullScreenButton(), &QPushButton::clicked, m_fullScreen.get(),
             &FullScreenController::enter);
 
@@ -238,6 +262,33 @@ void ZavrekApp::wirePanes()
     connect(w, &MainWindow::tickerLabelClicked, m_ticker.get(), &TickerController::onLabelClick);
     connect(w, &MainWindow::tickerLabelHovered, m_ticker.get(),
             &TickerController::onLabelMouseMove);
+}
+
+void ZavrekApp::wireMediaControls()
+{
+    MainWindow* w = m_window.get();
+    PlaybackController* playback = m_playback.get();
+    m_media->setSelectionProbe(
+        [playback] { return !playback->selectionHolder().text().isEmpty(); });
+
+    m_mediaKeys = std::make_unique<MediaKeyFilter>(m_media.get());
+    m_mediaKeys->addWindow(w);
+    for (int i = 0; i < PaneCount; ++i)
+        m_mediaKeys->watchPane(w->webPane(static_cast<PaneId>(i)));
+
+    m_mpris->setMediaControl(m_media.get());
+    m_mpris->setWindowActions(
+        [w] {
+            if (w->isMinimized())
+                w->showNormal();
+            w->show();
+            w->raise();
+            w->activateWindow();
+        },
+        [this] {
+            if (m_chrome && !m_unloaded)
+                m_chrome->closeProgram();
+        });
 }
 
 void ZavrekApp::wireNewsAndOptions()

@@ -23,6 +23,8 @@ class TickerController;
 class DesktopBrowser;
 class MainController;
 class MainWindow;
+class MediaController;
+class MediaKeyFilter;
 class MessengerIntegration;
 class MprisNowPlaying;
 class QtMessageBoxes;
@@ -58,12 +60,17 @@ public:
     PlaybackController* playback() const { return m_playback.get(); }
     AnnouncementPoller* announcements() const { return m_news.get(); }
     OptionsDialogLauncher* optionsDialog() const { return m_optionsDialog.get(); }
+    // The media element that plays, as the desktop's media controls and the keys
+    // drive it.
+    MediaController* media() const { return m_media.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
     void wireWindow();
     // The page protocol: fallbacks, menu titles and playback, full screen, ticker.
     void wirePanes();
+    // The media controls: the desktop's (MPRIS) and the window keys.
+    void wireMediaControls();
     // Announcements with their icon and popups, and the options dialog.
     void wireNewsAndOptions();
     // The main window is going: every other window goes with it and the desktop's
@@ -87,6 +94,8 @@ private:
     std::unique_ptr<PlaybackController> m_playback;
     std::unique_ptr<FullScreenController> m_fullScreen;
     std::unique_ptr<TickerController> m_ticker;
+    std::unique_ptr<MediaController> m_media;
+    std::unique_ptr<MediaKeyFilter> m_mediaKeys;
     std::unique_ptr<LabelAnnouncementIcon> m_newsIcon;
     std::unique_ptr<LazyPopupHost> m_popupHost;
     std::unique_ptr<AnnouncementPoller> m_news;

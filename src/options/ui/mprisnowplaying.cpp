@@ -2,6 +2,7 @@
 
 #include "options/ui/mprisplayeradaptor.h"
 #include "options/ui/mprisrootadaptor.h"
+#include "panes/mediacontroller.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -43,6 +44,7 @@ MprisNowPlaying::MprisNowPlaying(const QDBusConnection& connection, QObject* par
     m_registered = m_connection.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors);
     if (m_registered)
         requestName(serviceName(), true);
+    m_announced = playerProperties();
 }
 
 MprisNowPlaying::~MprisNowPlaying()
@@ -98,47 +100,149 @@ void MprisNowPlaying::send(Handle window, const NowPlayingRecord& record)
     if (!fields)
         return;
 
-    const bool playing = fields->isPublishing();
-    const QString title = playing ? fields->second : QString();
-    const QString artist = playing ? fields->first.trimmed() : QString();
-    if (playing == m_playing && title == m_title && artist == m_artist)
+    const bool published = fields->isPublishing();
+    const QString title = published ? fields->second : QString();
+    const QString artist = published ? fields->first.trimmed() : QString();
+    if (published == m_published && title == m_title && artist == m_artist)
         return;
-
-    const bool statusChanged = playing != m_playing;
-    if (playing && (title != m_title || !m_playing))
+    if (published && (title != m_title || !m_published))
         ++m_track;
-    m_playing = playing;
+    m_published = published;
     m_title = title;
     m_artist = artist;
+    announceChanges();
+}
 
-    QVariantMap changed;
-    if (statusChanged)
-        changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
-    changed.insert(QStringLiteral("Metadata"), metadata());
-    announce(changed);
+void MprisNowPlaying::setMediaControl(MediaController* media)
+{
+    if (m_media)
+        disconnect(m_media, nullptr, this, nullptr);
+    m_media = media;
+    if (media)
+        connect(media, &MediaController::changed, this, &MprisNowPlaying::announceChanges);
+    announceChanges();
+}
+
+void MprisNowPlaying::setWindowActions(std::function<void()> raise, std::function<void()> quit)
+{
+    m_raise = std::move(raise);
+    m_quit = std::move(quit);
 }
 
 QString MprisNowPlaying::playbackStatus() const
 {
-    return m_playing ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    // Buffering is part of playing for the desktop; an element that ended,
+    // failed or was stopped, and a page without one, play nothing.
+    using S = MediaState::Status;
+    switch (m_media ? m_media->state().status : S::None) {
+    case S::Playing:
+    case S::Waiting:
+        return QStringLiteral("Playing");
+    case S::Paused:
+        return QStringLiteral("Paused");
+    default:
+        return QStringLiteral("Stopped");
+    }
 }
 
 QVariantMap MprisNowPlaying::metadata() const
 {
+    // A programme is there while its page has a media element; what it is
+    // called is told only while the user has publishing on.
     QVariantMap map;
-    if (!m_playing)
+    if (!m_media || !m_media->state().hasElement())
         return map;
     map.insert(QStringLiteral("mpris:trackid"),
-               QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/zavrek/nowplaying/") +
-                                                   QString::number(m_track))));
+               QVariant::fromValue(QDBusObjectPath(
+                   QStringLiteral("/org/zavrek/track/%1_%2").arg(m_media->track()).arg(m_track))));
+    if (!m_published)
+        return map;
     map.insert(QStringLiteral("xesam:title"), m_title);
     if (!m_artist.isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{m_artist});
     return map;
 }
 
-void MprisNowPlaying::announce(const QVariantMap& changed)
+double MprisNowPlaying::volume() const
 {
+    if (!m_media || !m_media->state().hasElement())
+        return 1.0;
+    const MediaState state = m_media->state();
+    return state.muted ? 0.0 : state.volume;
+}
+
+bool MprisNowPlaying::canControl() const
+{
+    return m_media && m_media->canControl();
+}
+
+void MprisNowPlaying::playPause()
+{
+    if (canControl())
+        m_media->playPause();
+}
+
+void MprisNowPlaying::play()
+{
+    if (canControl())
+        m_media->play();
+}
+
+void MprisNowPlaying::pause()
+{
+    if (canControl())
+        m_media->pause();
+}
+
+void MprisNowPlaying::stop()
+{
+    if (canControl())
+        m_media->stop();
+}
+
+void MprisNowPlaying::setVolume(double volume)
+{
+    if (canControl())
+        m_media->setVolume(volume);
+}
+
+void MprisNowPlaying::raise()
+{
+    if (m_raise)
+        m_raise();
+}
+
+void MprisNowPlaying::quit()
+{
+    // After the reply has gone out: the close takes the windows down.
+    if (m_quit)
+        QMetaObject::invokeMethod(
+            this, [this] { m_quit(); }, Qt::QueuedConnection);
+}
+
+QVariantMap MprisNowPlaying::playerProperties() const
+{
+    const bool control = canControl();
+    return {
+        {QStringLiteral("PlaybackStatus"), playbackStatus()},
+        {QStringLiteral("Metadata"), metadata()},
+        {QStringLiteral("Volume"), volume()},
+        {QStringLiteral("CanControl"), control},
+        {QStringLiteral("CanPlay"), control},
+        {QStringLiteral("CanPause"), control},
+    };
+}
+
+void MprisNowPlaying::announceChanges()
+{
+    const QVariantMap now = playerProperties();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (m_announced.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    m_announced = now;
+    if (changed.isEmpty() || !m_registered)
+        return;
     QDBusMessage signal =
         QDBusMessage::createSignal(objectPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));

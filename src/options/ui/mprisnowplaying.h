@@ -4,16 +4,26 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
-// The desktop's now-playing channel stands in for the messenger window on
-// Linux: the program appears as an MPRIS media player on the session bus, and
-// every now-playing record it is handed becomes that player's state. Desktop
-// media widgets then show the programme's caption. Property reads are answered
-// from the state held here and changes go out as signals, so nothing here ever
-// waits on another process. Without a bus there is no window to find and
-// publishing does nothing.
+#include <functional>
+
+class MediaController;
+
+// The program as an MPRIS media player on the session bus: what the desktop's
+// media controls, keyboard media keys and headset buttons talk to.
+//
+// Two sources feed it. The media element of the page that plays
+// (MediaController) gives the playback status and volume and takes the
+// transport commands; the player exists and can be controlled whether or not
+// the user lets the program name the programme. The now-playing records stand in
+// for the messenger window: only while the user has publishing on does the
+// programme's caption reach the metadata. Property reads are answered from the
+// state held here and changes go out as signals, only when a value really
+// changed, so nothing here waits on another process. Without a bus there is no
+// window to find and nothing is published.
 class MprisNowPlaying final : public QObject, public MessengerWindows
 {
     Q_OBJECT
@@ -33,6 +43,12 @@ public:
     Handle findNext(Handle after) override;
     void send(Handle window, const NowPlayingRecord& record) override;
 
+    // The element the transport acts on; may be null (nothing to control).
+    void setMediaControl(MediaController* media);
+    // What Raise and Quit do: bring the main window to the front, run the
+    // orderly close. Until set, the player cannot be raised or quit.
+    void setWindowActions(std::function<void()> raise, std::function<void()> quit);
+
     // True when connected and the player object is on the bus.
     bool isAvailable() const { return m_registered; }
     // The bus name once the bus has granted one, else empty.
@@ -40,19 +56,40 @@ public:
 
     QString playbackStatus() const;
     QVariantMap metadata() const;
+    double volume() const;
+    bool canControl() const;
+    bool canRaise() const { return bool(m_raise); }
+    bool canQuit() const { return bool(m_quit); }
+    // Whether the caption is published now.
+    bool isPublishing() const { return m_published; }
+
+    void playPause();
+    void play();
+    void pause();
+    void stop();
+    void setVolume(double volume);
+    void raise();
+    void quit();
 
 signals:
     void busNameAcquired(const QString& name);
 
 private:
     void requestName(const QString& name, bool fallBackToInstance);
-    void announce(const QVariantMap& changed);
+    // The player's properties as the desktop sees them now.
+    QVariantMap playerProperties() const;
+    // Signals the properties that differ from what was last signalled.
+    void announceChanges();
 
     QDBusConnection m_connection;
     bool m_registered = false;
     QString m_busName;
-    bool m_playing = false;
+    QPointer<MediaController> m_media;
+    std::function<void()> m_raise;
+    std::function<void()> m_quit;
+    bool m_published = false;
     QString m_title;
     QString m_artist;
     quint64 m_track = 0;
+    QVariantMap m_announced;
 };

@@ -16,3 +16,38 @@ QVariantMap MprisPlayerAdaptor::metadata() const
 {
     return m_player->metadata();
 }
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_player->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_player->setVolume(volume);
+}
+
+bool MprisPlayerAdaptor::canControl() const
+{
+    return m_player->canControl();
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    m_player->pause();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    m_player->playPause();
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    m_player->stop();
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    m_player->play();
+}

@@ -7,27 +7,27 @@
 
 class MprisNowPlaying;
 
-// What is playing, read from the now-playing state. The stream plays in the
-// program's own pane, so the transport cannot be controlled from outside; the
-// control methods exist because the interface requires them and do nothing.
+// The transport of the media element that plays, and what it plays. The
+// program's channels are broadcasts: there is no next or previous programme,
+// and nothing is sought.
 class MprisPlayerAdaptor final : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MprisPlayerAdaptor)
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(bool CanGoNext READ cannot)
     Q_PROPERTY(bool CanGoPrevious READ cannot)
-    Q_PROPERTY(bool CanPlay READ cannot)
-    Q_PROPERTY(bool CanPause READ cannot)
+    Q_PROPERTY(bool CanPlay READ canControl)
+    Q_PROPERTY(bool CanPause READ canControl)
     Q_PROPERTY(bool CanSeek READ cannot)
-    Q_PROPERTY(bool CanControl READ cannot)
+    Q_PROPERTY(bool CanControl READ canControl)
 
 public:
     explicit MprisPlayerAdaptor(MprisNowPlaying* player);
@@ -35,17 +35,21 @@ public:
     QString playbackStatus() const;
     QVariantMap metadata() const;
     double rate() const { return 1.0; }
-    double volume() const { return 1.0; }
+    // Only the normal rate exists.
+    void setRate(double rate) { Q_UNUSED(rate); }
+    double volume() const;
+    void setVolume(double volume);
     qlonglong position() const { return 0; }
+    bool canControl() const;
     bool cannot() const { return false; }
 
 public slots:
     void Next() {}
     void Previous() {}
-    void Pause() {}
-    void PlayPause() {}
-    void Stop() {}
-    void Play() {}
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Play();
     void Seek(qlonglong offset) { Q_UNUSED(offset); }
     void SetPosition(const QDBusObjectPath& trackId, qlonglong position)
     {

@@ -5,8 +5,8 @@
 
 class MprisNowPlaying;
 
-// The player's identity on the bus. The program cannot be raised or quit from
-// outside and plays no addresses given to it.
+// The player's identity on the bus. Raise brings the main window to the front
+// and Quit closes the program the orderly way; it plays no addresses given to it.
 class MprisRootAdaptor final : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -22,14 +22,17 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor
 public:
     explicit MprisRootAdaptor(MprisNowPlaying* player);
 
-    bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canQuit() const;
+    bool canRaise() const;
     bool hasTrackList() const { return false; }
     QString identity() const;
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
 public slots:
-    void Raise() {}
-    void Quit() {}
+    void Raise();
+    void Quit();
+
+private:
+    MprisNowPlaying* m_player;
 };

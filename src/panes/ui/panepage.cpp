@@ -1,5 +1,6 @@
 #include "panes/ui/panepage.h"
 
+#include "panes/ui/mediascript.h"
 #include "panes/ui/newwindowcatcher.h"
 
 #include <QColor>
@@ -25,6 +26,10 @@ PanePage::PanePage(QWebEngineProfile* profile, ExternalBrowser* browser, QObject
 void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                         const QString&)
 {
+    if (const QString& media = MediaScript::reportPrefix(); message.startsWith(media)) {
+        emit mediaReport(message.mid(media.size()));
+        return;
+    }
     if (!message.startsWith(kPrefix) || message.size() <= kPrefix.size())
         return;
     const QChar kind = message.at(kPrefix.size());

@@ -17,6 +17,8 @@ public:
 signals:
     void pageStatusText(const QString& text);
     void pageTitle(const QString& text);
+    // A report of the media-control script, without its prefix.
+    void mediaReport(const QString& report);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,

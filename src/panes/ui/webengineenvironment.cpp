@@ -1,5 +1,7 @@
 #include "panes/ui/webengineenvironment.h"
 
+#include "panes/ui/mediascript.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QWebEngineProfile>
@@ -68,5 +70,6 @@ QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFol
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
     g_profile->scripts()->insert(script);
+    MediaScript::install(g_profile);
     return g_profile;
 }

@@ -1,5 +1,6 @@
 #include "panes/ui/webenginepane.h"
 
+#include "panes/ui/mediascript.h"
 #include "panes/ui/panepage.h"
 
 #include <QLoggingCategory>
@@ -36,6 +37,7 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browse
     connect(m_page, &PanePage::pageStatusText, this, &BrowserPane::statusTextChange);
     connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::statusTextChange);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::onLoadingChanged);
+    connect(m_page, &PanePage::mediaReport, this, &BrowserPane::mediaReport);
 
     if (lcPanes().isDebugEnabled()) {
         connect(this, &BrowserPane::titleChange, this, [name](const QString& t) {
@@ -159,4 +161,10 @@ void WebEnginePane::setScrollBarsShown(bool shown)
 {
     if (m_view)
         m_view->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
+}
+
+void WebEnginePane::runMediaScript(const QString& source)
+{
+    if (m_view)
+        m_page->runJavaScript(source, MediaScript::worldId());
 }

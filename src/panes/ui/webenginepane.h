@@ -34,6 +34,7 @@ public:
     void zOrder() override;
     QRect geometry() const override;
     void setGeometry(const QRect& rect) override;
+    void runMediaScript(const QString& source) override;
 
     QWebEngineView* view() const { return m_view; }
     // Whether the page may show its scroll bars (the frames cut them off anyway).

@@ -1,0 +1,388 @@
+// The desktop's media controls and the window keys against the whole program:
+// the real web engine on the embedded reference server, the program's player on
+// a session bus of this test's own, driven with playerctl, Debian's MPRIS client
+// (the same interface the desktop's media widgets, media keys and headset
+// buttons use).
+#include "app/maincontroller.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/zavrekapp.h"
+#include "panes/mediacontroller.h"
+#include "panes/ui/fullscreenwindow.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+#include "support/privatesessionbus.h"
+#include "support/webpanewaiting.h"
+
+#include <embeddedserver.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+const QString kMedia = QStringLiteral("document.querySelector('video,audio')");
+
+struct ToolResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a client tool while the program keeps answering on this thread.
+ToolResult runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    ToolResult r;
+    if (!p.waitForStarted(5000))
+        return r;
+    if (!waitFor([&] { return p.state() == QProcess::NotRunning; }, 15000))
+        p.kill();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return r;
+}
+
+ToolResult playerctl(const QStringList& args)
+{
+    return runTool(QStringLiteral("playerctl"),
+                   QStringList{QStringLiteral("--player=zavrek")} + args);
+}
+
+QString status()
+{
+    return playerctl({QStringLiteral("status")}).out;
+}
+
+QString visible(QString text)
+{
+    for (QChar c : {QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060)})
+        text.remove(c);
+    return text;
+}
+
+FullScreenWindow* fullScreenWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FullScreenWindow*>(w); f && f->isVisible())
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMediaControlsE2e final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ZavrekApp> m_app;
+    MainWindow* m_window = nullptr;
+
+    WebEnginePane* pane(PaneId id) const { return m_window->webPane(id); }
+    WebEnginePane* player() const { return pane(PaneId::Player); }
+
+    double mediaNumber(WebEnginePane* p, const QString& property)
+    {
+        return runJs(p, QStringLiteral("(function(){var m=%1;return m?m.%2:-1;})()")
+                            .arg(kMedia, property))
+            .toDouble();
+    }
+    bool mediaFlag(WebEnginePane* p, const QString& property)
+    {
+        return runJs(p, QStringLiteral("(function(){var m=%1;return !!(m&&m.%2);})()")
+                            .arg(kMedia, property))
+            .toBool();
+    }
+    // The element's clock moves on.
+    bool advances(WebEnginePane* p)
+    {
+        const double before = mediaNumber(p, QStringLiteral("currentTime"));
+        return waitFor([&] { return mediaNumber(p, QStringLiteral("currentTime")) > before + 0.3; },
+                       15000);
+    }
+
+    void clickChannel(const QString& id)
+    {
+        const QString script =
+            QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
+                           "if(!b)return false;b.click();return true;})()")
+                .arg(id);
+        QVERIFY2(runJs(pane(PaneId::Menu), script).toBool(), qPrintable("no channel " + id));
+    }
+    void playChannel(const QString& id)
+    {
+        clickChannel(id);
+        QVERIFY(waitFor([&] { return player()->locationUrl().contains("url="); }, 20000));
+        QVERIFY(waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000));
+    }
+
+    // Sends a key to whatever has the focus in `window`, as the keyboard would.
+    void pressKey(QWidget* window, Qt::Key key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window)
+            target = window;
+        QTest::keyClick(target, key);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
+        QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
+                 "playerctl is not installed (scripts/setup.sh installs it)");
+        QVERIFY(m_home.isValid());
+        ZavrekApp::Options options;
+        options.home = m_home.path();
+        m_app = std::make_unique<ZavrekApp>(options);
+        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+        m_window = m_app->mainWindow();
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Menu), "document.querySelectorAll('.ch').length")
+                           .toInt() >= 2;
+            },
+            30000));
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    // Listed before anything is chosen; nothing to control yet, and asking does
+    // no harm.
+    void beforeAChannelNothingPlays()
+    {
+        QVERIFY(waitFor([] { return status() == "Stopped"; }, 10000));
+        QCOMPARE(playerctl({"metadata", "title"}).out, QString());
+        playerctl({"play"});
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+    }
+
+    // Publishing is off (the default): the player is controlled all the same,
+    // and nothing names the programme.
+    void aPickedChannelPlaysAndIsNotNamed()
+    {
+        QCOMPARE(m_app->controller()->state().showNowPlaying, QStringLiteral("0"));
+        playChannel("zavrek.studio");
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+        const ToolResult all = playerctl({"metadata"});
+        QVERIFY2(!visible(all.out).contains("Stüdyo"), qPrintable(all.out));
+        QCOMPARE(playerctl({"metadata", "title"}).out, QString());
+    }
+
+    void pauseStopsTheClockAndPlayResumesIt()
+    {
+        QCOMPARE(playerctl({"pause"}).exitCode, 0);
+        QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
+        QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
+        const double stoppedAt = mediaNumber(player(), "currentTime");
+        QTest::qWait(1500);
+        QCOMPARE(mediaNumber(player(), "currentTime"), stoppedAt);
+
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QVERIFY(advances(player()));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+
+        QCOMPARE(playerctl({"play-pause"}).exitCode, 0);
+        QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
+        QCOMPARE(playerctl({"play-pause"}).exitCode, 0);
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+
+        QCOMPARE(playerctl({"stop"}).exitCode, 0);
+        QVERIFY(waitFor([] { return status() == "Stopped"; }, 10000));
+        QVERIFY(mediaFlag(player(), "paused"));
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QVERIFY(advances(player()));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+    }
+
+    void volumeSetsTheElement()
+    {
+        QCOMPARE(playerctl({"volume", "0.3"}).exitCode, 0);
+        QVERIFY(waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.3) < 1e-6; }, 10000));
+        QVERIFY(waitFor([] { return playerctl({"volume"}).out.toDouble() == 0.3; }, 10000));
+        // The page changes it itself: the desktop learns that as well.
+        runJs(player(), kMedia + ".volume = 0.6");
+        QVERIFY(waitFor([] { return playerctl({"volume"}).out.toDouble() == 0.6; }, 10000));
+        runJs(player(), kMedia + ".volume = 0.3");
+    }
+
+    void publishingNamesTheProgramme()
+    {
+        m_app->controller()->state().showNowPlaying = QStringLiteral("1");
+        playChannel("zavrek.ezgi");
+        QVERIFY(waitFor(
+            [&] { return visible(m_window->nowPlayingLabel()->text()) == "Radyo Ezgi"; }, 20000));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+        QVERIFY(waitFor(
+            [] {
+                return visible(playerctl({"metadata", "title"}).out) == "Radyo Ezgi";
+            },
+            10000));
+        QCOMPARE(playerctl({"metadata", "artist"}).out, QStringLiteral("Zavrek"));
+    }
+
+    void keysInTheMainWindow()
+    {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // The focus in the menu page, which scrolls on Space and the arrows.
+        pane(PaneId::Menu)->view()->setFocus();
+        QVERIFY(waitFor(
+            [&] {
+                return QApplication::focusWidget() &&
+                       QApplication::focusWidget()->window() == m_window;
+            },
+            5000));
+        const int scrollBefore = runJs(pane(PaneId::Menu), "window.scrollY").toInt();
+        runJs(player(), kMedia + ".volume = 0.5");
+        runJs(player(), kMedia + ".muted = false");
+
+        pressKey(m_window, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
+        pressKey(m_window, Qt::Key_Space);
+        QVERIFY(advances(player()));
+
+        pressKey(m_window, Qt::Key_M);
+        QVERIFY(waitFor([&] { return mediaFlag(player(), "muted"); }, 10000));
+        QVERIFY(waitFor([] { return playerctl({"volume"}).out.toDouble() == 0.0; }, 10000));
+        pressKey(m_window, Qt::Key_M);
+        QVERIFY(waitFor([&] { return !mediaFlag(player(), "muted"); }, 10000));
+
+        pressKey(m_window, Qt::Key_Down);
+        QVERIFY(
+            waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.45) < 1e-6; }, 10000));
+        pressKey(m_window, Qt::Key_Up);
+        pressKey(m_window, Qt::Key_Up);
+        QVERIFY(
+            waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.55) < 1e-6; }, 10000));
+        QCOMPARE(runJs(pane(PaneId::Menu), "window.scrollY").toInt(), scrollBefore);
+
+        // On a button of the window Space plays or pauses instead of pressing it.
+        m_window->optionsButton()->setFocus();
+        QSignalSpy clicked(m_window->optionsButton(), &QPushButton::clicked);
+        pressKey(m_window, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
+        QCOMPARE(clicked.size(), 0);
+        pressKey(m_window, Qt::Key_Space);
+        QVERIFY(advances(player()));
+    }
+
+    // Typing into a text field of a page keeps its keys.
+    void aTextFieldOfAPageKeepsTheKeys()
+    {
+        WebEnginePane* menu = pane(PaneId::Menu);
+        runJs(menu, "(function(){var i=document.createElement('input');i.id='zvtest';"
+                    "document.body.prepend(i);})()");
+        menu->view()->setFocus();
+        runJs(menu, "document.getElementById('zvtest').focus()");
+        QVERIFY(waitFor(
+            [&] { return runJs(menu, "document.activeElement.id").toString() == "zvtest"; }, 5000));
+        QTest::qWait(300); // the focus report travels like any other
+        pressKey(m_window, Qt::Key_Space);
+        pressKey(m_window, Qt::Key_M);
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(menu, "document.getElementById('zvtest').value").toString() == " m";
+            },
+            5000));
+        QVERIFY(!mediaFlag(player(), "paused"));
+        QVERIFY(!mediaFlag(player(), "muted"));
+
+        runJs(menu, "document.getElementById('zvtest').remove()");
+        QTest::qWait(300);
+        pressKey(m_window, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
+        pressKey(m_window, Qt::Key_Space);
+        QVERIFY(advances(player()));
+    }
+
+    void fullScreenIsControlledWhileOpen()
+    {
+        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
+        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
+        FullScreenWindow* full = fullScreenWindow();
+        WebEnginePane* fullPane = full->webPane();
+        QVERIFY(waitFor([&] { return mediaNumber(fullPane, "currentTime") > 0.2; }, 30000));
+        QCOMPARE(m_app->media()->target(), static_cast<BrowserPane*>(fullPane));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+        QVERIFY(QTest::qWaitForWindowActive(full));
+
+        pressKey(full, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return mediaFlag(fullPane, "paused"); }, 10000));
+        QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QVERIFY(advances(fullPane));
+        const double volume = mediaNumber(fullPane, "volume");
+        pressKey(full, Qt::Key_Down);
+        QVERIFY(waitFor(
+            [&] { return qAbs(mediaNumber(fullPane, "volume") - (volume - 0.05)) < 1e-6; }, 10000));
+        QCOMPARE(playerctl({"volume", "0.2"}).exitCode, 0);
+        QVERIFY(waitFor([&] { return qAbs(mediaNumber(fullPane, "volume") - 0.2) < 1e-6; }, 10000));
+
+        QTest::keyClick(full, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
+        QCOMPARE(m_app->media()->target(), static_cast<BrowserPane*>(player()));
+        QVERIFY(waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+    }
+
+    // The server's error page has no media element.
+    void aPageWithoutMediaReportsStoppedAndIgnoresCommands()
+    {
+        QStringList pageErrors;
+        player()->navigate(m_app->embeddedServer()->baseUrl() + "/hata450x350.asp");
+        QVERIFY(
+            waitFor([&] { return player()->locationUrl().endsWith("/hata450x350.asp"); }, 10000));
+        QVERIFY(waitFor([] { return status() == "Stopped"; }, 10000));
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QCOMPARE(playerctl({"volume", "0.1"}).exitCode, 0);
+        pressKey(m_window, Qt::Key_Space);
+        QTest::qWait(500);
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+        QCOMPARE(playerctl({"metadata", "title"}).out, QString());
+    }
+
+    void raiseAndQuit()
+    {
+        const QString gdbusBase =
+            QStringLiteral("call --session --dest org.mpris.MediaPlayer2.zavrek --object-path "
+                           "/org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.");
+        auto* other = new QWidget;
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        other->show();
+        other->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(other));
+        QCOMPARE(runTool("gdbus", (gdbusBase + "Raise").split(' ')).exitCode, 0);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        other->close();
+
+        QCOMPARE(runTool("gdbus", (gdbusBase + "Quit").split(' ')).exitCode, 0);
+        QVERIFY(waitFor([&] { return !m_window->isVisible(); }, 10000));
+        QVERIFY(m_app->controller()->state().closing);
+    }
+
+    void cleanupTestCase() { m_app.reset(); }
+};
+
+int main(int argc, char** argv)
+{
+    // Before the application object: it may open the session bus already.
+    PrivateSessionBus bus;
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestMediaControlsE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_media_controls_e2e.moc"

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -21,6 +22,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zavrek"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zavrek Media Center"));
     QApplication::setApplicationVersion(QStringLiteral(ZAVREK_VERSION));
+    // The installed zavrek.desktop: Wayland compositors match the window to it, and
+    // the window carries the same icon the menu shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zavrek"));
+    Q_INIT_RESOURCE(appicon);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/zavrek-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

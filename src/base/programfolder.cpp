@@ -28,12 +28,20 @@ QString ProgramFolder::bundledDataPath()
     const QString env = qEnvironmentVariable("ZAVREK_DATA_DIR");
     if (!env.isEmpty())
         return env;
-    // An installed program finds its data beside itself; a build runs from the tree.
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QLatin1String("/../share/zavrek");
+    if (!QCoreApplication::instance())
+        return QStringLiteral(ZAVREK_DATA_DIR);
+    // An installed program finds its data beside itself, wherever its prefix was moved
+    // to; only a program started from the build folder reads the source tree, so an
+    // installed copy never depends on a checkout that happens to be around.
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QString installed = QDir::cleanPath(binDir + QLatin1String("/../share/zavrek"));
     if (QFileInfo::exists(installed + QLatin1String("/skin")))
-        return QDir::cleanPath(installed);
-    return QStringLiteral(ZAVREK_DATA_DIR);
+        return installed;
+    const QString buildDir = QFileInfo(QStringLiteral(ZAVREK_BUILD_DIR)).canonicalFilePath();
+    if (!buildDir.isEmpty() &&
+        (binDir == buildDir || binDir.startsWith(buildDir + QLatin1Char('/'))))
+        return QStringLiteral(ZAVREK_DATA_DIR);
+    return installed;
 }
 
 QString ProgramFolder::filePath(const QString& name) const

@@ -186,6 +186,9 @@ private slots:
 
         QCOMPARE(client.property(service, kRoot, QStringLiteral("Identity")).toString(),
                  QStringLiteral("Zavrek Media Center"));
+        // Media controls find the icon through the installed desktop file of this name.
+        QCOMPARE(client.property(service, kRoot, QStringLiteral("DesktopEntry")).toString(),
+                 QStringLiteral("zavrek"));
         QCOMPARE(status(), QStringLiteral("Stopped"));
         QVERIFY(client.metadata(service).isEmpty());
 

@@ -7,10 +7,11 @@
 // saturation, with white and grey highlights. The theme arrows are not recoloured
 // and are therefore neutral grey, on a grey pill of the background.
 
-#include "imaging/cdibsection.h"
-#include "imaging/cdibsectionregion.h"
+#include "imaging/pixelbuffer.h"
+#include "imaging/shaperegion.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QTextStream>
 
@@ -445,6 +447,84 @@ int draw(const QString& dir)
     return ok ? 0 : 1;
 }
 
+// The application icon: the logo's disc with its play sign, on a transparent square.
+// Small sizes leave out the gloss and draw a thicker rim so the sign stays legible.
+QImage drawIcon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    const QPointF c(32, 32);
+    const double radius = 29;
+    QRadialGradient disc(c + QPointF(-9, -12), radius * 1.6);
+    disc.setColorAt(0, blue(0.75, 0.78));
+    disc.setColorAt(0.55, blue(0.70, 0.50));
+    disc.setColorAt(1, blue(0.75, 0.26));
+    const double rim = size <= 24 ? 4.0 : size <= 48 ? 3.0 : 2.4;
+    p.setPen(QPen(white(0.9), rim));
+    p.setBrush(disc);
+    p.drawEllipse(c, radius - rim / 2, radius - rim / 2);
+    if (size > 24) {
+        QLinearGradient gloss(c.x(), c.y() - radius, c.x(), c.y());
+        gloss.setColorAt(0, white(0.55));
+        gloss.setColorAt(1, white(0.0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gloss);
+        p.drawEllipse(QRectF(c.x() - radius + 7, c.y() - radius + 4, 2 * radius - 14, radius));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({c + QPointF(-9, -14), c + QPointF(15, 0), c + QPointF(-9, 14)}));
+    p.end();
+    return img;
+}
+
+// The same drawing as SVG for the scalable icon, written out by hand so the tool
+// needs no SVG module.
+QString iconSvg()
+{
+    auto hex = [](const QColor& col) { return col.name(QColor::HexRgb); };
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" "
+               "viewBox=\"0 0 64 64\">\n"
+               "  <defs>\n"
+               "    <radialGradient id=\"disc\" gradientUnits=\"userSpaceOnUse\" cx=\"23\" "
+               "cy=\"20\" r=\"46.4\">\n"
+               "      <stop offset=\"0\" stop-color=\"%1\"/>\n"
+               "      <stop offset=\"0.55\" stop-color=\"%2\"/>\n"
+               "      <stop offset=\"1\" stop-color=\"%3\"/>\n"
+               "    </radialGradient>\n"
+               "    <linearGradient id=\"gloss\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" "
+               "y1=\"3\" x2=\"0\" y2=\"32\">\n"
+               "      <stop offset=\"0\" stop-color=\"#ffffff\" stop-opacity=\"0.55\"/>\n"
+               "      <stop offset=\"1\" stop-color=\"#ffffff\" stop-opacity=\"0\"/>\n"
+               "    </linearGradient>\n"
+               "  </defs>\n"
+               "  <circle cx=\"32\" cy=\"32\" r=\"27.8\" fill=\"url(#disc)\" stroke=\"#ffffff\" "
+               "stroke-opacity=\"0.9\" stroke-width=\"2.4\"/>\n"
+               "  <ellipse cx=\"32\" cy=\"21.5\" rx=\"22\" ry=\"14.5\" fill=\"url(#gloss)\"/>\n"
+               "  <path d=\"M23 18 L47 32 L23 46 Z\" fill=\"#ffffff\"/>\n"
+               "</svg>\n")
+        .arg(hex(blue(0.75, 0.78)), hex(blue(0.70, 0.50)), hex(blue(0.75, 0.26)));
+}
+
+int icons(const QString& dir)
+{
+    bool ok = true;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(dir).arg(size);
+        QDir().mkpath(folder);
+        ok = ok && save(drawIcon(size), folder, QStringLiteral("zavrek"));
+    }
+    QDir().mkpath(dir + QStringLiteral("/scalable/apps"));
+    QFile svg(dir + QStringLiteral("/scalable/apps/zavrek.svg"));
+    ok = ok && svg.open(QIODevice::WriteOnly) && svg.write(iconSvg().toUtf8()) > 0;
+    return ok ? 0 : 1;
+}
+
 // The window outline cut from the GIF must be exactly the drawn mask, and no pixel
 // just inside it may be so dark that it shows as a black halo.
 int verify(const QString& skinDir, const QString& maskPath)
@@ -455,10 +535,10 @@ int verify(const QString& skinDir, const QString& maskPath)
         std::fprintf(stderr, "back.gif or mask missing or of the wrong size\n");
         return 1;
     }
-    cDIBSection dib;
-    dib.CreateFromPicture(back);
-    cDIBSectionRegion region;
-    region.Create(dib, 0);
+    PixelBuffer dib;
+    dib.createFromPicture(back);
+    ShapeRegion region;
+    region.create(dib, 0);
     int wrong = 0, nearBlack = 0, inside = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -529,9 +609,11 @@ int main(int argc, char** argv)
         return draw(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("preview"))
         return preview(args[2], args[3]);
+    if (args.size() == 3 && args[1] == QLatin1String("icons"))
+        return icons(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("verify"))
         return verify(args[2], args[3]);
-    std::fprintf(
-        stderr, "usage: skingen draw OUTDIR | verify SKINDIR MASK.png | preview SKINDIR OUT.png\n");
+    std::fprintf(stderr, "usage: skingen draw OUTDIR | icons HICOLORDIR | verify SKINDIR MASK.png "
+                         "| preview SKINDIR OUT.png\n");
     return 2;
 }

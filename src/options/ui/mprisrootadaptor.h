@@ -16,6 +16,7 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanRaise READ canRaise)
     Q_PROPERTY(bool HasTrackList READ hasTrackList)
     Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 
@@ -26,6 +27,8 @@ public:
     bool canRaise() const;
     bool hasTrackList() const { return false; }
     QString identity() const;
+    // The installed zavrek.desktop, whose icon the desktop's media controls show.
+    QString desktopEntry() const { return QStringLiteral("zavrek"); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 

@@ -50,12 +50,18 @@ int main(int argc, char** argv)
     const QCommandLineOption video(QStringLiteral("video-server"),
                                    QStringLiteral("Base address of the video server."),
                                    QStringLiteral("URL"));
-    parser.addOptions({home, content, ticker, video});
+    const QCommandLineOption render(
+        QStringLiteral("render"),
+        QStringLiteral("How panes are drawn: software, gpu or auto (default: zavrek.conf "
+                       "render=, then auto, which asks OpenGL whether it has a real GPU)."),
+        QStringLiteral("PATH"));
+    parser.addOptions({home, content, ticker, video, render});
     parser.process(app);
 
     ZavrekApp::Options options;
     options.home = parser.value(home);
     options.cli = {parser.value(content), parser.value(ticker), parser.value(video)};
+    options.render = parser.value(render);
 
     ZavrekApp zavrek(options);
     if (!zavrek.start()) {

@@ -21,6 +21,11 @@ QHash<QString, QString> parseConf(const QString& text)
 }
 } // namespace
 
+QString ServerConfig::confValue(const QString& confText, const QString& key)
+{
+    return parseConf(confText).value(key);
+}
+
 std::optional<QString> ServerConfig::normaliseBase(const QString& text)
 {
     const QString trimmed = text.trimmed();

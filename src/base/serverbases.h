@@ -40,4 +40,7 @@ public:
     // An absolute http or https address with a host; returns it without trailing
     // slashes, or std::nullopt when it is not one.
     static std::optional<QString> normaliseBase(const QString& text);
+
+    // The value of `key` in zavrek.conf text, empty when it is not there.
+    static QString confValue(const QString& confText, const QString& key);
 };

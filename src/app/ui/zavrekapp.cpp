@@ -24,6 +24,7 @@
 #include "panes/ui/desktopbrowser.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
+#include "panes/ui/openglprobe.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 
@@ -32,9 +33,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+
+Q_LOGGING_CATEGORY(lcRender, "zavrek.render", QtInfoMsg)
 
 ZavrekApp::ZavrekApp(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -95,6 +99,34 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
     return true;
 }
 
+bool ZavrekApp::chooseRenderPath()
+{
+    // The command line wins over zavrek.conf.
+    QString asked = m_options.render;
+    QString source = QStringLiteral("--render");
+    if (asked.isEmpty()) {
+        const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
+        asked = ServerConfig::confValue(conf ? QString::fromUtf8(*conf) : QString(),
+                                        RenderPath::confKey());
+        source = QStringLiteral("zavrek.conf render=");
+    }
+    const auto request = RenderPath::parseRequest(asked);
+    if (!request) {
+        m_error = tr("%1: \"%2\" is not one of software, gpu, auto").arg(source, asked);
+        return false;
+    }
+    std::optional<QString> renderer;
+    if (*request == RenderPath::Request::Automatic)
+        renderer = OpenGlProbe::rendererString();
+    m_renderPath = RenderPath::choose(*request, renderer);
+    if (*request != RenderPath::Request::Automatic)
+        m_renderPath.reason += QStringLiteral(" (%1)").arg(source);
+    WebEngineEnvironment::useRenderPath(m_renderPath.kind);
+    qCInfo(lcRender).noquote() << "rendering path:" << RenderPath::name(m_renderPath.kind) << "-"
+                               << m_renderPath.reason;
+    return true;
+}
+
 bool ZavrekApp::start()
 {
     m_folder = std::make_unique<ProgramFolder>(ProgramFolder::resolvePath(m_options.home));
@@ -102,6 +134,8 @@ bool ZavrekApp::start()
         m_error = tr("The program folder %1 cannot be created.").arg(m_folder->path());
         return false;
     }
+    if (!chooseRenderPath())
+        return false;
     ServerBases bases;
     if (!resolveServers(bases))
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/programfolder.h"
 #include "base/serverbases.h"
+#include "panes/renderpath.h"
 
 #include <QObject>
 #include <QString>
@@ -43,6 +44,8 @@ public:
     {
         QString home;
         ServerBases cli;
+        // --render: "software", "gpu", "auto" or empty (zavrek.conf decides).
+        QString render;
     };
 
     explicit ZavrekApp(Options options, QObject* parent = nullptr);
@@ -52,6 +55,8 @@ public:
     // leaves a message for the user in errorText().
     bool start();
     QString errorText() const { return m_error; }
+    // The rendering path start() chose, with the reason the log gave.
+    RenderPath::Choice renderPath() const { return m_renderPath; }
 
     MainWindow* mainWindow() const { return m_window.get(); }
     MainController* controller() const { return m_controller.get(); }
@@ -66,6 +71,8 @@ public:
 
 private:
     bool resolveServers(ServerBases& bases);
+    // Picks how panes are drawn, before the first web profile or view exists.
+    bool chooseRenderPath();
     void wireWindow();
     // The page protocol: fallbacks, menu titles and playback, full screen, ticker.
     void wirePanes();
@@ -79,6 +86,7 @@ private:
 
     Options m_options;
     QString m_error;
+    RenderPath::Choice m_renderPath;
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<zavrek::server::EmbeddedServer> m_server;
     std::unique_ptr<DesktopBrowser> m_browser;

@@ -48,6 +48,21 @@ void WebEngineEnvironment::prepareProcess()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+void WebEngineEnvironment::useRenderPath(RenderPath::Kind kind)
+{
+    if (kind != RenderPath::Kind::Software)
+        return;
+    // Chromium composites its frames in software and hands the panes images; Qt
+    // Quick, which shows them, draws with the raster engine, so a pane's frame
+    // updates its own rectangle of the window instead of recomposing all of it
+    // through a software OpenGL rasteriser. A setting the user made by hand stays.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
 QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFolder, QObject* owner)
 {
     if (g_profile)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panes/renderpath.h"
+
 #include <QString>
 
 class QWebEngineProfile;
@@ -9,6 +11,11 @@ namespace WebEngineEnvironment {
 // Must run before the application object exists: engine switches that only take
 // effect at start-up (sandbox, process model, media session).
 void prepareProcess();
+
+// Sets the engine and Qt Quick up for the rendering path. Runs after the application
+// object exists (the OpenGL probe needs it) and before the first profile or view:
+// both read these switches once, when the first of them is made.
+void useRenderPath(RenderPath::Kind kind);
 
 // The one profile every pane shares, kept under the program folder, with the
 // status/title script installed. Created on first use, owned by `owner`.

@@ -473,7 +473,8 @@ body.full #msg .t{font-size:24px}
   }
   el.addEventListener('waiting', onWaiting);
   el.addEventListener('stalled', onWaiting);
-  el.addEventListener('durationchange', function(){ if (!hls) live(el.duration === Infinity); });
+  // An endless stream stays live when a dropped connection gives it an end.
+  el.addEventListener('durationchange', function(){ if (!hls && el.duration === Infinity) live(true); });
   el.addEventListener('timeupdate', function(){
     if (el.currentTime !== lastTime) {
       lastTime = el.currentTime; lastProgress = Date.now();

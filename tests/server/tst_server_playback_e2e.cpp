@@ -174,7 +174,8 @@ private slots:
                      m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.canli")));
         QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            runJs(*m_player, QStringLiteral("document.body.classList.contains('onair') && document.body.offsetWidth > 300 && "
+            runJs(*m_player, QStringLiteral("document.body.classList.contains('onair') && "
+                                            "document.body.offsetWidth > 300 && "
                                             "getComputedStyle(document.getElementById('livebadge'))"
                                             ".display !== 'none'"))
                 .toBool(),

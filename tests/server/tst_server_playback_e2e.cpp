@@ -108,11 +108,14 @@ private slots:
             "vp9:window.MediaSource?MediaSource.isTypeSupported('video/mp4; "
             "codecs=\"vp09.00.10.08, "
             "opus\"'):false,"
-            "hls:v.canPlayType('application/vnd.apple.mpegurl')};return JSON.stringify(t);})()");
+            "ts:v.canPlayType('video/mp2t'),hls:v.canPlayType('application/vnd.apple.mpegurl')};"
+            "return JSON.stringify(t);})()");
         const QString answer = runJs(*m_player, probe).toString();
         qInfo("engine media support: %s", qPrintable(answer));
         QVERIFY2(answer.contains(QLatin1String("\"mse\":true")), qPrintable(answer));
         QVERIFY2(!answer.contains(QLatin1String("\"mp4\":\"\"")), qPrintable(answer));
+        // What the README says does not play.
+        QVERIFY2(answer.contains(QLatin1String("\"ts\":\"\"")), qPrintable(answer));
     }
 
     void channelPlays_data()

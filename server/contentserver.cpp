@@ -5,13 +5,18 @@
 #include "pages.h"
 #include "playlist.h"
 #include "protocol.h"
+#include "relay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -193,6 +198,10 @@ struct ContentServer::Impl
     bool serveFile(const QString& root, const QString& rawRelative, const httplib::Request& req,
                    httplib::Response& res);
     bool serveLivePlaylist(const QString& loopFile, httplib::Response& res);
+    void serveRelay(const httplib::Request& req, httplib::Response& res);
+    // What the player page opens for a channel.
+    QString streamAddress(const Channel& channel) const;
+    Relay relay;
     bool serveEndlessRadio(const QString& sourceFile, const QString& relative,
                            httplib::Response& res);
     std::atomic<bool> stopping{false};
@@ -446,6 +455,140 @@ bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QSt
     return true;
 }
 
+QString ContentServer::Impl::streamAddress(const Channel& channel) const
+{
+    const bool own = !channel.url.contains(QLatin1String("://"));
+    if (own || (channel.userAgent.isEmpty() && channel.referrer.isEmpty()))
+        return publicAddress(channel.url);
+    return relay.address(channel.id, QUrl(channel.url));
+}
+
+namespace {
+
+// A reply of the relay's fetch, waited for on this worker thread's own event loop.
+struct RelayFetch
+{
+    std::unique_ptr<QNetworkAccessManager> network;
+    QNetworkReply* reply = nullptr;
+
+    bool waitFor(int ms, bool headersOnly)
+    {
+        if (reply->isFinished() ||
+            (headersOnly && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()))
+            return true;
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply,
+                         headersOnly ? &QNetworkReply::metaDataChanged : &QNetworkReply::readyRead,
+                         &loop, &QEventLoop::quit);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return reply->isFinished() || reply->bytesAvailable() > 0 ||
+               (headersOnly &&
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    }
+};
+
+} // namespace
+
+void ContentServer::Impl::serveRelay(const httplib::Request& req, httplib::Response& res)
+{
+    auto refuse = [&](int status, const char* why) {
+        res.status = status;
+        res.set_content(why, "text/plain");
+    };
+    const QString id = param(req, "c");
+    const QString target = param(req, "u");
+    if (!relay.verify(id, target, param(req, "s")))
+        return refuse(403, "Not an address of this server");
+    Channel channel;
+    bool found = false;
+    for (const auto& ch : playlist.channels()) {
+        if (ch.id == id) {
+            channel = ch;
+            found = true;
+        }
+    }
+    if (!found)
+        return refuse(404, "No such channel");
+
+    auto fetch = std::make_shared<RelayFetch>();
+    fetch->network = std::make_unique<QNetworkAccessManager>();
+    QUrl url(target, QUrl::StrictMode);
+    // Redirects are followed here, each checked like the first address.
+    for (int hop = 0;; ++hop) {
+        if (hop > 5)
+            return refuse(502, "Too many redirects");
+        if (!Relay::mayConnect(channel, url)) {
+            log(QStringLiteral("relay for %1: refused %2").arg(id, url.host().left(100)));
+            return refuse(403, "Address not allowed");
+        }
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(15000);
+        if (!channel.userAgent.isEmpty())
+            request.setHeader(QNetworkRequest::UserAgentHeader, channel.userAgent);
+        if (!channel.referrer.isEmpty())
+            request.setRawHeader("Referer", channel.referrer.toUtf8());
+        if (fetch->reply)
+            fetch->reply->deleteLater();
+        fetch->reply = fetch->network->get(request);
+        if (!fetch->waitFor(15000, true))
+            return refuse(504, "The stream's host does not answer");
+        const int status =
+            fetch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400 && fetch->reply->hasRawHeader("Location")) {
+            url = url.resolved(QUrl::fromEncoded(fetch->reply->rawHeader("Location")));
+            continue;
+        }
+        if (status < 200 || status >= 300)
+            return refuse(status >= 400 && status < 600 ? status : 502, "Upstream error");
+        break;
+    }
+
+    const QString type = fetch->reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (type.contains(QLatin1String("mpegurl"), Qt::CaseInsensitive) ||
+        url.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive)) {
+        // A playlist: whole, then every address in it through the relay as well.
+        QByteArray text;
+        while (!fetch->reply->isFinished() && text.size() < 4 * 1024 * 1024) {
+            if (!fetch->waitFor(15000, false))
+                return refuse(504, "The stream's host stopped answering");
+            text += fetch->reply->readAll();
+        }
+        text += fetch->reply->readAll();
+        const QUrl base = fetch->reply->url();
+        res.set_content(toStd(relay.rewritePlaylist(QString::fromUtf8(text), base, id)),
+                        "application/vnd.apple.mpegurl");
+        return;
+    }
+    res.set_chunked_content_provider(
+        toStd(type.isEmpty() ? QStringLiteral("application/octet-stream") : type.left(200)),
+        [this, fetch](size_t, httplib::DataSink& sink) {
+            if (stopping.load())
+                return false;
+            if (fetch->reply->bytesAvailable() == 0) {
+                if (fetch->reply->isFinished()) {
+                    sink.done();
+                    return true;
+                }
+                if (!fetch->waitFor(15000, false))
+                    return false;
+                if (fetch->reply->bytesAvailable() == 0) {
+                    if (fetch->reply->isFinished())
+                        sink.done();
+                    return fetch->reply->isFinished();
+                }
+            }
+            const QByteArray data = fetch->reply->read(64 * 1024);
+            return sink.write(data.constData(), size_t(data.size()));
+        });
+}
+
 void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response& res)
 {
     const QString target = fromStd(req.target);
@@ -456,6 +599,10 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     if (rawPath.startsWith(QLatin1String("/data/"))) {
         if (!serveFile(options.dataDir, rawPath.mid(6), req, res))
             sendHtml(res, pages::notFound(), 404);
+        return;
+    }
+    if (rawPath == QLatin1String("/relay")) {
+        serveRelay(req, res);
         return;
     }
     if (rawPath.startsWith(QLatin1String("/vendor/"))) {
@@ -505,7 +652,7 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
                 res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_kanal=%1; Path=/; "
                                                                   "SameSite=Lax; HttpOnly")
                                                        .arg(id)));
-                sendHtml(res, pages::player(&ch, publicAddress(ch.url), publicAddress(ch.logo), id,
+                sendHtml(res, pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
                                             cookieLang, full));
                 return;
             }

@@ -260,8 +260,22 @@ body.on.video #stage:hover .caption{opacity:1}
  animation:spin 1s linear infinite}
 #msg.fail .spin{display:none}
 @keyframes spin{to{transform:rotate(360deg)}}
-#unmute{position:absolute;right:10px;bottom:10px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
+#unmute{position:absolute;right:10px;bottom:50px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
  font-size:12px;display:none}
+#buffering{position:absolute;right:12px;top:12px;display:none;align-items:center;gap:8px;padding:5px 10px;
+ border-radius:14px;background:rgba(0,0,0,.6);font-size:12px}
+#buffering .spin{width:16px;height:16px;border-width:2px}
+body.buffering #buffering{display:flex}
+#bar{position:absolute;left:0;right:0;bottom:0;display:flex;align-items:center;gap:10px;padding:8px 12px;
+ background:linear-gradient(0deg,rgba(0,0,0,.75),rgba(0,0,0,0));opacity:0;transition:opacity .3s}
+#stage:hover #bar,body.audio #bar,body:focus-within #bar,body.paused #bar{opacity:1}
+#bar button{width:28px;height:28px;border-radius:50%;display:grid;place-items:center;background:rgba(255,255,255,.12);
+ font-size:13px;text-align:center}
+#bar button:hover{background:rgba(255,255,255,.25)}
+#volume{width:90px;accent-color:#7fa7ff}
+#livebadge{display:none;margin-left:auto;padding:2px 7px;border-radius:4px;background:#e53935;font-size:10px;
+ font-weight:800;letter-spacing:1px}
+body.onair #livebadge{display:block}
 body.full .caption{font-size:16px;left:20px;top:20px}
 body.full #msg .t{font-size:24px}
 )CSS";
@@ -280,60 +294,79 @@ body.full #msg .t{font-size:24px}
         return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body);
     }
 
-    const bool audio = channel->kind == StreamKind::Audio;
+    // The radio card for every radio, an HLS one too; the media element plays behind it.
+    const bool audio = channel->radio || channel->kind == StreamKind::Audio;
     const bool hls = channel->kind == StreamKind::Hls;
+    const bool probe = channel->kind == StreamKind::Probe;
     QString media;
     if (audio) {
         const QString logo =
             logoUrl.isEmpty()
                 ? htmlEscape(initials(channel->name))
                 : QStringLiteral("<img alt=\"\" src=\"%1\">").arg(htmlEscape(logoUrl));
-        media =
-            QStringLiteral("<div class=\"radio\"><div class=\"logo\">%1</div>"
-                           "<div class=\"title\">%2</div><div class=\"bars\"><i></i><i></i><i>"
-                           "</i><i></i><i></i><i></i><i></i></div></div>"
-                           "<audio id=\"media\" autoplay preload=\"auto\"%3></audio>")
-                .arg(logo, htmlEscape(channel->name), hls ? QString() : QStringLiteral(" loop"));
+        media = QStringLiteral("<div class=\"radio\"><div class=\"logo\">%1</div>"
+                               "<div class=\"title\">%2</div><div class=\"bars\"><i></i><i></i><i>"
+                               "</i><i></i><i></i><i></i><i></i></div></div>"
+                               "<audio id=\"media\" preload=\"auto\"></audio>")
+                    .arg(logo, htmlEscape(channel->name));
     } else {
-        media =
-            QStringLiteral("<video id=\"media\" autoplay playsinline preload=\"auto\"%1></video>")
-                .arg(hls ? QString() : QStringLiteral(" loop"));
+        media = QStringLiteral("<video id=\"media\" playsinline preload=\"auto\"></video>");
     }
 
     const QString config =
-        QStringLiteral("{url:%1,kind:%2,texts:{loading:%3,failed:%4,retry:%5,nohls:%6,unmute:%7}}")
+        QStringLiteral("{url:%1,kind:%2,texts:{loading:%3,failed:%4,retry:%5,unsupported:%6,"
+                       "unsupportedWhy:%7,buffering:%8}}")
             .arg(jsString(streamUrl),
                  jsString(hls     ? QStringLiteral("hls")
+                          : probe ? QStringLiteral("probe")
                           : audio ? QStringLiteral("audio")
                                   : QStringLiteral("video")),
                  jsString(tr(lang, "Yayın açılıyor…", "Opening the stream…")),
                  jsString(tr(lang, "Yayına şu anda ulaşılamıyor", "The stream cannot be reached")),
                  jsString(tr(lang, "%s saniye sonra yeniden denenecek (deneme %n).",
                              "Trying again in %s seconds (attempt %n).")),
-                 jsString(tr(lang, "Bu yayın türü bu oynatıcıda açılamıyor.",
-                             "This kind of stream cannot be played here.")),
-                 jsString(tr(lang, "Sesi açmak için tıklayın", "Click for sound")));
+                 jsString(tr(lang, "Biçim desteklenmiyor", "Format not supported")),
+                 jsString(tr(lang, "Bu yayının biçimi bu oynatıcıda açılamıyor.",
+                             "This stream's format cannot be played here.")),
+                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")));
 
     const QString script = QStringLiteral(R"JS(<script>
 (function(){
   var cfg = %1;
   var el = document.getElementById('media');
+  var body = document.body;
   var box = document.getElementById('msg'), boxT = box.querySelector('.t'), boxS = box.querySelector('.s');
   var unmute = document.getElementById('unmute');
-  var hls = null, attempt = 0, retryTimer = null, countdown = null, lastTime = -1, lastProgress = Date.now();
+  var playBtn = document.getElementById('playpause'), muteBtn = document.getElementById('mute');
+  var volume = document.getElementById('volume');
+  var hls = null, attempt = 0, retryTimer = null, countdown = null;
+  var lastTime = -1, lastProgress = Date.now(), startedAt = Date.now();
+  var mediaErrors = 0, everPlayed = false, userPaused = false, wasWaiting = false, kind = cfg.kind;
+  // Seconds without progress before a playing stream counts as dropped, and
+  // before a stream that never started counts as failed.
+  var STALL_MS = 8000, START_MS = 15000;
   // State for anyone who looks from outside (and for tests driving the page).
-  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '' };
+  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0 };
 
+  function set(name) { state.state = name; }
   function show(title, sub, failed) {
     boxT.textContent = title; boxS.textContent = sub || '';
     box.classList.toggle('fail', !!failed); box.classList.remove('hidden');
+  }
+  function buffering(on) {
+    state.buffering = on; body.classList.toggle('buffering', on);
+  }
+  function live(on) {
+    state.live = on; body.classList.toggle('onair', on);
   }
   function cleanup() {
     if (hls) { try { hls.destroy(); } catch (e) {} hls = null; }
     el.removeAttribute('src');
     try { el.load(); } catch (e) {}
+    buffering(false);
   }
   function play() {
+    if (userPaused) return;
     var p = el.play();
     if (p && p.catch) p.catch(function(e){
       if (e && e.name === 'NotAllowedError') {
@@ -342,61 +375,203 @@ body.full #msg .t{font-size:24px}
       }
     });
   }
-  // Retries back off: 2, 4, 8, 16, then every 30 seconds, forever; a stream that
-  // comes back is picked up without the user doing anything.
+  // Said once, no retry: the same stream will not decode on the next attempt.
+  function unsupported(reason) {
+    if (retryTimer) { clearTimeout(retryTimer); clearInterval(countdown); retryTimer = null; }
+    cleanup();
+    set('unsupported'); state.error = String(reason);
+    body.classList.remove('on');
+    show(cfg.texts.unsupported, cfg.texts.unsupportedWhy, true);
+  }
+  // Retries back off 1, 2, 4, then every 8 seconds, forever: a dropped stream
+  // costs its origin no more than a request every few seconds, and one that
+  // comes back plays again within seconds, without a click.
   function fail(reason) {
-    if (retryTimer) return;
+    if (retryTimer || state.state === 'unsupported') return;
     cleanup();
     attempt++;
-    state.state = 'retrying'; state.attempts = attempt; state.error = String(reason);
-    document.body.classList.remove('on');
-    var left = Math.min(30, Math.pow(2, Math.min(attempt, 5)));
+    set('retrying'); state.attempts = attempt; state.error = String(reason);
+    body.classList.remove('on');
+    var left = Math.min(8, Math.pow(2, attempt - 1));
     var text = function(){ return cfg.texts.retry.replace('%s', left).replace('%n', attempt); };
     show(cfg.texts.failed, text(), true);
     countdown = setInterval(function(){ if (left > 1) { left--; boxS.textContent = text(); } }, 1000);
-    retryTimer = setTimeout(function(){ retryTimer = null; clearInterval(countdown); start(); }, left * 1000);
+    retryTimer = setTimeout(function(){ retryTimer = null; clearInterval(countdown); state.restarts++; start(); }, left * 1000);
   }
-  function start() {
-    state.state = 'loading';
-    show(cfg.texts.loading, '', false);
-    lastProgress = Date.now();
-    if (cfg.kind === 'hls') {
-      if (window.Hls && window.Hls.isSupported()) {
-        hls = new window.Hls({ enableWorker: true, manifestLoadingMaxRetry: 2, levelLoadingMaxRetry: 2, fragLoadingMaxRetry: 3 });
-        hls.on(window.Hls.Events.ERROR, function(ev, data){ if (data && data.fatal) fail('hls:' + data.type + ':' + data.details); });
-        hls.on(window.Hls.Events.MANIFEST_PARSED, play);
-        hls.loadSource(cfg.url);
-        hls.attachMedia(el);
-      } else if (el.canPlayType('application/vnd.apple.mpegurl')) {
-        el.src = cfg.url; play();
-      } else {
-        state.state = 'unsupported';
-        show(cfg.texts.failed, cfg.texts.nohls, true);
+  // hls.js recovery as its documentation describes: a media error is first
+  // recovered in place, then once more after swapping the audio codec; a third,
+  // and every fatal network error after hls.js's own retries, restarts it all.
+  function startHls() {
+    var policy = function(ttfb, load, retries) {
+      return { default: { maxTimeToFirstByteMs: ttfb, maxLoadTimeMs: load,
+        timeoutRetry: { maxNumRetry: 1, retryDelayMs: 500, maxRetryDelayMs: 2000 },
+        errorRetry: { maxNumRetry: retries, retryDelayMs: 1000, maxRetryDelayMs: 4000 } } };
+    };
+    hls = new window.Hls({ enableWorker: true, liveSyncDurationCount: 3, liveMaxLatencyDurationCount: 8,
+      manifestLoadPolicy: policy(5000, 8000, 1), playlistLoadPolicy: policy(5000, 8000, 2),
+      fragLoadPolicy: policy(6000, 10000, 2) });
+    var recovered = 0;
+    hls.on(window.Hls.Events.ERROR, function(ev, data){
+      if (!data) return;
+      if (data.details === 'manifestIncompatibleCodecsError') { unsupported('hls:' + data.details); return; }
+      if (!data.fatal) return;
+      if (data.type === window.Hls.ErrorTypes.MEDIA_ERROR && recovered < 2) {
+        if (recovered === 1) hls.swapAudioCodec();
+        recovered++;
+        hls.recoverMediaError();
+        return;
       }
+      fail('hls:' + data.type + ':' + data.details);
+    });
+    hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
+    hls.on(window.Hls.Events.MANIFEST_PARSED, play);
+    hls.loadSource(cfg.url);
+    hls.attachMedia(el);
+  }
+  function startWith(k) {
+    kind = k;
+    if (k === 'hls') {
+      if (window.Hls && window.Hls.isSupported()) startHls();
+      else if (el.canPlayType('application/vnd.apple.mpegurl')) { el.src = cfg.url; play(); }
+      else unsupported('no hls');
     } else {
       el.src = cfg.url; play();
     }
   }
-  el.addEventListener('playing', function(){ attempt = 0; state.state = 'playing'; box.classList.add('hidden'); document.body.classList.add('on'); });
-  el.addEventListener('timeupdate', function(){
-    if (el.currentTime !== lastTime) { lastTime = el.currentTime; lastProgress = Date.now(); }
+  // An address without a telling extension: its content type decides.
+  function probeKind(done) {
+    var ctl = window.AbortController ? new AbortController() : null;
+    fetch(cfg.url, { cache: 'no-store', signal: ctl ? ctl.signal : undefined }).then(function(r){
+      var t = (r.headers.get('content-type') || '').toLowerCase();
+      if (ctl) ctl.abort();
+      if (!r.ok) { done(null, 'http ' + r.status); return; }
+      done(t.indexOf('mpegurl') >= 0 ? 'hls' : 'video');
+    }).catch(function(){ done(/\.m3u8?($|\?)/i.test(cfg.url) ? 'hls' : 'video'); });
+  }
+  function start() {
+    set('loading');
+    show(cfg.texts.loading, '', false);
+    lastProgress = startedAt = Date.now(); lastTime = -1; wasWaiting = false;
+    if (cfg.kind === 'probe' && !everPlayed) {
+      probeKind(function(k, why){ if (state.state !== 'loading') return; if (k) startWith(k); else fail(why); });
+    } else {
+      startWith(kind === 'probe' ? 'video' : kind);
+    }
+  }
+
+  el.addEventListener('playing', function(){
+    attempt = 0; mediaErrors = 0; everPlayed = true;
+    set('playing'); buffering(false); box.classList.add('hidden'); body.classList.add('on');
+    // Back from a stall on a live stream: to the live edge, not minutes behind.
+    if (wasWaiting && hls && state.live && hls.liveSyncPosition && el.currentTime < hls.liveSyncPosition - 6)
+      el.currentTime = hls.liveSyncPosition;
+    wasWaiting = false;
   });
-  el.addEventListener('error', function(){ if (!hls && el.getAttribute('src')) fail('media:' + (el.error ? el.error.code : '?')); });
-  // A finished recording starts over, so a sample or VOD channel behaves like a live one.
-  el.addEventListener('ended', function(){ try { el.currentTime = 0; } catch (e) {} play(); });
-  unmute.addEventListener('click', function(){ el.muted = false; unmute.style.display = 'none'; });
-  // A stream that stops delivering while it should play counts as failed.
+  function onWaiting() {
+    if (state.state !== 'playing' && state.state !== 'buffering') return;
+    set('buffering'); buffering(true); wasWaiting = true;
+  }
+  el.addEventListener('waiting', onWaiting);
+  el.addEventListener('stalled', onWaiting);
+  // An endless stream stays live when a dropped connection gives it an end.
+  el.addEventListener('durationchange', function(){ if (!hls && el.duration === Infinity) live(true); });
+  el.addEventListener('timeupdate', function(){
+    if (el.currentTime !== lastTime) {
+      lastTime = el.currentTime; lastProgress = Date.now();
+      if (state.state === 'buffering') { set('playing'); buffering(false); }
+    }
+  });
+  el.addEventListener('error', function(){
+    if (hls || !el.getAttribute('src')) return;
+    var code = el.error ? el.error.code : 0;
+    // Code 4 also stands for an address that failed to load; a stream that never
+    // played and whose address answers fine really is of a format we cannot play.
+    if (code === 4 && !everPlayed) {
+      fetch(el.getAttribute('src'), { method: 'HEAD', cache: 'no-store' }).then(function(r){
+        if (r.ok) unsupported('media:4'); else fail('media:4 http ' + r.status);
+      }).catch(function(){ fail('media:' + code); });
+      cleanup(); set('loading');
+      return;
+    }
+    fail('media:' + code);
+  });
+  el.addEventListener('ended', function(){
+    // A recording starts over, so a sample or VOD channel behaves like a live one;
+    // a live stream that ends has dropped.
+    if (state.live || hls) { fail('ended'); return; }
+    try { el.currentTime = 0; } catch (e) {}
+    play();
+  });
+  el.addEventListener('pause', function(){ body.classList.add('paused'); playBtn.textContent = '\u25B6'; });
+  el.addEventListener('play', function(){ body.classList.remove('paused'); playBtn.textContent = '\u275A\u275A'; });
+
+  // Watchdog: a start that takes too long and a stream that stops moving both
+  // count as failed.
   setInterval(function(){
-    if (state.state === 'playing' && !el.paused && Date.now() - lastProgress > 20000) fail('stalled');
-  }, 5000);
+    if (userPaused) return;
+    var now = Date.now();
+    if (state.state === 'loading' && now - startedAt > START_MS) fail('timeout');
+    else if ((state.state === 'playing' || state.state === 'buffering') && now - lastProgress > STALL_MS) fail('stalled');
+  }, 1000);
+
+  // Controls: play/pause, mute, volume (remembered across channels), keys.
+  function setVolume(v) {
+    v = Math.max(0, Math.min(1, Math.round(v * 100) / 100));
+    el.volume = v; volume.value = v;
+    try { localStorage.setItem('zavrek.volume', String(v)); } catch (e) {}
+  }
+  function setMuted(m) {
+    el.muted = m; muteBtn.textContent = m ? '\u2715' : '\u266A';
+    if (!m) unmute.style.display = 'none';
+    try { localStorage.setItem('zavrek.muted', m ? '1' : '0'); } catch (e) {}
+  }
+  function togglePlay() {
+    if (el.paused) {
+      userPaused = false;
+      if (state.live && hls && hls.liveSyncPosition) el.currentTime = hls.liveSyncPosition;
+      if (state.state === 'playing' || state.state === 'buffering') play(); else if (!retryTimer) start();
+    } else {
+      userPaused = true; el.pause();
+    }
+  }
+  try {
+    var saved = parseFloat(localStorage.getItem('zavrek.volume'));
+    if (!isNaN(saved)) setVolume(saved);
+    if (localStorage.getItem('zavrek.muted') === '1') setMuted(true);
+  } catch (e) {}
+  playBtn.addEventListener('click', togglePlay);
+  muteBtn.addEventListener('click', function(){ setMuted(!el.muted); });
+  volume.addEventListener('input', function(){ setVolume(parseFloat(volume.value)); if (el.muted) setMuted(false); });
+  unmute.addEventListener('click', function(){ setMuted(false); });
+  document.addEventListener('keydown', function(e){
+    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === ' ' || e.code === 'Space') { if (e.target !== playBtn) togglePlay(); }
+    else if (e.key === 'm' || e.key === 'M') setMuted(!el.muted);
+    else if (e.key === 'ArrowUp') setVolume(el.volume + 0.1);
+    else if (e.key === 'ArrowDown') setVolume(el.volume - 0.1);
+    else return;
+    e.preventDefault();
+  });
   start();
 })();
 </script>)JS")
                                .arg(config);
 
+    const QString bar =
+        QStringLiteral(
+            "<div id=\"bar\"><button id=\"playpause\" type=\"button\" title=\"%1\">"
+            "\u275A\u275A</button><button id=\"mute\" type=\"button\" title=\"%2\">"
+            "\u266A</button><input id=\"volume\" type=\"range\" min=\"0\" max=\"1\" "
+            "step=\"0.05\" value=\"1\" title=\"%3\"><span id=\"livebadge\">%4</span>"
+            "</div><div id=\"buffering\"><div class=\"spin\"></div><span>%5</span></div>")
+            .arg(tr(lang, "Oynat / duraklat (Boşluk)", "Play / pause (Space)"),
+                 tr(lang, "Ses kapat / aç (M)", "Mute (M)"),
+                 tr(lang, "Ses düzeyi (Yukarı / Aşağı)", "Volume (Up / Down)"),
+                 tr(lang, "CANLI", "LIVE"), tr(lang, "Arabelleğe alınıyor…", "Buffering…"));
+    // One multi-argument arg() call: a name holding "%1" stays as it is.
     const QString body =
         QStringLiteral("<body class=\"%1\"><div id=\"stage\">%2<div class=\"caption\"><span "
-                       "class=\"live\"></span><span>%3</span></div><div id=\"msg\"><div "
+                       "class=\"live\"></span><span>%3</span></div>%7<div id=\"msg\"><div "
                        "class=\"spin\"></div><div class=\"t\"></div><div class=\"s\"></div></div>"
                        "<button id=\"unmute\" type=\"button\">%4</button></div>%5%6</body>")
             .arg(QStringLiteral("%1 %2").arg(audio ? QStringLiteral("audio")
@@ -404,8 +579,9 @@ body.full #msg .t{font-size:24px}
                                              fullScreen ? QStringLiteral("full") : QString()),
                  media, htmlEscape(channel->name),
                  tr(lang, "Sesi açmak için tıklayın", "Click for sound"),
-                 hls ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>") : QString(),
-                 script);
+                 hls || probe ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>")
+                              : QString(),
+                 script, bar);
     return page(QStringLiteral("Zavrek - ") + channel->name, lang, QString::fromUtf8(css), body);
 }
 

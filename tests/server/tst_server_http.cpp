@@ -8,15 +8,19 @@
 #include "panes/fullscreencontroller.h"
 #include "playlist.h"
 #include "protocol.h"
+#include "relay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace zavrek::server;
 
@@ -37,6 +41,80 @@ void writeFile(const QString& path, const QByteArray& content)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
 }
+
+// A stream host of the test's own, on its own thread (the test's requests block
+// the main thread): an HLS playlist, a segment and a redirect to a private host;
+// it keeps the user agent and referrer of every request.
+class StreamHost final : public QThread
+{
+public:
+    ~StreamHost() override
+    {
+        quit();
+        wait();
+    }
+    quint16 port() const { return m_port.load(); }
+    QStringList seen() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_seen;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                QByteArray head;
+                while (!head.contains("\r\n\r\n") && s->waitForReadyRead(3000))
+                    head += s->readAll();
+                const QByteArray path = head.split(' ').value(1);
+                QByteArray ua, referer;
+                for (const QByteArray& line : head.split('\n')) {
+                    if (line.toLower().startsWith("user-agent:"))
+                        ua = line.mid(11).trimmed();
+                    if (line.toLower().startsWith("referer:"))
+                        referer = line.mid(8).trimmed();
+                }
+                {
+                    QMutexLocker lock(&m_mutex);
+                    m_seen << QString::fromUtf8(path + ' ' + ua + ' ' + referer);
+                }
+                QByteArray answer;
+                if (path == "/live/index.m3u8") {
+                    const QByteArray body =
+                        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-KEY:METHOD=AES-128,URI=\"k."
+                        "bin\"\n"
+                        "#EXTINF:2,\nseg1.ts\n#EXTINF:2,\nhttp://10.1.2.3/seg2.ts\n";
+                    answer = "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+                             "Content-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                } else if (path == "/live/seg1.ts") {
+                    answer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nContent-Length: "
+                             "8\r\n\r\nSEGMENT1";
+                } else if (path == "/live/away") {
+                    answer = "HTTP/1.1 302 Found\r\nLocation: http://192.168.1.1/x\r\n"
+                             "Content-Length: 0\r\n\r\n";
+                } else {
+                    answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                }
+                s->write(answer);
+                s->waitForBytesWritten(3000);
+                s->disconnectFromHost();
+                s->deleteLater();
+            }
+        });
+        m_port = server.serverPort();
+        exec();
+    }
+
+private:
+    std::atomic<quint16> m_port{0};
+    mutable QMutex m_mutex;
+    QStringList m_seen;
+};
 
 } // namespace
 
@@ -403,6 +481,98 @@ private slots:
         // Past the end of the file it starts over at the first frame.
         QVERIFY(data.indexOf(QByteArray::fromHex("fffb50c4"), end + 8) > 0);
         s.abort();
+    }
+
+    // A channel that needs its own user agent and referrer plays through the
+    // relay, which opens only addresses the server handed out.
+    void relayFetchesWithTheChannelsHeaders()
+    {
+        StreamHost host;
+        host.start();
+        QTRY_VERIFY(host.port() != 0);
+        const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(host.port());
+        const QByteArray before = [this] {
+            QFile f(m_playlist);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const auto restore = qScopeGuard([&] { writeFile(m_playlist, before); });
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"relayed\",Relayed\n"
+                              "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
+                              "#EXTVLCOPT:http-referrer=https://ref.example/\n" +
+                                  origin + "/live/index.m3u8\n");
+        const Reply page = get("/wmp_player2.asp?url=relayed");
+        QCOMPARE(page.status, 200);
+        const QRegularExpression urlRe(QStringLiteral("url:\"([^\"]*)\""));
+        const QString address = urlRe.match(page.text())
+                                    .captured(1)
+                                    .replace(QLatin1String("\\u0026"), QLatin1String("&"));
+        QVERIFY2(address.startsWith(QLatin1String("/relay?c=relayed&u=")), qPrintable(address));
+
+        const Reply playlist = get(address.toUtf8());
+        QCOMPARE(playlist.status, 200);
+        QVERIFY(host.seen().contains("/live/index.m3u8 ZavrekTest/1.0 https://ref.example/"));
+        const QStringList lines = QString::fromUtf8(playlist.body).split(u'\n');
+        QStringList relayed;
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(QLatin1String("://")), qPrintable(line)); // nothing direct
+            if (line.startsWith(QLatin1String("/relay?")))
+                relayed << line;
+        }
+        QCOMPARE(relayed.size(), 2);
+        QVERIFY(playlist.text().contains(QLatin1String("URI=\"/relay?c=relayed&u=")));
+        // A segment through the relay, with the same headers.
+        const Reply segment = get(relayed[0].toUtf8());
+        QCOMPARE(segment.status, 200);
+        QCOMPARE(segment.headers.value("content-type"), QByteArray("video/mp2t"));
+        QVERIFY(segment.body.contains("\r\nSEGMENT1\r\n")); // one chunk
+        QVERIFY(host.seen().contains("/live/seg1.ts ZavrekTest/1.0 https://ref.example/"));
+        // The playlist names 127.0.0.1 for the channel, not 10.1.2.3: that
+        // address is signed but still not opened.
+        QCOMPARE(get(relayed[1].toUtf8()).status, 403);
+        // Addresses a page makes up, or alters, are refused without a request.
+        const int asked = host.seen().size();
+        QString forged = relayed[0];
+        forged[forged.size() - 1] = forged.endsWith(u'0') ? u'1' : u'0';
+        QCOMPARE(get(forged.toUtf8()).status, 403);
+        QCOMPARE(
+            get("/relay?c=relayed&u=" + QUrl::toPercentEncoding(origin + "/live/seg1.ts") + "&s=00")
+                .status,
+            403);
+        QCOMPARE(host.seen().size(), asked);
+    }
+
+    void relayTargets_data()
+    {
+        QTest::addColumn<QString>("playlistUrl");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("named private host") << "http://192.168.1.5/a.m3u8"
+                                            << "http://192.168.1.5/b.ts" << true;
+        QTest::newRow("other private host") << "http://192.168.1.5/a.m3u8"
+                                            << "http://192.168.1.6/b.ts" << false;
+        QTest::newRow("loopback") << "https://tv.example/a.m3u8"
+                                  << "http://127.0.0.1:8080/x" << false;
+        QTest::newRow("mapped loopback") << "https://tv.example/a.m3u8"
+                                         << "http://[::ffff:127.0.0.1]/x" << false;
+        QTest::newRow("link local") << "https://tv.example/a.m3u8"
+                                    << "http://169.254.169.254/latest" << false;
+        QTest::newRow("ten net") << "https://tv.example/a.m3u8"
+                                 << "http://10.0.0.1/x" << false;
+        QTest::newRow("ipv6 unique local") << "https://tv.example/a.m3u8"
+                                           << "http://[fd00::1]/x" << false;
+        QTest::newRow("public") << "https://tv.example/a.m3u8"
+                                << "http://93.184.216.34/x" << true;
+        QTest::newRow("file scheme") << "https://tv.example/a.m3u8"
+                                     << "file:///etc/passwd" << false;
+    }
+    void relayTargets()
+    {
+        QFETCH(QString, playlistUrl);
+        QFETCH(QString, target);
+        QFETCH(bool, allowed);
+        Channel ch;
+        ch.url = playlistUrl;
+        QCOMPARE(Relay::mayConnect(ch, QUrl(target)), allowed);
     }
 
     void announcementsFollowTheFile()

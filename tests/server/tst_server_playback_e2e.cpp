@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -51,6 +52,7 @@ class TestServerPlaybackE2e : public QObject
     Q_OBJECT
 
 private:
+    QTemporaryDir m_tmp;
     EmbeddedServer m_server;
     // One engine page per pane, reused by every row: starting pages is the slow part.
     std::unique_ptr<QWebEngineView> m_menu;
@@ -59,11 +61,24 @@ private:
 private slots:
     void initTestCase()
     {
-        const auto options = ServerOptions::defaults();
+        auto options = ServerOptions::defaults();
         if (!QFileInfo::exists(options.dataDir + QStringLiteral("/media/canli/loop.m3u8")))
             QSKIP("sample media missing: run server/tools/make_sample_media.sh");
         if (!QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")))
             QSKIP("hls.js missing: run npm install");
+        // The bundled list, and two channels of the test's own: an HLS radio and a
+        // "stream" the engine cannot decode (a picture).
+        QFile bundled(options.playlistFile);
+        QVERIFY(bundled.open(QIODevice::ReadOnly));
+        QVERIFY(m_tmp.isValid());
+        QFile list(m_tmp.filePath(QStringLiteral("channels.m3u")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(bundled.readAll());
+        list.write("#EXTINF:-1 tvg-id=\"hls.radyo\" radio=\"true\",HLS Radyo\n"
+                   "media/canli/live.m3u8\n"
+                   "#EXTINF:-1 tvg-id=\"bozuk\",Bozuk\nmedia/logo-hls.png\n");
+        list.close();
+        options.playlistFile = list.fileName();
         QVERIFY(m_server.start(options));
         m_menu = std::make_unique<QWebEngineView>();
         m_menu->setGeometry(490, 10, 295, 353);
@@ -93,11 +108,14 @@ private slots:
             "vp9:window.MediaSource?MediaSource.isTypeSupported('video/mp4; "
             "codecs=\"vp09.00.10.08, "
             "opus\"'):false,"
-            "hls:v.canPlayType('application/vnd.apple.mpegurl')};return JSON.stringify(t);})()");
+            "ts:v.canPlayType('video/mp2t'),hls:v.canPlayType('application/vnd.apple.mpegurl')};"
+            "return JSON.stringify(t);})()");
         const QString answer = runJs(*m_player, probe).toString();
         qInfo("engine media support: %s", qPrintable(answer));
         QVERIFY2(answer.contains(QLatin1String("\"mse\":true")), qPrintable(answer));
         QVERIFY2(!answer.contains(QLatin1String("\"mp4\":\"\"")), qPrintable(answer));
+        // What the README says does not play.
+        QVERIFY2(answer.contains(QLatin1String("\"ts\":\"\"")), qPrintable(answer));
     }
 
     void channelPlays_data()
@@ -142,6 +160,92 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runJs(player, time).toDouble() > first + seconds,
                                  int(seconds * 1000) + 10000);
         QCOMPARE(runJs(player, state).toString(), QStringLiteral("playing"));
+    }
+
+    QString playerState()
+    {
+        return runJs(*m_player, QStringLiteral("window.zavrekPlayer.state")).toString();
+    }
+    QVariant media(const QString& property)
+    {
+        return runJs(*m_player, QStringLiteral("document.getElementById('media').") + property);
+    }
+
+    void liveChannelShowsLiveBadge()
+    {
+        QVERIFY(load(*m_player,
+                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.canli")));
+        QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runJs(*m_player, QStringLiteral("document.body.classList.contains('onair') && "
+                                            "document.body.offsetWidth > 300 && "
+                                            "getComputedStyle(document.getElementById('livebadge'))"
+                                            ".display !== 'none'"))
+                .toBool(),
+            5000);
+        QVERIFY(!runJs(*m_player, QStringLiteral("!!document.querySelector('.radio')")).toBool());
+    }
+
+    void hlsRadioShowsTheRadioCard()
+    {
+        QVERIFY(
+            load(*m_player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=hls.radyo")));
+        QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
+        const QString card =
+            runJs(*m_player, QStringLiteral("document.getElementById('media').tagName + ' ' + "
+                                            "document.querySelector('.radio').offsetWidth"))
+                .toString();
+        QVERIFY2(card.startsWith(QLatin1String("AUDIO ")) && card.mid(6).toInt() > 300,
+                 qPrintable(card));
+    }
+
+    // Keys reach the page while the pane has focus; the volume follows the user
+    // to the next channel.
+    void keysAndRememberedVolume()
+    {
+        QVERIFY(load(*m_player,
+                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.klip")));
+        QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
+        runJs(*m_player, QStringLiteral("localStorage.removeItem('zavrek.volume');"
+                                        "document.getElementById('media').volume = 1"));
+        m_player->setFocus();
+        QWidget* keys = m_player->focusProxy() ? m_player->focusProxy() : m_player.get();
+        QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(keys, Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(media(QStringLiteral("volume")).toDouble() - 0.8) < 0.01,
+                                 3000);
+        QTest::keyClick(keys, Qt::Key_M);
+        QTRY_VERIFY_WITH_TIMEOUT(media(QStringLiteral("muted")).toBool(), 3000);
+        QTest::keyClick(keys, Qt::Key_M);
+        QTRY_VERIFY_WITH_TIMEOUT(!media(QStringLiteral("muted")).toBool(), 3000);
+        QTest::keyClick(keys, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(media(QStringLiteral("paused")).toBool(), 3000);
+        // A paused stream is not a dropped one.
+        QTest::qWait(1500);
+        QCOMPARE(playerState(), QStringLiteral("playing"));
+        QTest::keyClick(keys, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!media(QStringLiteral("paused")).toBool(), 3000);
+
+        QVERIFY(load(*m_player,
+                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.ezgi")));
+        QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
+        QVERIFY(qAbs(media(QStringLiteral("volume")).toDouble() - 0.8) < 0.01);
+    }
+
+    // A stream the engine cannot decode is said to be so, in the page's language,
+    // and not tried again and again.
+    void unsupportedFormatIsSaidOnce()
+    {
+        QVERIFY(load(*m_player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=bozuk")));
+        QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("unsupported"), 15000);
+        const QString shown =
+            runJs(*m_player, QStringLiteral("document.getElementById('msg').innerText")).toString();
+        QVERIFY2(shown.contains(QStringLiteral("Biçim desteklenmiyor")) ||
+                     shown.contains(QStringLiteral("Format not supported")),
+                 qPrintable(shown));
+        QTest::qWait(4000);
+        QCOMPARE(playerState(), QStringLiteral("unsupported"));
+        QCOMPARE(runJs(*m_player, QStringLiteral("window.zavrekPlayer.restarts")).toInt(), 0);
     }
 
     void brokenStreamShowsMessageAndRetries()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "channel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace zavrek::server {
+
+// The server's relay for channels the page cannot fetch itself: one that needs a
+// user agent or referrer of its own (#EXTVLCOPT). The relay fetches with them
+// and, for HLS, rewrites the playlist's addresses to go through the relay too.
+//
+// It opens only addresses the server itself handed out: every relay address
+// carries a signature over the channel id and the target, made with a key that
+// lives only in this process, so a page cannot make one up. Targets are http(s)
+// only, and never loopback, private or link-local hosts unless the playlist
+// names that very host for the channel.
+class Relay
+{
+public:
+    Relay();
+
+    // "/relay?c=<id>&u=<target>&s=<signature>"
+    QString address(const QString& channelId, const QUrl& target) const;
+    bool verify(const QString& channelId, const QString& target, const QString& signature) const;
+
+    // Whether the relay may connect to `target` for `channel` (resolves the host).
+    static bool mayConnect(const Channel& channel, const QUrl& target);
+
+    // A media playlist or master playlist with every address (segment lines and
+    // URI="..." attributes) resolved against `base` and turned into relay
+    // addresses for `channelId`.
+    QString rewritePlaylist(const QString& text, const QUrl& base, const QString& channelId) const;
+
+private:
+    QByteArray signature(const QString& channelId, const QString& target) const;
+    QByteArray m_key;
+};
+
+} // namespace zavrek::server

@@ -1,0 +1,534 @@
+// What the whole program costs while a channel plays, against a one-window web view
+// on the same player page. Run by hand on an X server, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_playback_cost [CHANNEL-ID]
+// (default channel: zavrek.canli, the HLS channel of the default list).
+//
+// The driver starts, one after the other, child processes of this same program:
+//   --program CHANNEL   the real program (ZavrekApp) on its embedded server; idle
+//                       with the start pages, then playing CHANNEL picked in the menu;
+//   --reference URL     a minimal QWebEngineView window on the player page, Qt's
+//                       defaults; with --software also on the software path.
+// For each it prints whole-tree CPU (100 = one core) and PSS over the sample,
+// the main thread's share, the ratio to the reference, the rendering path and the
+// times from process start to the window's first paint and the menu's (the
+// reference: its page's) first paint. CPU on a shared machine is noisy: compare
+// the ratios of one run, and repeat.
+
+#include "app/ui/mainwindow.h"
+#include "app/ui/zavrekapp.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+
+#include <embeddedserver.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSampleMs = 20000;
+constexpr int kSettleMs = 4000;
+
+void say(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QVariant runJs(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitFor([&] { return done; }, 10000);
+    return result;
+}
+
+double mediaTime(QWebEnginePage* page)
+{
+    return runJs(page, QStringLiteral("(function(){var m=document.querySelector('video,audio');"
+                                      "return m?m.currentTime:0;})()"))
+        .toDouble();
+}
+
+// ---- the measured side: marks of the first paints ------------------------------
+
+// Prints "mark window" on the first paint of the window, and "mark NAME" once the
+// page's first load has finished and its view has been painted since it started.
+class PaintMarks final : public QObject
+{
+public:
+    void watchWindow(QWidget* window) { m_window = window; }
+    void watchPage(QWebEngineView* view, const QString& name)
+    {
+        m_view = view;
+        m_pageMark = name;
+        connect(view->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            if (!ok || m_pageLoaded)
+                return;
+            m_pageLoaded = true;
+            // Painted while its last pieces loaded: loaded and on screen now.
+            if (m_pagePaintedEarly)
+                pagePainted();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        if (!m_windowPainted && m_window && widget->window() == m_window) {
+            m_windowPainted = true;
+            say(QStringLiteral("mark window"));
+        }
+        if (m_view && (widget == m_view || m_view->isAncestorOf(widget))) {
+            if (m_pageLoaded)
+                pagePainted();
+            else
+                m_pagePaintedEarly = true;
+        }
+        return false;
+    }
+
+private:
+    void pagePainted()
+    {
+        if (m_pagePainted)
+            return;
+        m_pagePainted = true;
+        say(QStringLiteral("mark ") + m_pageMark);
+    }
+
+    QWidget* m_window = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QString m_pageMark;
+    bool m_pageLoaded = false;
+    bool m_windowPainted = false;
+    bool m_pagePainted = false;
+    bool m_pagePaintedEarly = false;
+};
+
+QString stdinLine()
+{
+    char buffer[256];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        return {};
+    return QString::fromUtf8(buffer).trimmed();
+}
+
+int runProgram(QApplication& app, const QString& channel)
+{
+    PaintMarks marks;
+    app.installEventFilter(&marks);
+    QTemporaryDir home;
+    ZavrekApp::Options options;
+    options.home = home.path();
+    ZavrekApp zavrek(options);
+    // The main window exists only inside start(); it is painted after it returns.
+    if (!zavrek.start()) {
+        say(QStringLiteral("error ") + zavrek.errorText());
+        return 1;
+    }
+    MainWindow* window = zavrek.mainWindow();
+    marks.watchWindow(window);
+    WebEnginePane* menu = window->webPane(PaneId::Menu);
+    marks.watchPage(menu->view(), QStringLiteral("menu"));
+    say(QStringLiteral("path %1 (%2)")
+            .arg(RenderPath::name(zavrek.renderPath().kind), zavrek.renderPath().reason));
+    if (!waitFor(
+            [&] {
+                return runJs(menu->view()->page(),
+                             QStringLiteral("document.querySelectorAll('.ch').length"))
+                           .toInt() >= 2;
+            },
+            60000)) {
+        say(QStringLiteral("error the menu shows no channels"));
+        return 1;
+    }
+    pause(kSettleMs);
+    say(QStringLiteral("idle"));
+
+    // The driver says when to play; reading stdin blocks, so it is read on a thread.
+    QString command;
+    std::unique_ptr<QThread> reader(QThread::create([&] { command = stdinLine(); }));
+    reader->start();
+    waitFor([&] { return reader->isFinished(); }, 120000);
+    if (command != QLatin1String("play"))
+        return 0;
+
+    const QString script =
+        QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
+                       "if(!b)return false;b.click();return true;})()")
+            .arg(channel);
+    if (!runJs(menu->view()->page(), script).toBool()) {
+        say(QStringLiteral("error no channel ") + channel);
+        return 1;
+    }
+    WebEnginePane* player = window->webPane(PaneId::Player);
+    if (!waitFor([&] { return mediaTime(player->view()->page()) > 0.2; }, 60000)) {
+        say(QStringLiteral("error the channel does not play"));
+        return 1;
+    }
+    say(QStringLiteral("playing ") + player->locationUrl());
+    return QApplication::exec();
+}
+
+int runReference(QApplication& app, const QString& url)
+{
+    PaintMarks marks;
+    app.installEventFilter(&marks);
+    QWebEngineView view;
+    view.resize(842, 631);
+    marks.watchWindow(&view);
+    marks.watchPage(&view, QStringLiteral("page"));
+    view.page()->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    view.load(QUrl(url));
+    view.show();
+    const bool software = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--disable-gpu");
+    say(QStringLiteral("path %1").arg(software ? QStringLiteral("software (forced)")
+                                               : QStringLiteral("Qt defaults")));
+    if (!waitFor([&] { return mediaTime(view.page()) > 0.2; }, 60000)) {
+        say(QStringLiteral("error the page does not play"));
+        return 1;
+    }
+    say(QStringLiteral("playing ") + url);
+    return QApplication::exec();
+}
+
+// ---- the driver: whole-tree figures from /proc ---------------------------------
+
+struct ProcStat
+{
+    qint64 ppid = 0;
+    qint64 ticks = 0;
+};
+
+std::optional<ProcStat> readStat(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = f.readAll();
+    // The command name may hold blanks; the fields after it are plain.
+    const int close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    ProcStat s;
+    s.ppid = fields[1].toLongLong();
+    s.ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return s;
+}
+
+// The process and every descendant, by pid.
+QList<qint64> tree(qint64 root)
+{
+    QHash<qint64, qint64> parent;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (const auto s = readStat(QStringLiteral("/proc/%1/stat").arg(pid)))
+            parent.insert(pid, s->ppid);
+    }
+    QList<qint64> result{root};
+    for (int i = 0; i < result.size(); ++i)
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (it.value() == result[i])
+                result << it.key();
+    return result;
+}
+
+QHash<qint64, qint64> treeTicks(qint64 root)
+{
+    QHash<qint64, qint64> ticks;
+    for (qint64 pid : tree(root))
+        if (const auto s = readStat(QStringLiteral("/proc/%1/stat").arg(pid)))
+            ticks.insert(pid, s->ticks);
+    return ticks;
+}
+
+qint64 treePssKb(qint64 root)
+{
+    qint64 total = 0;
+    for (qint64 pid : tree(root)) {
+        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Pss:"))
+                total += line.mid(4).trimmed().split(' ').first().toLongLong();
+    }
+    return total;
+}
+
+struct Sample
+{
+    double cpu = 0;        // percent of one core, whole tree
+    double mainThread = 0; // percent of one core, the root's main thread
+    double pssMb = 0;
+};
+
+Sample measure(qint64 root)
+{
+    const double hz = double(sysconf(_SC_CLK_TCK));
+    const QString mainTask = QStringLiteral("/proc/%1/task/%1/stat").arg(root);
+    const QHash<qint64, qint64> before = treeTicks(root);
+    const qint64 mainBefore = readStat(mainTask).value_or(ProcStat{}).ticks;
+    QElapsedTimer clock;
+    clock.start();
+    double pss = 0;
+    int pssSamples = 0;
+    while (clock.elapsed() < kSampleMs) {
+        pause(kSampleMs / 4);
+        pss += double(treePssKb(root));
+        ++pssSamples;
+    }
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    const QHash<qint64, qint64> after = treeTicks(root);
+    qint64 used = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        used += it.value() - before.value(it.key(), 0);
+    const qint64 mainAfter = readStat(mainTask).value_or(ProcStat{}).ticks;
+    Sample s;
+    s.cpu = 100.0 * double(used) / hz / seconds;
+    s.mainThread = 100.0 * double(mainAfter - mainBefore) / hz / seconds;
+    s.pssMb = pss / pssSamples / 1024.0;
+    return s;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 2)
+                                       : QString();
+}
+
+// A child of this program in one of the measured roles, its lines timed from its start.
+class Child
+{
+public:
+    Child(const QStringList& args, const QProcessEnvironment& env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setReadChannel(QProcess::StandardOutput);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                m_lines.insert(line.section(' ', 0, 1), line);
+                m_lines.insert(line.section(' ', 0, 0), line);
+                m_times.insert(line.section(' ', 0, 1), m_clock.elapsed());
+                m_times.insert(line.section(' ', 0, 0), m_clock.elapsed());
+            }
+        });
+        m_clock.start();
+        m_process.start(QCoreApplication::applicationFilePath(), args);
+        m_process.waitForStarted();
+    }
+    ~Child()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+    // Waits for a line starting with `key` (first word, or first two words).
+    bool await(const QString& key, int timeoutMs)
+    {
+        return waitFor(
+                   [&] {
+                       return m_lines.contains(key) || m_lines.contains(QStringLiteral("error")) ||
+                              m_process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
+               m_lines.contains(key);
+    }
+    QString line(const QString& key) const { return m_lines.value(key); }
+    qint64 time(const QString& key) const { return m_times.value(key, -1); }
+    void send(const QByteArray& line) { m_process.write(line + '\n'); }
+    QString failure()
+    {
+        return m_lines.value(QStringLiteral("error"),
+                             QStringLiteral("child ended: ") + m_process.readAllStandardError());
+    }
+
+private:
+    QProcess m_process;
+    QElapsedTimer m_clock;
+    QHash<QString, QString> m_lines;
+    QHash<QString, qint64> m_times;
+};
+
+QString figures(const Sample& s)
+{
+    return QStringLiteral("CPU %1 %  main thread %2 %  PSS %3 MB")
+        .arg(s.cpu, 6, 'f', 1)
+        .arg(s.mainThread, 5, 'f', 1)
+        .arg(s.pssMb, 5, 'f', 0);
+}
+
+int drive(const QString& channel)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        say(QStringLiteral("Needs an X server: xvfb-run -a -s \"-screen 0 1280x1024x24\" ..."));
+        return 2;
+    }
+    // The reference windows play from a server of their own, outside the measured trees.
+    zavrek::server::EmbeddedServer server;
+    if (!server.start()) {
+        say(QStringLiteral("The reference server does not start."));
+        return 1;
+    }
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    say(QStringLiteral("load average at start: %1").arg(loadAverage()));
+
+    Sample idle;
+    Sample playing;
+    QString playerUrl;
+    QString programPath;
+    qint64 programWindow = -1;
+    qint64 programMenu = -1;
+    {
+        Child program({QStringLiteral("--program"), channel}, env);
+        if (!program.await(QStringLiteral("idle"), 120000)) {
+            say(QStringLiteral("program: ") + program.failure());
+            return 1;
+        }
+        programPath = program.line(QStringLiteral("path")).section(' ', 1);
+        programWindow = program.time(QStringLiteral("mark window"));
+        programMenu = program.time(QStringLiteral("mark menu"));
+        idle = measure(program.pid());
+        program.send("play");
+        if (!program.await(QStringLiteral("playing"), 90000)) {
+            say(QStringLiteral("program: ") + program.failure());
+            return 1;
+        }
+        playerUrl = program.line(QStringLiteral("playing")).section(' ', 1);
+        pause(kSettleMs);
+        playing = measure(program.pid());
+    }
+    // The same page, from the driver's server.
+    const QString path = playerUrl.mid(playerUrl.indexOf(QLatin1Char('/'), 8));
+    const QString referenceUrl = server.baseUrl() + path;
+
+    struct Reference
+    {
+        QString name;
+        Sample playing;
+        QString path;
+        qint64 window = -1;
+        qint64 page = -1;
+    };
+    QList<Reference> references;
+    for (const bool software : {false, true}) {
+        QProcessEnvironment childEnv = env;
+        if (software) {
+            childEnv.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                            QStringLiteral("--disable-gpu"));
+            childEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        }
+        Child reference({QStringLiteral("--reference"), referenceUrl}, childEnv);
+        if (!reference.await(QStringLiteral("playing"), 90000)) {
+            say(QStringLiteral("reference: ") + reference.failure());
+            return 1;
+        }
+        Reference r;
+        r.name = software ? QStringLiteral("one window, software") : QStringLiteral("one window");
+        r.path = reference.line(QStringLiteral("path")).section(' ', 1);
+        r.window = reference.time(QStringLiteral("mark window"));
+        r.page = reference.time(QStringLiteral("mark page"));
+        pause(kSettleMs);
+        r.playing = measure(reference.pid());
+        references << r;
+    }
+
+    const Reference& base = references.first();
+    say(QStringLiteral("channel %1, player page %2").arg(channel, path));
+    say(QStringLiteral("%1 s samples, CPU 100 = one core, whole process trees")
+            .arg(kSampleMs / 1000));
+    say(QStringLiteral("program playing:        %1  ratio CPU %2  PSS %3")
+            .arg(figures(playing))
+            .arg(playing.cpu / base.playing.cpu, 0, 'f', 2)
+            .arg(playing.pssMb / base.playing.pssMb, 0, 'f', 2));
+    for (const Reference& r : references)
+        say(QStringLiteral("%1 playing: %2").arg(r.name.leftJustified(22), figures(r.playing)));
+    say(QStringLiteral("program idle:           %1").arg(figures(idle)));
+    say(QStringLiteral("rendering path: program %1; references: %2 / %3")
+            .arg(programPath, references[0].path, references[1].path));
+    say(QStringLiteral("first paint (ms from start): program window %1, menu %2; one window %3, "
+                       "its page %4; window ratio %5")
+            .arg(programWindow)
+            .arg(programMenu)
+            .arg(base.window)
+            .arg(base.page)
+            .arg(double(programWindow) / double(base.window), 0, 'f', 2));
+    say(QStringLiteral("load average at end: %1").arg(loadAverage()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QByteArray role = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (role == "--program" || role == "--reference") {
+        if (role == "--program")
+            WebEngineEnvironment::prepareProcess();
+        else if (::geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QApplication app(argc, argv);
+        const QString value = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+        return role == "--program" ? runProgram(app, value) : runReference(app, value);
+    }
+    QApplication app(argc, argv);
+    return drive(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("zavrek.canli"));
+}

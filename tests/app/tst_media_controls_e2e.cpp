@@ -10,8 +10,8 @@
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
 #include "support/privatesessionbus.h"
-#include "support/webpanewaiting.h"
 
 #include <embeddedserver.h>
 
@@ -63,21 +63,6 @@ QString status()
     return playerctl({QStringLiteral("status")}).out;
 }
 
-QString visible(QString text)
-{
-    for (QChar c : {QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060)})
-        text.remove(c);
-    return text;
-}
-
-FullScreenWindow* fullScreenWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<FullScreenWindow*>(w); f && f->isVisible())
-            return f;
-    return nullptr;
-}
-
 } // namespace
 
 class TestMediaControlsE2e final : public QObject
@@ -114,11 +99,7 @@ private:
 
     void clickChannel(const QString& id)
     {
-        const QString script =
-            QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
-                           "if(!b)return false;b.click();return true;})()")
-                .arg(id);
-        QVERIFY2(runJs(pane(PaneId::Menu), script).toBool(), qPrintable("no channel " + id));
+        QVERIFY2(::clickChannel(pane(PaneId::Menu), id), qPrintable("no channel " + id));
     }
     void playChannel(const QString& id)
     {

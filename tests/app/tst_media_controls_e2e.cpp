@@ -10,8 +10,8 @@
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
 #include "support/privatesessionbus.h"
-#include "support/webpanewaiting.h"
 
 #include <embeddedserver.h>
 
@@ -63,21 +63,6 @@ QString status()
     return playerctl({QStringLiteral("status")}).out;
 }
 
-QString visible(QString text)
-{
-    for (QChar c : {QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060)})
-        text.remove(c);
-    return text;
-}
-
-FullScreenWindow* fullScreenWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<FullScreenWindow*>(w); f && f->isVisible())
-            return f;
-    return nullptr;
-}
-
 } // namespace
 
 class TestMediaControlsE2e final : public QObject
@@ -114,11 +99,7 @@ private:
 
     void clickChannel(const QString& id)
     {
-        const QString script =
-            QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
-                           "if(!b)return false;b.click();return true;})()")
-                .arg(id);
-        QVERIFY2(runJs(pane(PaneId::Menu), script).toBool(), qPrintable("no channel " + id));
+        QVERIFY2(::clickChannel(pane(PaneId::Menu), id), qPrintable("no channel " + id));
     }
     void playChannel(const QString& id)
     {
@@ -308,32 +289,48 @@ private slots:
 
     void fullScreenIsControlledWhileOpen()
     {
+        // Full screen shows the video channels.
+        playChannel("zavrek.studio");
         QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
         QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
         QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
         FullScreenWindow* full = fullScreenWindow();
+        // A video drawn over the whole screen keeps the software renderer of a
+        // shared test machine busy for seconds per frame; the keys and commands
+        // do not depend on the window's size.
+        full->setGeometry(0, 0, 480, 360);
         WebEnginePane* fullPane = full->webPane();
-        QVERIFY(waitFor([&] { return mediaNumber(fullPane, "currentTime") > 0.2; }, 30000));
-        QCOMPARE(m_app->media()->target(), static_cast<BrowserPane*>(fullPane));
+        MediaController* media = m_app->media();
+        QCOMPARE(media->target(), static_cast<BrowserPane*>(fullPane));
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
         QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
         QVERIFY(QTest::qWaitForWindowActive(full));
 
         pressKey(full, Qt::Key_Space);
-        QVERIFY(waitFor([&] { return mediaFlag(fullPane, "paused"); }, 10000));
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Paused; }, 30000));
+        QVERIFY(mediaFlag(fullPane, "paused"));
         QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
+        // The small player is empty meanwhile and plays nothing.
+        QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
+
         QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 30000));
         QVERIFY(advances(fullPane));
-        const double volume = mediaNumber(fullPane, "volume");
+        const double volume = media->state().volume;
         pressKey(full, Qt::Key_Down);
-        QVERIFY(waitFor(
-            [&] { return qAbs(mediaNumber(fullPane, "volume") - (volume - 0.05)) < 1e-6; }, 10000));
+        QVERIFY(
+            waitFor([&] { return qAbs(media->state().volume - (volume - 0.05)) < 1e-6; }, 30000));
         QCOMPARE(playerctl({"volume", "0.2"}).exitCode, 0);
-        QVERIFY(waitFor([&] { return qAbs(mediaNumber(fullPane, "volume") - 0.2) < 1e-6; }, 10000));
+        QVERIFY(waitFor([&] { return qAbs(mediaNumber(fullPane, "volume") - 0.2) < 1e-6; }, 30000));
 
         QTest::keyClick(full, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
-        QCOMPARE(m_app->media()->target(), static_cast<BrowserPane*>(player()));
-        QVERIFY(waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000));
+        QCOMPARE(media->target(), static_cast<BrowserPane*>(player()));
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
         QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
     }
 

@@ -14,6 +14,7 @@
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
 
 #include <embeddedserver.h>
 
@@ -23,45 +24,6 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
-
-namespace {
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(50);
-    return done();
-}
-
-QVariant runJs(WebEnginePane* pane, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    pane->view()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; }, 10000);
-    return result;
-}
-
-// What a reader sees: the invisible joiners the server puts into category words
-// do not count.
-QString visible(QString text)
-{
-    for (QChar c : {QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060)})
-        text.remove(c);
-    return text;
-}
-
-FullScreenWindow* fullScreenWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<FullScreenWindow*>(w); f && f->isVisible())
-            return f;
-    return nullptr;
-}
-} // namespace
 
 class TestPlaybackE2e final : public QObject
 {
@@ -77,11 +39,7 @@ private:
 
     void clickChannel(const QString& id)
     {
-        const QString script =
-            QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
-                           "if(!b)return false;b.click();return true;})()")
-                .arg(id);
-        QVERIFY2(runJs(pane(PaneId::Menu), script).toBool(), qPrintable("no channel " + id));
+        QVERIFY2(::clickChannel(pane(PaneId::Menu), id), qPrintable("no channel " + id));
     }
 
 private slots:

@@ -1,3 +1,4 @@
+#include "app/platformchoice.h"
 #include "app/ui/zavrekapp.h"
 #include "panes/ui/webengineenvironment.h"
 
@@ -18,7 +19,12 @@ int main(int argc, char** argv)
             arg == "--version")
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const QString platform = PlatformChoice::platformFor(QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform.toLatin1());
     QApplication app(argc, argv);
+    if (!platform.isEmpty())
+        qInfo("%s", qPrintable(PlatformChoice::switchNotice()));
     QApplication::setApplicationName(QStringLiteral("zavrek"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zavrek Media Center"));
     QApplication::setApplicationVersion(QStringLiteral(ZAVREK_VERSION));

@@ -219,8 +219,11 @@ private:
 };
 
 PopupWindow::PopupWindow(double twipsPerPixelX, double twipsPerPixelY)
+    // The popup places and slides itself. A window manager may ignore the places a
+    // managed window asks for (weston's XWayland one puts them at its own spot), so the
+    // popup goes around it, as notification toasts and tooltips do on X11.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
+                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
       m_tppX(twipsPerPixelX > 0 ? twipsPerPixelX : 15),
       m_tppY(twipsPerPixelY > 0 ? twipsPerPixelY : 15)
 {

@@ -9,6 +9,8 @@
 #include "support/fakeplaybackviews.h"
 #include "support/fakes.h"
 
+#include <string_view>
+
 namespace {
 const QString kBase = QStringLiteral("http://content.test");
 }
@@ -40,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const qsizetype before = browser.opened.size();
             banner.setLocation(location);
             banner.emitTitle(QStringLiteral("x"));
-            const bool out = controller.selection().contains(QStringLiteral("?id=")) &&
-                             QStringView(location).left(16).compare(kBase) > 0;
-            FUZZ_ASSERT(PlaybackController::sortsAfterBase(location, kBase) ==
-                        (QStringView(location).left(16).compare(kBase) > 0));
+            // The first 16 UTF-16 code units against the base, as plain code units.
+            const QStringView head = QStringView(location).left(16);
+            const bool after = std::u16string_view(head.utf16(), std::size_t(head.size())) >
+                               std::u16string_view(kBase.utf16(), std::size_t(kBase.size()));
+            FUZZ_ASSERT(PlaybackController::sortsAfterBase(location, kBase) == after);
+            const bool out = controller.selection().contains(QStringLiteral("?id=")) && after;
             // Only an outside address is sent out, and never one of the content server.
             FUZZ_ASSERT(browser.opened.size() <= before + 1);
             if (browser.opened.size() == before + 1)

@@ -24,8 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_ASSERT(!ids.contains(channel.id));
         ids.insert(channel.id);
         FUZZ_ASSERT(Playlist::isAcceptableAddress(channel.url));
-        FUZZ_ASSERT(!channel.url.contains(QStringLiteral("..")) ||
-                    channel.url.contains(QStringLiteral("://")));
+        // A relative address names a file below the data folder, never above it.
+        if (!channel.url.contains(QStringLiteral("://"))) {
+            FUZZ_ASSERT(!channel.url.startsWith(QLatin1Char('/')));
+            const QStringList parts = channel.url.split(QLatin1Char('/'));
+            FUZZ_ASSERT(!parts.contains(QStringLiteral("..")) &&
+                        !parts.contains(QStringLiteral(".")));
+        }
         FUZZ_ASSERT(channel.logo.isEmpty() || Playlist::isAcceptableAddress(channel.logo));
         FUZZ_ASSERT(channel.name.size() <= 120 && channel.group.size() <= 80);
 

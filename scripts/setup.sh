@@ -14,6 +14,7 @@ packages=(
     ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin playerctl fonts-dejavu-core
     ca-certificates
     desktop-file-utils appstream weston xwayland xdotool
+    clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -1,10 +1,38 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds, and runs the whole test suite. Window tests need an
 # X server; one private Xvfb serves the run.
+#
+#   ./scripts/test.sh [CTEST ARGS]             the Release build in build/
+#   ./scripts/test.sh --sanitize [CTEST ARGS]  the same suite built with AddressSanitizer
+#                                              and UndefinedBehaviorSanitizer in
+#                                              build-sanitize/; the first finding fails
+#                                              the test it happens in
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+    sanitize=1
+    shift
+fi
 "$root/scripts/setup.sh"
 build_dir=${ZAVREK_BUILD_DIR:-$root/build}
+
+if ((sanitize)); then
+    build_dir=${ZAVREK_SANITIZE_BUILD_DIR:-$root/build-sanitize}
+    export CCACHE_BASEDIR="$root"
+    launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # RelWithDebInfo keeps the optimiser (the suite stays fast enough) and gives
+    # reports file and line.
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZAVREK_SANITIZE=ON "${launcher[@]}" >/dev/null
+    cmake --build "$build_dir"
+    supp="$root/tests/sanitizer-suppressions"
+    export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0:check_initialization_order=1:allocator_may_return_null=1"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+fi
+
 cd "$build_dir"
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --timeout 600 -j"$(nproc)" "$@"

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 ProgramFolder::ProgramFolder(QString path) : m_path(QDir::cleanPath(std::move(path))) {}
 
 QString ProgramFolder::resolvePath(const QString& homeOption)
@@ -68,6 +70,11 @@ bool ProgramFolder::seed(const QString& bundleDir) const
 {
     if (!QDir().mkpath(m_path))
         return false;
+    // A folder the program can neither list nor write keeps no settings and no skin:
+    // better to say so than to run without either.
+    const QFileInfo folder(m_path);
+    if (!folder.isReadable() || !folder.isWritable() || !folder.isExecutable())
+        return false;
     const QDir source(bundleDir);
     const QStringList roots = {QStringLiteral("skin"), QStringLiteral("resources")};
     for (const QString& root : roots) {
@@ -113,6 +120,57 @@ bool appendToFile(const QString& path, const QByteArray& content)
         return false;
     const bool ok = file.write(content) == content.size();
     return file.flush() && ok;
+}
+
+namespace {
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The length of `file` up to and including its last line end (0 when it has none).
+std::optional<qint64> endOfLastLine(QFile& file)
+{
+    constexpr qint64 kChunk = 4096;
+    qint64 end = file.size();
+    while (end > 0) {
+        const qint64 from = std::max<qint64>(0, end - kChunk);
+        if (!file.seek(from))
+            return std::nullopt;
+        const QByteArray chunk = file.read(end - from);
+        if (chunk.size() != end - from)
+            return std::nullopt;
+        for (qint64 i = chunk.size(); i > 0; --i) {
+            if (isLineEnd(chunk[i - 1]))
+                return from + i;
+        }
+        end = from;
+    }
+    return 0;
+}
+} // namespace
+
+bool appendRecord(const QString& path, const QByteArray& record)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (!file.seek(size - 1))
+            return false;
+        char last = 0;
+        if (!file.getChar(&last))
+            return false;
+        if (!isLineEnd(last)) {
+            const auto keep = endOfLastLine(file);
+            if (!keep || !file.resize(*keep))
+                return false;
+        }
+    }
+    if (!file.seek(file.size()))
+        return false;
+    return file.write(record) == record.size();
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

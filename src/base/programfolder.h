@@ -28,7 +28,8 @@ public:
     QString soundFilePath(const QString& file) const;
 
     // Creates the folder if needed and copies in every bundled file the user does
-    // not have yet. Never overwrites. Returns false when the folder cannot be made.
+    // not have yet. Never overwrites. Returns false when the folder cannot be made,
+    // or cannot be listed and written.
     bool seed(const QString& bundleDir) const;
 
 private:
@@ -40,5 +41,11 @@ private:
 bool writeFileAtomically(const QString& path, const QByteArray& content);
 // Appends to a file, creating it if needed. Returns false on failure.
 bool appendToFile(const QString& path, const QByteArray& content);
+// Appends one line-ended record to a file of such records, creating it if needed,
+// in one write. A crash in the middle of a write can still leave part of a record
+// at the end (the kernel stops a killed writer between pages), and whatever comes
+// after such a part would be read as its continuation: so a file that does not end
+// with a line end first loses that unfinished part. Returns false on failure.
+bool appendRecord(const QString& path, const QByteArray& record);
 // The whole file, or std::nullopt when it cannot be read.
 std::optional<QByteArray> readWholeFile(const QString& path);

@@ -125,7 +125,7 @@ void AnnouncementPoller::handleNewItem(const QString& item)
     // popup have already told them.
     writeFileAtomically(m_folder.filePath(newsFileName()), QuotedRecord::format({item}).toUtf8());
     const QString record = archiveStamp(m_now(), m_dateSeparator) + item;
-    appendToFile(m_folder.filePath(archiveFileName()), QuotedRecord::format({record}).toUtf8());
+    appendRecord(m_folder.filePath(archiveFileName()), QuotedRecord::format({record}).toUtf8());
 }
 
 void AnnouncementPoller::stopBlinking()

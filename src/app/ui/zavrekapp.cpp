@@ -131,7 +131,8 @@ bool ZavrekApp::start()
 {
     m_folder = std::make_unique<ProgramFolder>(ProgramFolder::resolvePath(m_options.home));
     if (!m_folder->seed(ProgramFolder::bundledDataPath())) {
-        m_error = tr("The program folder %1 cannot be created.").arg(m_folder->path());
+        m_error = tr("The program folder %1 cannot be created, or cannot be read and written.")
+                      .arg(m_folder->path());
         return false;
     }
     if (!chooseRenderPath())

@@ -1,0 +1,52 @@
+// The server's M3U channel list, and the titles its channels give the program's
+// menu-title protocol. Goes through Playlist::parse only, so that a change of how
+// the file's bytes are decoded needs only the first lines here changed.
+#include "fuzzsupport.h"
+#include "panes/fullscreencontroller.h"
+#include "panes/playbackcontroller.h"
+#include "playlist.h"
+#include "protocol.h"
+
+#include <QSet>
+
+using namespace zavrek::server;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Playlist::Result result = Playlist::parse(fuzzText(data, size));
+
+    QSet<QString> ids;
+    for (const Channel& channel : result.channels) {
+        FUZZ_ASSERT(!channel.id.isEmpty());
+        for (const QChar c : channel.id)
+            FUZZ_ASSERT((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                        c == u'_' || c == u'-');
+        FUZZ_ASSERT(!ids.contains(channel.id));
+        ids.insert(channel.id);
+        FUZZ_ASSERT(Playlist::isAcceptableAddress(channel.url));
+        // A relative address names a file below the data folder, never above it.
+        if (!channel.url.contains(QStringLiteral("://"))) {
+            FUZZ_ASSERT(!channel.url.startsWith(QLatin1Char('/')));
+            const QStringList parts = channel.url.split(QLatin1Char('/'));
+            FUZZ_ASSERT(!parts.contains(QStringLiteral("..")) &&
+                        !parts.contains(QStringLiteral(".")));
+        }
+        FUZZ_ASSERT(channel.logo.isEmpty() || Playlist::isAcceptableAddress(channel.logo));
+        FUZZ_ASSERT(channel.name.size() <= 120 && channel.group.size() <= 80);
+
+        // What the program makes of the channel's title: a selection that starts
+        // this channel's player, full screen for this channel, and the name as
+        // the now-playing caption.
+        const QString title = protocol::channelTitle(channel);
+        FUZZ_ASSERT(!PlaybackController::isCategoryTitle(title));
+        FUZZ_ASSERT(title.contains(QStringLiteral("id=")));
+        FUZZ_ASSERT(protocol::channelIdFromPlayerQuery(QStringLiteral("url=") + title.mid(3)) ==
+                    channel.id);
+        FUZZ_ASSERT(protocol::channelIdFromVideoId(FullScreenController::videoId(title)) ==
+                    channel.id);
+        const qsizetype at = title.indexOf(QStringLiteral("baslik="));
+        FUZZ_ASSERT(at >= 0);
+        FUZZ_ASSERT(!protocol::containsCategoryWord(title.mid(at + 7)));
+    }
+    return 0;
+}

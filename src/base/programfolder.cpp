@@ -91,7 +91,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(content) != content.size()) {
+    // The content sits in the file's buffer until it is flushed; a write that
+    // fails then (a full disk) must cancel the replacement, which commit() alone
+    // would not notice.
+    if (file.write(content) != content.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -100,11 +103,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& content)
 
 bool appendToFile(const QString& path, const QByteArray& content)
 {
+    // Unbuffered: the content goes to the file in one write request, not in
+    // buffer-sized pieces that a crash could separate.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    const bool ok = file.write(content) == content.size();
-    return file.flush() && ok;
+    return file.write(content) == content.size();
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

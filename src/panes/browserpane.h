@@ -43,5 +43,7 @@ signals:
     void titleChange(const QString& text);
     void statusTextChange(const QString& text);
     void navigateComplete2(const QString& url);
-    void navigateError(const QString& url);
+    // `serverAnswered`: the server was reached and answered with an error status;
+    // false when it could not be reached at all (no connection, no such host).
+    void navigateError(const QString& url, bool serverAnswered = false);
 };

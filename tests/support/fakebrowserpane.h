@@ -42,7 +42,9 @@ public:
     void emitTitle(const QString& t) { emit titleChange(t); }
     void emitStatus(const QString& s) { emit statusTextChange(s); }
     void emitComplete(const QString& url);
+    // A page that could not be reached / a page the server answered with an error.
     void emitError(const QString& url) { emit navigateError(url); }
+    void emitServerError(const QString& url) { emit navigateError(url, true); }
 
     QString name;
     QStringList m_log;

@@ -187,12 +187,21 @@ void TestPlaybackProtocol::failingStepsDoNotStopTheOthers()
     rig.centre.setFailing(true);
     rig.news.setFailing(true);
     rig.player.setFailing(true);
+    // Each of these panes throws at its first operation of every step.
     rig.menu.emitTitle(QStringLiteral("id=abc"));
 
-    QCOMPARE(rig.player.m_log.size(), 4); // every player step was still tried
+    // Every player step was still tried; within a step, a throw ends that step
+    // (the pane that could not come to the front is not shown either).
+    QCOMPARE(rig.player.m_log,
+             (QStringList{"failed hide", "failed zorder",
+                          "failed navigate2 " + kBase + "/wmp_player2.asp?url=abc"}));
+    QCOMPARE(rig.centre.m_log, QStringList{"failed navigate about:blank"});
+    QCOMPARE(rig.news.m_log, (QStringList{"failed hide", "failed navigate about:blank"}));
+    // The steps after the failing ones ran, and so did the rest of the title handling.
     QVERIFY(rig.view.playerFrameVisible);
     QCOMPARE(rig.ticker.m_log, QStringList{"refresh"});
     QCOMPARE(rig.banner.navigations(), QStringList{rig.bannerUrl()});
+    QCOMPARE(rig.controller->lastProgrammeTitle(), QStringLiteral("id=abc"));
 }
 
 void TestPlaybackProtocol::repeatedTitleAndClose()

@@ -35,8 +35,9 @@ public:
 
     void setLocation(const QString& url) { m_location = url; }
     void setBody(std::optional<QString> body) { m_body = std::move(body); }
-    // Makes every later operation throw nothing but be ignored, as a failing
-    // component would; the call is still logged with a "failed " prefix.
+    // Makes every later operation fail as a broken component does: the call is
+    // logged with a "failed " prefix, has no effect and throws std::runtime_error
+    // (reading the body gives nothing).
     void setFailing(bool failing) { m_failing = failing; }
 
     void emitTitle(const QString& t) { emit titleChange(t); }

@@ -106,7 +106,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(content) != content.size()) {
+    // The content sits in the file's buffer until it is flushed; a write that
+    // fails then (a full disk) must cancel the replacement, which commit() alone
+    // would not notice.
+    if (file.write(content) != content.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -115,11 +118,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& content)
 
 bool appendToFile(const QString& path, const QByteArray& content)
 {
+    // Unbuffered: the content goes to the file in one write request, not in
+    // buffer-sized pieces that a crash could separate.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    const bool ok = file.write(content) == content.size();
-    return file.flush() && ok;
+    return file.write(content) == content.size();
 }
 
 namespace {
@@ -156,21 +160,26 @@ bool appendRecord(const QString& path, const QByteArray& record)
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     const qint64 size = file.size();
+    QByteArray bytes;
     if (size > 0) {
         if (!file.seek(size - 1))
             return false;
         char last = 0;
         if (!file.getChar(&last))
             return false;
-        if (!isLineEnd(last)) {
+        if (last == '\r') {
+            // Cut between the two characters of a line end: finish it.
+            bytes = "\n";
+        } else if (!isLineEnd(last)) {
             const auto keep = endOfLastLine(file);
             if (!keep || !file.resize(*keep))
                 return false;
         }
     }
+    bytes += record;
     if (!file.seek(file.size()))
         return false;
-    return file.write(record) == record.size();
+    return file.write(bytes) == bytes.size();
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

@@ -39,7 +39,7 @@ private:
 // Replaces a file's content as one step: a crash or a full disk mid-write leaves
 // the old content in place. Returns false on failure.
 bool writeFileAtomically(const QString& path, const QByteArray& content);
-// Appends to a file, creating it if needed. Returns false on failure.
+// Appends to a file in one write, creating it if needed. Returns false on failure.
 bool appendToFile(const QString& path, const QByteArray& content);
 // Appends one line-ended record to a file of such records, creating it if needed,
 // in one write. A crash in the middle of a write can still leave part of a record

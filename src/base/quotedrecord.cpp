@@ -38,6 +38,11 @@ std::optional<QString> QuotedRecordReader::readField()
             close = n;
         field = m_text.mid(start, close - start);
         m_pos = qMin(close + 1, n);
+        if (m_startsRecord && m_pos < n && m_text[m_pos] != QLatin1Char(',') &&
+            !isLineEnd(m_text[m_pos]) && m_startsRecord(QStringView(m_text).mid(m_pos))) {
+            m_pos = close; // the quote opens the next record
+            return field;
+        }
         while (m_pos < n && m_text[m_pos] != QLatin1Char(',') && !isLineEnd(m_text[m_pos]))
             ++m_pos;
     } else {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The record syntax shared by the program's small text files: fields separated by
@@ -25,11 +26,23 @@ public:
 
     bool atEnd() const { return m_pos >= m_text.size(); }
 
+    // Files that are only appended to can end up with a record cut short (a crash
+    // or a full disk mid-write), followed by the next complete one. With a
+    // detector, a quote that is followed neither by a comma nor by a line end
+    // but by text the detector recognises as the start of a record is taken as
+    // that record's opening quote: the cut record ends before it and the next
+    // one is read whole.
+    void setRecordStartDetector(std::function<bool(QStringView rest)> startsRecord)
+    {
+        m_startsRecord = std::move(startsRecord);
+    }
+
 private:
     void skipLineEnd();
 
     QString m_text;
     qsizetype m_pos = 0;
+    std::function<bool(QStringView)> m_startsRecord;
 };
 
 namespace QuotedRecord {

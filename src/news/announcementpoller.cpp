@@ -6,7 +6,12 @@
 #include "news/announcementpopups.h"
 #include "panes/browserpane.h"
 
+#include <QFile>
+#include <QHash>
 #include <QLocale>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcNews, "zavrek.news", QtInfoMsg)
 
 namespace {
 const QString kBreak = QStringLiteral("<BR>");
@@ -97,17 +102,83 @@ void AnnouncementPoller::examineBody(const std::optional<QString>& body)
         return;
 
     bool seen = false;
-    const QStringList items = text.split(kBreak, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    for (const QString& item : items) {
-        if (item.isEmpty())
+    int taken = 0;
+    int skipped = 0;
+    const QStringList pieces = text.split(kBreak, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty())
             continue;
+        // The body is markup: "Tom &amp; Jerry" is what the page says as "Tom & Jerry".
+        const QString item = decodeCharacterReferences(piece);
         // Read afresh for every item: a new item of this page replaces it.
         if (item == storedAnnouncement(m_folder))
             seen = true;
         if (seen)
             continue;
+        // A faulty page with thousands of pieces must not bury the user in popups
+        // nor grow the archive without end.
+        if (taken == kMaxNewPerExamination) {
+            ++skipped;
+            continue;
+        }
+        ++taken;
         handleNewItem(item);
     }
+    if (skipped > 0)
+        qCWarning(lcNews).noquote()
+            << QStringLiteral("The announcement page holds more than %1 new announcements; "
+                              "%2 more were left out.")
+                   .arg(kMaxNewPerExamination)
+                   .arg(skipped);
+}
+
+QString AnnouncementPoller::decodeCharacterReferences(const QString& text)
+{
+    // What a body's inner markup writes as references: the three markup
+    // characters, the non-breaking space, quotes, and numbered references a page
+    // may carry through. Anything else stays as written.
+    static const QHash<QString, QChar> named = {
+        {QStringLiteral("amp"), QLatin1Char('&')},   {QStringLiteral("lt"), QLatin1Char('<')},
+        {QStringLiteral("gt"), QLatin1Char('>')},    {QStringLiteral("quot"), QLatin1Char('"')},
+        {QStringLiteral("apos"), QLatin1Char('\'')}, {QStringLiteral("nbsp"), QChar(0x00A0)},
+    };
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text[i];
+        const qsizetype semi = c == QLatin1Char('&') ? text.indexOf(QLatin1Char(';'), i + 1) : -1;
+        if (semi < 0 || semi - i > 12) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QString name = text.mid(i + 1, semi - i - 1);
+        bool decoded = false;
+        if (name.startsWith(QLatin1Char('#')) && name.size() > 1) {
+            bool ok = false;
+            const bool hex = name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X');
+            const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t cp = code;
+                out += QString::fromUcs4(&cp, 1);
+                decoded = true;
+            }
+        } else if (const auto it = named.constFind(name); it != named.constEnd()) {
+            out += *it;
+            decoded = true;
+        }
+        if (decoded) {
+            i = semi + 1;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
 }
 
 void AnnouncementPoller::handleNewItem(const QString& item)

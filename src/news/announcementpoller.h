@@ -43,6 +43,8 @@ public:
     static constexpr int kPollIntervalMs = 59000;
     static constexpr int kBlinkIntervalMs = 500;
     static constexpr int kPopupShowDelayMs = 10000;
+    // New announcements taken from one page; the rest are left out (and logged).
+    static constexpr int kMaxNewPerExamination = 20;
 
     // `state`, `folder`, `webBrowser4`, `icon` and `popups` must outlive this object.
     // `timers` makes newsPollTimer and newsBlinkTimer (in that order). `now` gives the local date
@@ -80,6 +82,11 @@ public:
 
     static QString newsFileName() { return QStringLiteral("news.dat"); }
     static QString archiveFileName() { return QStringLiteral("newsarchive.dat"); }
+
+    // `text` with its HTML character references (&amp;, &lt;, &#233;, &#xE9;, ...)
+    // turned into the characters they stand for.
+    static QString decodeCharacterReferences(const QString& text);
+
 
     // The stored announcement: the first field of "news.dat", empty when the file
     // is missing or unreadable.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -29,10 +30,28 @@ void call(const std::function<void()>& f)
 OptionsDialogController::OptionsDialogController(OptionsDialogView& view, ProgramState& state,
                                                  const ProgramFolder& folder, MessageBoxes& boxes,
                                                  BrowserPane* recommendPane,
-                                                 OptionsDialogServices services)
+                                                 OptionsDialogServices services,
+                                                 HistoryReader readHistory)
     : m_view(view), m_state(state), m_folder(folder), m_settings(folder), m_boxes(boxes),
-      m_recommendPane(recommendPane), m_services(std::move(services))
+      m_recommendPane(recommendPane), m_services(std::move(services)),
+      m_readHistory(std::move(readHistory))
 {
+    if (!m_readHistory)
+        m_readHistory = [](const QString& path, std::function<void(QStringList)> done) {
+            done(historyLinesOfFile(path));
+        };
+}
+
+OptionsDialogController::~OptionsDialogController()
+{
+    // A reading that ends after the dialog is gone has nowhere to go.
+    *m_alive = false;
+}
+
+QStringList OptionsDialogController::historyLinesOfFile(const QString& archivePath)
+{
+    const auto archive = readWholeFile(archivePath);
+    return archive ? historyLinesFrom(QString::fromUtf8(*archive)) : QStringList();
 }
 
 int OptionsDialogController::checkStateFromField(const QString& field)
@@ -46,8 +65,14 @@ int OptionsDialogController::checkStateFromField(const QString& field)
 
 QStringList OptionsDialogController::historyLinesFrom(const QString& archive)
 {
+    // A record starts with its stamp: two digits, a separator, two digits, a
+    // separator, four digits, "-", then the time.
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\d\\d\\D\\d\\d\\D\\d{4}-\\d\\d\\D\\d\\d\\D\\d\\d "));
     QStringList lines;
     QuotedRecordReader reader(archive);
+    reader.setRecordStartDetector(
+        [](QStringView rest) { return stamp.match(rest.left(kStampLength)).hasMatch(); });
     while (const std::optional<QString> record = reader.readField()) {
         if (record->size() < kStampLength)
             continue;
@@ -72,8 +97,25 @@ void OptionsDialogController::open()
         m_view.setCheckState(box, checkStateFromField(fields.value(box)));
     m_view.setSkinIndex(static_cast<int>(skins.indexOf(fields.value(4))));
 
-    const auto archive = readWholeFile(m_folder.filePath(AnnouncementPoller::archiveFileName()));
-    m_lines = archive ? historyLinesFrom(QString::fromUtf8(*archive)) : QStringList();
+    // The history fills in as soon as it has been read; the rest of the dialog
+    // does not wait for it.
+    m_lines.clear();
+    m_view.setHistoryLines(m_lines);
+    m_view.setSelectedText(QString());
+    const int generation = ++m_historyGeneration;
+    m_historyPending = true;
+    m_readHistory(m_folder.filePath(AnnouncementPoller::archiveFileName()),
+                  [this, alive = m_alive, generation](QStringList lines) {
+                      if (!*alive || generation != m_historyGeneration)
+                          return;
+                      showHistory(std::move(lines));
+                  });
+}
+
+void OptionsDialogController::showHistory(QStringList lines)
+{
+    m_historyPending = false;
+    m_lines = std::move(lines);
     m_view.setHistoryLines(m_lines);
     m_view.setSelectedText(QString());
     const int last = static_cast<int>(m_lines.size()) - 1;
@@ -130,6 +172,8 @@ void OptionsDialogController::deleteHistory()
         m_boxes.information(historyNotDeletedText());
         return;
     }
+    ++m_historyGeneration; // a reading still under way is out of date
+    m_historyPending = false;
     m_lines.clear();
     m_view.setHistoryLines(m_lines);
     m_view.setSelectedText(QString());

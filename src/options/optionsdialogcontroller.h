@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 struct ProgramState;
 class MessageBoxes;
@@ -40,11 +41,20 @@ struct OptionsDialogServices
 class OptionsDialogController
 {
 public:
+    // Reads the history lines of the archive at `archivePath` and hands them to
+    // `done` on the caller's thread, now or later. The dialog reads on a worker
+    // thread so that a long history does not hold it up; by default the lines are
+    // read at once.
+    using HistoryReader = std::function<void(const QString& archivePath,
+                                             std::function<void(QStringList lines)> done)>;
+
     // `view`, `state`, `folder` and `boxes` must outlive the controller.
     // `recommendPane` is the main window's hidden recommendation pane.
     OptionsDialogController(OptionsDialogView& view, ProgramState& state,
                             const ProgramFolder& folder, MessageBoxes& boxes,
-                            BrowserPane* recommendPane, OptionsDialogServices services);
+                            BrowserPane* recommendPane, OptionsDialogServices services,
+                            HistoryReader readHistory = {});
+    ~OptionsDialogController();
     OptionsDialogController(const OptionsDialogController&) = delete;
     OptionsDialogController& operator=(const OptionsDialogController&) = delete;
 
@@ -68,9 +78,13 @@ public:
     void sendMail();
 
     const QStringList& historyLines() const { return m_lines; }
+    // Whether the history is still being read.
+    bool historyPending() const { return m_historyPending; }
 
     // The lines of the history list for an archive file's content, sorted as text.
     static QStringList historyLinesFrom(const QString& archive);
+    // The same for the archive file itself; no lines when it cannot be read.
+    static QStringList historyLinesOfFile(const QString& archivePath);
     static int checkStateFromField(const QString& field);
 
     static QString senderPlaceholder() { return QStringLiteral("Senin e-posta adresin"); }
@@ -81,6 +95,8 @@ public:
     static QString settingsNotSavedText();
 
 private:
+    void showHistory(QStringList lines);
+
     OptionsDialogView& m_view;
     ProgramState& m_state;
     const ProgramFolder& m_folder;
@@ -88,5 +104,11 @@ private:
     MessageBoxes& m_boxes;
     QPointer<BrowserPane> m_recommendPane;
     OptionsDialogServices m_services;
+    HistoryReader m_readHistory;
     QStringList m_lines;
+    // Tells a reading that was overtaken (the history deleted meanwhile) from the
+    // current one.
+    int m_historyGeneration = 0;
+    bool m_historyPending = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -49,7 +49,9 @@ signals:
     void titleChange(const QString& text);
     void statusTextChange(const QString& text);
     void navigateComplete2(const QString& url);
-    void navigateError(const QString& url);
+    // `serverAnswered`: the server was reached and answered with an error status;
+    // false when it could not be reached at all (no connection, no such host).
+    void navigateError(const QString& url, bool serverAnswered = false);
     // A report of the media-control script about the page's media element or
     // its focused text field (parsed by MediaReport).
     void mediaReport(const QString& report);

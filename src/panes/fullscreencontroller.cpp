@@ -29,13 +29,19 @@ QString FullScreenController::videoId(const QString& selection)
 
 void FullScreenController::enter()
 {
-    // While the window is open the small player is already blank; saving its
-    // address again would lose the one to go back to.
-    if (m_player && !m_viewLife) {
-        m_playerLocation = m_player->locationUrl();
-        if (m_fallbacks)
-            m_fallbacks->programNavigates(m_player);
-        m_player->navigate(QStringLiteral("about:blank"));
+    // The small player stops and its address is kept to come back to. With the
+    // window already open the user may have picked another channel meanwhile:
+    // that one now plays in the small player, so it stops too and becomes the
+    // address to return to. A player that is still blank keeps the saved one.
+    const QString blank = QStringLiteral("about:blank");
+    if (m_player) {
+        const QString location = m_player->locationUrl();
+        if (!m_viewLife || (!location.isEmpty() && location != blank)) {
+            m_playerLocation = location;
+            if (m_fallbacks)
+                m_fallbacks->programNavigates(m_player);
+            m_player->navigate(blank);
+        }
     }
 
     const QString address = m_bases.video + QStringLiteral("/video/player_full.asp?video_id=") +

@@ -2,7 +2,30 @@
 
 #include "panes/browserpane.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <algorithm>
+
+namespace {
+const QString kBlank = QStringLiteral("about:blank");
+const QString kOfflinePage = QStringLiteral("qrc:/panes/offline.html");
+
+bool sameAddress(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return QUrl(a, QUrl::TolerantMode) == QUrl(b, QUrl::TolerantMode);
+}
+
+QString colourOrEmpty(const QString& value)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    return hex.match(value).hasMatch() ? value : QString();
+}
+} // namespace
 
 PaneFallbacks::PaneFallbacks(PaneTimerFactory timers, QObject* parent)
     : QObject(parent), m_timers(std::move(timers))
@@ -13,7 +36,6 @@ PaneFallbacks::~PaneFallbacks() = default;
 
 std::optional<QString> PaneFallbacks::fallbackAddress(PaneId id, const ServerBases& bases)
 {
-    const QString blank = QStringLiteral("about:blank");
     switch (id) {
     case PaneId::Banner:
         return bases.content + QStringLiteral("/hata728x90.asp");
@@ -25,11 +47,23 @@ std::optional<QString> PaneFallbacks::fallbackAddress(PaneId id, const ServerBas
     case PaneId::News:
     case PaneId::Colour:
     case PaneId::Ticker:
-        return blank;
+        return kBlank;
     case PaneId::Recommend:
         break;
     }
     return std::nullopt;
+}
+
+QString PaneFallbacks::offlineAddress(bool turkish, const QString& light, const QString& dark)
+{
+    return kOfflinePage + QStringLiteral("?lang=") +
+           (turkish ? QStringLiteral("tr") : QStringLiteral("en")) + QStringLiteral("&light=") +
+           colourOrEmpty(light) + QStringLiteral("&dark=") + colourOrEmpty(dark);
+}
+
+bool PaneFallbacks::isOfflinePage(const QString& url)
+{
+    return url == kOfflinePage || url.startsWith(kOfflinePage + QLatin1Char('?'));
 }
 
 void PaneFallbacks::watch(BrowserPane* pane, const QString& fallbackUrl)
@@ -48,8 +82,12 @@ void PaneFallbacks::watch(BrowserPane* pane, const QString& fallbackUrl)
     w->timer->setTimeoutHandler([this, raw] { retry(*raw); });
     m_watched.emplace(pane, std::move(w));
 
-    connect(pane, &BrowserPane::navigateError, this, [this, pane] { onError(pane); });
-    connect(pane, &BrowserPane::navigateComplete2, this, [this, pane] { onComplete(pane); });
+    connect(pane, &BrowserPane::navigateError, this,
+            [this, pane](const QString& url, bool serverAnswered) {
+                onError(pane, url, serverAnswered);
+            });
+    connect(pane, &BrowserPane::navigateComplete2, this,
+            [this, pane](const QString& url) { onComplete(pane, url); });
     connect(pane, &QObject::destroyed, this, [this, pane] { m_watched.erase(pane); });
 }
 
@@ -72,6 +110,7 @@ void PaneFallbacks::programNavigates(BrowserPane* pane)
     // earlier failures built up stays until the pane loads something.
     w->timer->stop();
     w->failuresInRow = 0;
+    w->unreachable.clear();
 }
 
 bool PaneFallbacks::retryPending(BrowserPane* pane) const
@@ -80,11 +119,41 @@ bool PaneFallbacks::retryPending(BrowserPane* pane) const
     return w && w->timer->isActive();
 }
 
-void PaneFallbacks::onError(BrowserPane* pane)
+QString PaneFallbacks::unreachablePage(BrowserPane* pane) const
+{
+    const Watched* w = find(pane);
+    return w ? w->unreachable : QString();
+}
+
+bool PaneFallbacks::isStandIn(const Watched& w, const QString& url) const
+{
+    if (sameAddress(url, w.unreachable))
+        return false;
+    return isOfflinePage(url) || sameAddress(url, w.fallback) || url == kBlank;
+}
+
+void PaneFallbacks::onError(BrowserPane* pane, const QString& url, bool serverAnswered)
 {
     Watched* w = find(pane);
-    if (!w || w->timer->isActive())
-        return; // a retry is already waiting: this failure changes nothing
+    if (!w)
+        return;
+    const QString failed = url.isEmpty() ? pane->locationUrl() : url;
+    if (w->timer->isActive()) {
+        // A retry is already waiting: a failure of what the pane shows meanwhile
+        // changes nothing. Another page that could not be reached (someone sent
+        // the pane there) is now the one to bring back.
+        if (serverAnswered || w->unreachable.isEmpty() || isStandIn(*w, failed) ||
+            sameAddress(failed, w->unreachable))
+            return;
+        w->timer->stop();
+    }
+    if (!serverAnswered) {
+        onUnreachable(*w, failed);
+        return;
+    }
+    // The server is there and answered with an error: its fallback page, and no
+    // bringing back of a page the server itself refuses.
+    w->unreachable.clear();
     ++w->failuresInRow;
     if (w->failuresInRow <= ImmediateFailures) {
         sendToFallback(*w);
@@ -95,28 +164,78 @@ void PaneFallbacks::onError(BrowserPane* pane)
     w->nextDelayMs = std::min(w->nextDelayMs * 2, MaxDelayMs);
 }
 
-void PaneFallbacks::onComplete(BrowserPane* pane)
+void PaneFallbacks::onUnreachable(Watched& w, const QString& url)
+{
+    if (isOfflinePage(url))
+        return;
+    const bool fallbackFailed = sameAddress(url, w.fallback);
+    if (!fallbackFailed && !sameAddress(url, w.unreachable)) {
+        // A page the pane was meant to show: its fallback first, as ever.
+        w.unreachable = url;
+        w.failuresInRow = 1;
+        const QString shown = sendToFallback(w);
+        // A blank fallback cannot fail: the wait for the server starts now.
+        if (w.fallback == kBlank)
+            waitThenRetry(w, shown);
+        return;
+    }
+    // The fallback failed as well, or the page failed once more: the server is
+    // not there. The pane says so and waits. A failed fallback with nothing
+    // before it is itself the page to bring back.
+    if (w.unreachable.isEmpty())
+        w.unreachable = url;
+    ++w.failuresInRow;
+    QString shown;
+    if (w.fallback != kBlank && m_offline) {
+        shown = m_offline();
+        if (w.pane)
+            w.pane->navigate(shown);
+    } else {
+        shown = sendToFallback(w);
+    }
+    waitThenRetry(w, shown);
+}
+
+void PaneFallbacks::waitThenRetry(Watched& w, const QString& shown)
+{
+    w.locationAtFailure = shown;
+    w.timer->start(w.nextDelayMs);
+    w.nextDelayMs = std::min(w.nextDelayMs * 2, MaxDelayMs);
+}
+
+void PaneFallbacks::onComplete(BrowserPane* pane, const QString& url)
 {
     Watched* w = find(pane);
     if (!w)
         return;
+    // While the pane waits for its server, what it shows meanwhile does not end
+    // the wait; the page itself, or any other the pane loads, does.
+    if (!w->unreachable.isEmpty() && isStandIn(*w, url))
+        return;
     w->timer->stop();
     w->failuresInRow = 0;
     w->nextDelayMs = FirstDelayMs;
+    w->unreachable.clear();
 }
 
 void PaneFallbacks::retry(Watched& w)
 {
     // Someone sent the pane elsewhere meanwhile without saying so: that page wins.
-    if (w.pane && w.pane->locationUrl() != w.locationAtFailure)
+    if (w.pane && !sameAddress(w.pane->locationUrl(), w.locationAtFailure))
         return;
+    if (!w.unreachable.isEmpty()) {
+        if (w.pane)
+            w.pane->navigate(w.unreachable);
+        return;
+    }
     sendToFallback(w);
 }
 
-void PaneFallbacks::sendToFallback(Watched& w)
+QString PaneFallbacks::sendToFallback(Watched& w)
 {
     if (w.pane)
         w.pane->navigate(w.fallback);
+    return w.fallback;
 }
 
 PaneFallbacks::Watched* PaneFallbacks::find(BrowserPane* pane)

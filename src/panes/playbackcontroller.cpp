@@ -190,15 +190,14 @@ void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)
     if (!pane || !m_selection.text().contains(QStringLiteral("?id=")))
         return;
     const QString location = pane->locationUrl();
-    if (!sortsAfterBase(location, m_state.bases.content))
+    // The program's own offline page is no site of anyone else's.
+    if (PaneFallbacks::isOfflinePage(location) || !sortsAfterBase(location, m_state.bases.content))
         return;
     // The user's browser takes only web addresses; the pane goes back either way,
     // so that no page of another site stays in the program's panes.
     auto& sent = m_sentOut[pane];
-    if (sent != location) {
+    if (sent != location && m_browser.open(location))
         sent = location;
-        m_browser.open(location);
-    }
     if (m_fallbacks)
         m_fallbacks->programNavigates(pane);
     pane->goBack();

@@ -92,7 +92,7 @@ void TickerController::onTitle(const QString& title)
 void TickerController::onLabelClick()
 {
     if (!m_link.isEmpty())
-        m_browser.open(m_link);
+        m_browser.open(ExternalBrowser::withWebScheme(m_link));
 }
 
 void TickerController::onLabelMouseMove()

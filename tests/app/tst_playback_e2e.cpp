@@ -1,7 +1,7 @@
 // The whole program in this process, on the real web engine and its embedded
 // reference server: a channel picked in the menu page plays, the now-playing line,
 // banner and ticker follow, full screen comes and goes, and a server that stops
-// sends the panes to their fallbacks without a busy loop.
+// leaves the panes on the program's offline page without a busy loop.
 #include "app/framelayout.h"
 #include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
@@ -10,6 +10,7 @@
 #include "app/ui/zavrekapp.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
+#include "panes/panefallbacks.h"
 #include "panes/playbackcontroller.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
@@ -143,10 +144,12 @@ private slots:
                 [&] { ++playerNavigations; });
         // The menu page is still on screen: another channel is picked there.
         clickChannel("zavrek.ezgi");
+        // The player page fails, then its fallback on the same server: the pane
+        // shows the program's own offline page.
         QVERIFY(
-            waitFor([&] { return location(PaneId::Player).endsWith("/hata450x350.asp"); }, 20000));
-        // The fallback fails as well; over six seconds it is retried a few times at
-        // growing intervals, not hundreds of times.
+            waitFor([&] { return PaneFallbacks::isOfflinePage(location(PaneId::Player)); }, 20000));
+        // Over six seconds the player page is tried again a few times at growing
+        // intervals, not hundreds of times.
         QTest::qWait(6000);
         QVERIFY2(playerNavigations >= 2 && playerNavigations <= 8,
                  qPrintable(QString::number(playerNavigations)));

@@ -70,12 +70,20 @@ private slots:
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<QString>("stacking");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("bannerFrame") << 0 << QRect(38, 68, 744, 119) << "back" << true;
-        QTest::newRow("menuFrame") << 1 << QRect(488, 215, 296, 354) << "same" << true;
-        QTest::newRow("centreFrame") << 2 << QRect(38, 215, 447, 352) << "front" << true;
-        QTest::newRow("newsFrame") << 3 << QRect(38, 520, 447, 46) << "front" << false;
-        QTest::newRow("playerFrame") << 4 << QRect(38, 215, 447, 351) << "front" << false;
-        QTest::newRow("tickerFrame") << 5 << QRect(38, 570, 746, 20) << "front" << true;
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QSize>("paneSize"); // the pane keeps its design size
+        QTest::newRow("bannerFrame") << 0 << QRect(38, 68, 744, 119) << "back" << true
+                                     << int(PaneId::Banner) << QSize(762, 137);
+        QTest::newRow("menuFrame") << 1 << QRect(488, 215, 296, 354) << "same" << true
+                                   << int(PaneId::Menu) << QSize(295, 353);
+        QTest::newRow("centreFrame") << 2 << QRect(38, 215, 447, 352) << "front" << true
+                                     << int(PaneId::Centre) << QSize(468, 370);
+        QTest::newRow("newsFrame") << 3 << QRect(38, 520, 447, 46) << "front" << false
+                                   << int(PaneId::News) << QSize(468, 64);
+        QTest::newRow("playerFrame") << 4 << QRect(38, 215, 447, 351) << "front" << false
+                                     << int(PaneId::Player) << QSize(468, 370);
+        QTest::newRow("tickerFrame") << 5 << QRect(38, 570, 746, 20) << "front" << true
+                                     << int(PaneId::Ticker) << QSize(766, 20);
     }
     void frameTableWith17PixelScrollBars()
     {
@@ -83,6 +91,8 @@ private slots:
         QFETCH(QRect, rect);
         QFETCH(QString, stacking);
         QFETCH(bool, shown);
+        QFETCH(int, pane);
+        QFETCH(QSize, paneSize);
         Fixture f;
         f.controller.load();
         const auto& created = f.view.frames[frame];
@@ -95,9 +105,10 @@ private slots:
                                         .arg(created->spec.rect.width())
                                         .arg(created->spec.rect.height())
                                         .arg(stacking, shown ? "shown" : "hidden")));
-        // Every pane stands at (-2, -2) in its frame, keeping its own size.
-        QCOMPARE(f.view.fake(created->spec.pane).geometry().topLeft(), QPoint(-2, -2));
-        QCOMPARE(f.view.fake(created->spec.pane).geometry().size(), created->spec.paneSize);
+        // Each frame holds its own pane, which keeps its design size; the real
+        // window puts it at (-2, -2) in the frame (tst_mainwindow_ui).
+        QCOMPARE(int(created->spec.pane), pane);
+        QCOMPARE(created->spec.paneSize, paneSize);
     }
 
     void framesAreCreatedInTableOrder()

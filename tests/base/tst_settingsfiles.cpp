@@ -2,8 +2,13 @@
 #include "base/settingsfiles.h"
 #include "support/fakes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 class TestSettingsFiles final : public QObject
 {
@@ -112,19 +117,43 @@ private slots:
         QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{"settings.dat"});
     }
 
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<bool>("fullDisk"); // else: the folder's place is taken by a file
+        QTest::newRow("full disk") << true;
+        QTest::newRow("folder is a file") << false;
+    }
     void failedWriteKeepsOldFile()
     {
+        // Failures that no user can bypass, not even the superuser the tests run
+        // as: a file size limit that lets nothing be written (as a full disk
+        // would), and a program folder below a regular file.
+        QFETCH(bool, fullDisk);
         TempHome home;
-        writeRaw(home, "settings.dat", "\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n");
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        ProgramFolder folder(home.path());
-        const bool wrote = SettingsFiles(folder).writeSettingsRecord(0, 0, 0, 0, "x");
-        QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
-        if (wrote)
-            QSKIP("running as a user that ignores folder permissions");
-        QCOMPARE(SettingsFiles(folder).readSettingsRecord(5),
+        const QByteArray old = "\"1\",\"1\",\"0\",\"0\",\"mavi\"\r\n";
+        writeRaw(home, "settings.dat", old);
+        ProgramFolder folder(fullDisk ? home.path() : home.file("settings.dat") + "/sub");
+        bool wrote = true;
+        if (fullDisk) {
+            struct rlimit saved = {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            // Writing past the limit raises SIGXFSZ, which would end the test.
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit tiny = saved;
+            tiny.rlim_cur = 8;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+            wrote = SettingsFiles(folder).writeSettingsRecord(0, 0, 0, 0, "x");
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        } else {
+            wrote = SettingsFiles(folder).writeSettingsRecord(0, 0, 0, 0, "x");
+        }
+        QVERIFY(!wrote);
+        // The old settings are untouched and no partial file is left behind.
+        QCOMPARE(readRaw(home, "settings.dat"), old);
+        QCOMPARE(SettingsFiles(ProgramFolder(home.path())).readSettingsRecord(5),
                  (QStringList{"1", "1", "0", "0", "mavi"}));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{"settings.dat"});
     }
 
     void themeIndex_data()
@@ -170,24 +199,41 @@ private slots:
     void readerSurvivesHostileBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QByteArray junk;
-        for (int i = 0; i < 70000; ++i)
-            junk.append(char((i * 7919) & 0xff));
-        QTest::newRow("binary junk") << junk;
-        QTest::newRow("10 MB line") << QByteArray(10 * 1024 * 1024, 'a');
-        QTest::newRow("10 MB quoted line") << ("\"" + QByteArray(10 * 1024 * 1024, 'b'));
-        QTest::newRow("only quotes") << QByteArray(1000, '"');
-        QTest::newRow("only commas") << QByteArray(1000, ',');
-        QTest::newRow("invalid utf-8") << QByteArray("\"\xc3\x28\",\"\xff\"\r\n");
+        QTest::addColumn<QStringList>("expected");
+        const QString tenMegA(10 * 1024 * 1024, QLatin1Char('a'));
+        const QString tenMegB(10 * 1024 * 1024, QLatin1Char('b'));
+        QTest::newRow("control bytes and invalid sequences")
+            << QByteArray("\x00\x01x,\"\x00\x7f\"junk,\xff\xfe,,tail\r\nnext", 27)
+            << QStringList{QString::fromUtf8("\x00\x01x", 3), QString::fromUtf8("\x00\x7f", 2),
+                           QStringLiteral("\uFFFD\uFFFD"), QString(), QStringLiteral("tail")};
+        QTest::newRow("10 MB line")
+            << QByteArray(10 * 1024 * 1024, 'a') << QStringList{tenMegA, "", "", "", ""};
+        QTest::newRow("10 MB quoted line")
+            << ("\"" + QByteArray(10 * 1024 * 1024, 'b')) << QStringList{tenMegB, "", "", "", ""};
+        // An empty quoted field; the rest of the line is junk after its quote.
+        QTest::newRow("only quotes") << QByteArray(1000, '"') << QStringList{"", "", "", "", ""};
+        QTest::newRow("only commas") << QByteArray(1000, ',') << QStringList{"", "", "", "", ""};
+        QTest::newRow("invalid utf-8")
+            << QByteArray("\"\xc3\x28\",\"\xff\"\r\n")
+            << QStringList{QStringLiteral("\uFFFD("), QStringLiteral("\uFFFD"), "", "", ""};
     }
     void readerSurvivesHostileBytes()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
         TempHome home;
         writeRaw(home, "settings.dat", bytes);
         ProgramFolder folder(home.path());
         const QStringList fields = SettingsFiles(folder).readSettingsRecord(5);
-        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            // Compared field by field: a 10 MB mismatch would flood the log.
+            QVERIFY2(fields[i] == expected[i],
+                     qPrintable(QStringLiteral("field %1: %2 characters, \"%3\"")
+                                    .arg(i + 1)
+                                    .arg(fields[i].size())
+                                    .arg(fields[i].left(20))));
+        }
     }
 
     void formatJoinsQuotedFields()

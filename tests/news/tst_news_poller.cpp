@@ -1,6 +1,7 @@
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "news/announcementpoller.h"
+#include "options/optionsdialogcontroller.h"
 #include "support/fakeannouncements.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakepanetimer.h"
@@ -95,6 +96,10 @@ private slots:
     void iconBlinksUntilStoppedAndARunningBlinkGoesOn();
     void unwritableFilesStillBlinkAndPopUp();
     void textIsStoredAsUtf8();
+    void characterReferencesAreDecoded_data();
+    void characterReferencesAreDecoded();
+    void aFloodingPageYieldsAtMostTwentyNewPieces();
+    void aCutArchiveRecordDoesNotSwallowTheNext();
 };
 
 void TestNewsPoller::pollNavigatesToTheLanguagesPageWithAFreshTokenEveryTick_data()
@@ -373,6 +378,94 @@ void TestNewsPoller::textIsStoredAsUtf8()
     // Read back equal: no second record for the same page.
     f.poller->examineBody(text + QStringLiteral("<BR>"));
     QCOMPARE(f.archivedTexts(), QStringList{text});
+}
+
+void TestNewsPoller::characterReferencesAreDecoded_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("item"); // as compared, stored, archived and shown
+
+    QTest::newRow("ampersand") << "Tom &amp; Jerry<BR>"
+                               << "Tom & Jerry";
+    QTest::newRow("angle brackets") << "1 &lt; 2 &gt; 0<BR>"
+                                    << "1 < 2 > 0";
+    QTest::newRow("non-breaking space") << "a&nbsp;b<BR>" << QStringLiteral("a\u00A0b");
+    QTest::newRow("numbered") << "&#350;ok &#x15F;ey<BR>" << QStringLiteral("Şok şey");
+    QTest::newRow("outside the basic plane") << "&#x1F600;<BR>" << QStringLiteral("\U0001F600");
+    QTest::newRow("decoded once only") << "&amp;amp;<BR>"
+                                       << "&amp;";
+    QTest::newRow("unknown name kept") << "&copy2; &bogus;<BR>"
+                                       << "&copy2; &bogus;";
+    QTest::newRow("bare ampersand kept") << "A & B<BR>"
+                                         << "A & B";
+    QTest::newRow("invalid number kept") << "&#xD800; &#0; &#zz;<BR>"
+                                         << "&#xD800; &#0; &#zz;";
+    QTest::newRow("encoded tag does not split") << "x&lt;BR&gt;y<BR>"
+                                                << "x<BR>y";
+}
+
+void TestNewsPoller::characterReferencesAreDecoded()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, item);
+
+    PollerFixture f;
+    f.allowPopups("1");
+    f.poller->examineBody(body);
+    QCOMPARE(f.popups.calls, (QStringList{"delay 10000", "popup " + item}));
+    QCOMPARE(AnnouncementPoller::storedAnnouncement(f.folder), item);
+    QCOMPARE(f.archivedTexts(), QStringList{item});
+
+    // The decoded text is what the next examination compares with: nothing new.
+    f.popups.calls.clear();
+    f.poller->examineBody(body);
+    QVERIFY(f.popups.calls.isEmpty());
+    QCOMPARE(f.archivedTexts().size(), 1);
+}
+
+void TestNewsPoller::aFloodingPageYieldsAtMostTwentyNewPieces()
+{
+    PollerFixture f;
+    f.allowPopups("1");
+    QString body;
+    for (int i = 1; i <= 3000; ++i)
+        body += QStringLiteral("Duyuru %1<BR>").arg(i);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("more than 20 new .*2980 more")));
+    f.poller->examineBody(body);
+
+    QStringList first20;
+    for (int i = 1; i <= 20; ++i)
+        first20 << QStringLiteral("Duyuru %1").arg(i);
+    QCOMPARE(f.archivedTexts(), first20);
+    QCOMPARE(f.popups.calls.count(QStringLiteral("delay 10000")), 20);
+    QCOMPARE(f.popups.calls.last(), QStringLiteral("popup Duyuru 20"));
+    QCOMPARE(AnnouncementPoller::storedAnnouncement(f.folder), QStringLiteral("Duyuru 20"));
+}
+
+void TestNewsPoller::aCutArchiveRecordDoesNotSwallowTheNext()
+{
+    // An earlier run stopped in the middle of writing its second record.
+    PollerFixture f;
+    f.writeFile(QStringLiteral("newsarchive.dat"),
+                "\"01.03.2008-10:00:00 Bir\"\r\n\"02.03.2008-10:00:00 Yar");
+    f.poller->examineBody(QStringLiteral("Yeni<BR>"));
+
+    const auto bytes = f.file(QStringLiteral("newsarchive.dat"));
+    QVERIFY(bytes);
+    // The unfinished record goes, the new one follows whole, and every record
+    // before the cut stays.
+    QVERIFY(bytes->endsWith("\"15.03.2008-16:56:55 Yeni\"\r\n"));
+    const QStringList lines = OptionsDialogController::historyLinesFrom(QString::fromUtf8(*bytes));
+    QCOMPARE(lines, (QStringList{"01.03.2008-10:00:00 \tBir", "15.03.2008-16:56:55 \tYeni"}));
+
+    // A file cut after its last record's carriage return is completed the same way.
+    PollerFixture g;
+    g.writeFile(QStringLiteral("newsarchive.dat"), "\"01.03.2008-10:00:00 Bir\"\r");
+    g.poller->examineBody(QStringLiteral("Yeni<BR>"));
+    QCOMPARE(*g.file(QStringLiteral("newsarchive.dat")),
+             QByteArray("\"01.03.2008-10:00:00 Bir\"\r\n\"15.03.2008-16:56:55 Yeni\"\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestNewsPoller)

@@ -1,73 +1,110 @@
+#include "app/ui/mainwindow.h"
+#include "app/ui/zavrekapp.h"
 #include "base/programfolder.h"
-#include "base/programstate.h"
 #include "news/announcementpoller.h"
-#include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
-#include "panes/qtpanetimer.h"
-#include "popups/popuphost.h"
-#include "popups/popupstack.h"
-#include "popups/ui/popupsystem.h"
-#include "support/fakebrowserpane.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
+#include "panes/ui/webengineenvironment.h"
+#include "popups/ui/popupwindow.h"
 #include "support/fakes.h"
+#include "support/loopbackhttpserver.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QtTest>
 
-// The poll with its real parts: Qt timers, the main window's kind of icon label and
-// the real popup host, on the test's X server.
+// The announcement icon of the program's own main window, on the test's X server:
+// where it sits, what it says, that it stays hidden until an announcement comes,
+// then blinks, and that a click on it opens the options dialog and stops it.
 class TestNewsUi : public QObject
 {
     Q_OBJECT
 
+private:
+    TempHome m_home;
+    LoopbackHttpServer m_server;
+    std::unique_ptr<ZavrekApp> m_app;
+    MainWindow* m_window = nullptr;
+
 private slots:
-    void newAnnouncementBlinksTheLabelAndPopsUp();
+    void initTestCase();
+    void theIconOfTheMainWindow();
+    void aNewAnnouncementBlinksItAndPopsUp();
+    void aClickOpensTheOptionsDialogAndStopsTheBlinking();
     void popupHostIsCreatedOnlyWhenAsked();
+    void cleanupTestCase() { m_app.reset(); }
 };
 
-void TestNewsUi::newAnnouncementBlinksTheLabelAndPopsUp()
+void TestNewsUi::initTestCase()
 {
-    TempHome home;
-    ProgramFolder folder(home.path());
     {
-        QFile settings(home.file(QStringLiteral("settings.dat")));
+        QFile settings(m_home.file(QStringLiteral("settings.dat")));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("\"1\",\"0\",\"0\",\"0\",\"mavi\"\r\n");
     }
-    ProgramState state;
-    state.language = QStringLiteral("Turkish");
-    FakeBrowserPane webBrowser4;
-    QWidget window;
-    window.resize(800, 640);
-    auto* newsIcon = new QLabel(&window);
-    newsIcon->setGeometry(705, 595, 16, 12);
-    newsIcon->setToolTip(QStringLiteral("Okunmamış Yeni İletiler Var"));
-    newsIcon->hide();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(m_server.listen());
+    ZavrekApp::Options options;
+    options.home = m_home.path();
+    options.cli.content = m_server.baseUrl();
+    m_app = std::make_unique<ZavrekApp>(options);
+    QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+    m_window = m_app->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
 
-    LabelAnnouncementIcon icon(newsIcon);
-    LazyPopupHost popups(folder);
-    AnnouncementPoller poller(state, folder, webBrowser4, icon, popups, QtPaneTimer::factory());
-
-    webBrowser4.setBody(QStringLiteral("Yeni kanal eklendi<BR>"));
-    webBrowser4.emitComplete(QStringLiteral("http://content.test/zavrek_tr_v3/duyuru_oku.asp"));
-
-    QVERIFY(popups.isLoaded());
-    QCOMPARE(popups.loaded()->host().showDelay(), 10000);
-    QCOMPARE(popups.loaded()->host().popups().showDelay(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(popups.loaded()->host().popups().count(), 1, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(newsIcon->isVisible(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!newsIcon->isVisible(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(newsIcon->isVisible(), 2000);
-
-    poller.stopBlinking();
-    QVERIFY(!newsIcon->isVisible());
+void TestNewsUi::theIconOfTheMainWindow()
+{
+    QLabel* icon = m_window->newsIcon();
+    QVERIFY(icon);
+    QCOMPARE(icon->parentWidget(), m_window);
+    QCOMPARE(icon->geometry(), QRect(705, 595, 16, 12));
+    QCOMPARE(icon->toolTip(), QStringLiteral("Okunmamış Yeni İletiler Var"));
+    QVERIFY(!icon->pixmap().isNull());
+    // Hidden at start, and it does not blink by itself.
+    QVERIFY(icon->isHidden());
     QTest::qWait(1200);
-    QVERIFY(!newsIcon->isVisible());
+    QVERIFY(icon->isHidden());
+    QVERIFY(!m_app->announcements()->isBlinking());
+}
 
-    popups.release();
-    QVERIFY(!popups.isLoaded());
+void TestNewsUi::aNewAnnouncementBlinksItAndPopsUp()
+{
+    QLabel* icon = m_window->newsIcon();
+    m_app->announcements()->examineBody(QStringLiteral("Yeni kanal eklendi<BR>"));
+    QVERIFY(m_app->announcements()->isBlinking());
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!icon->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
+    // The settings allow popups: one slides in.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<PopupWindow*>(w) && w->isVisible())
+                    return true;
+            return false;
+        }(),
+        5000);
+}
+
+void TestNewsUi::aClickOpensTheOptionsDialogAndStopsTheBlinking()
+{
+    QLabel* icon = m_window->newsIcon();
+    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
+    QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(8, 6));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_app->optionsDialog()->dialog() && m_app->optionsDialog()->dialog()->isVisible(), 5000);
+    QVERIFY(!m_app->announcements()->isBlinking());
+    QVERIFY(icon->isHidden());
+    QTest::qWait(1200);
+    QVERIFY(icon->isHidden());
+    // The history the dialog lists holds the announcement.
+    OptionsDialog* dialog = m_app->optionsDialog()->dialog();
+    QTRY_VERIFY(!dialog->historyPending());
+    QCOMPARE(dialog->historyCount(), 1);
+    QVERIFY(dialog->historyLine(0).endsWith(QStringLiteral("\tYeni kanal eklendi")));
+    dialog->close();
 }
 
 void TestNewsUi::popupHostIsCreatedOnlyWhenAsked()
@@ -86,5 +123,12 @@ void TestNewsUi::popupHostIsCreatedOnlyWhenAsked()
     QVERIFY(popups.isLoaded());
 }
 
-QTEST_MAIN(TestNewsUi)
+int main(int argc, char** argv)
+{
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestNewsUi test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_news_ui.moc"

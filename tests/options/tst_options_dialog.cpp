@@ -92,6 +92,7 @@ private slots:
     void sendingNavigatesClosesThePanelAndConfirms_data();
     void sendingNavigatesClosesThePanelAndConfirms();
     void mailPanelOpensAndCancels();
+    void theHistoryArrivesLaterAndAnOutdatedOneIsDropped();
 };
 
 void TestOptionsDialog::openingStopsTheBlinkingFirst()
@@ -178,6 +179,19 @@ void TestOptionsDialog::historyLinesSortedAsTextWithTheLastSelected_data()
                                        "01.01.2009-00:00:00 \tŞimdi İstanbul'da")}
                                 << QStringLiteral("Şimdi İstanbul'da");
     QTest::newRow("no archive") << QByteArray() << QStringList{} << "";
+    // A run that stopped while appending left a record without its end; the
+    // next run appended after it.
+    QTest::newRow("cut record before a whole one")
+        << QByteArray("\"01.01.2009-00:00:00 A\"\r\n\"02.01.2009-00:00:00 B cut"
+                      "\"03.01.2009-00:00:00 C\"\r\n")
+        << QStringList{"01.01.2009-00:00:00 \tA", "02.01.2009-00:00:00 \tB cut",
+                       "03.01.2009-00:00:00 \tC"}
+        << "C";
+    QTest::newRow("cut last record") << QByteArray("\"01.01.2009-00:00:00 A\"\r\n\"02.01.20")
+                                     << QStringList{"01.01.2009-00:00:00 \tA"} << "A";
+    QTest::newRow("a quote inside a text is no record start")
+        << QByteArray("\"01.01.2009-00:00:00 say \"hi\" now\"\r\n\"02.01.2009-00:00:00 B\"\r\n")
+        << QStringList{"01.01.2009-00:00:00 \tsay ", "02.01.2009-00:00:00 \tB"} << "B";
 }
 
 void TestOptionsDialog::historyLinesSortedAsTextWithTheLastSelected()
@@ -409,6 +423,43 @@ void TestOptionsDialog::mailPanelOpensAndCancels()
     QVERIFY(f.recommendPane.m_log.isEmpty());
     QVERIFY(f.boxes.shown.isEmpty());
     QCOMPARE(f.view.sender, QStringLiteral("ali@example.com"));
+}
+
+void TestOptionsDialog::theHistoryArrivesLaterAndAnOutdatedOneIsDropped()
+{
+    // A reader that answers only when the test says so, as the dialog's worker does.
+    std::vector<std::function<void()>> pending;
+    DialogFixture f;
+    f.writeFile(QStringLiteral("newsarchive.dat"), "\"01.01.2009-00:00:00 A\"\r\n");
+    auto controller = std::make_unique<OptionsDialogController>(
+        f.view, f.state, f.folder, f.boxes, &f.recommendPane, OptionsDialogServices{},
+        [&](const QString& path, std::function<void(QStringList)> done) {
+            pending.push_back(
+                [path, done] { done(OptionsDialogController::historyLinesOfFile(path)); });
+        });
+
+    controller->open();
+    // Everything else is in place; the list is empty until the lines come.
+    QVERIFY(controller->historyPending());
+    QVERIFY(f.view.history.isEmpty());
+    QCOMPARE(pending.size(), size_t(1));
+    pending.front()();
+    QVERIFY(!controller->historyPending());
+    QCOMPARE(f.view.history, QStringList{"01.01.2009-00:00:00 \tA"});
+    QCOMPARE(f.view.selectedText, QStringLiteral("A"));
+
+    // Deleted while being read again: the late lines do not bring it back.
+    controller->open();
+    controller->deleteHistory();
+    pending.back()();
+    QVERIFY(f.view.history.isEmpty());
+
+    // Lines that arrive after the dialog is gone go nowhere.
+    controller->open();
+    controller.reset();
+    f.view.history.clear();
+    pending.back()();
+    QVERIFY(f.view.history.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestOptionsDialog)

@@ -13,7 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -89,6 +89,8 @@ void TestOptionsDialogUi::init()
     m_launcher->open();
     QVERIFY(m_launcher->dialog());
     QVERIFY(QTest::qWaitForWindowExposed(m_launcher->dialog()));
+    // The history is read on a worker thread.
+    QTRY_VERIFY(!m_launcher->dialog()->historyPending());
 
     shot(QString::fromLatin1(QTest::currentTestFunction()));
 }
@@ -138,15 +140,14 @@ void TestOptionsDialogUi::opensFilledAtItsDesignPlaces()
     QCOMPARE(d->check(2)->checkState(), Qt::Checked);
     QCOMPARE(d->check(3)->checkState(), Qt::PartiallyChecked);
 
-    QCOMPARE(d->historyList()->count(), 2);
-    QCOMPARE(d->historyList()->item(0)->text(),
-             QStringLiteral("02.04.2008-09:00:00 \tBu akşam maç var"));
-    QCOMPARE(d->historyList()->currentRow(), 1);
+    QCOMPARE(d->historyCount(), 2);
+    QCOMPARE(d->historyLine(0), QStringLiteral("02.04.2008-09:00:00 \tBu akşam maç var"));
+    QCOMPARE(d->currentHistoryRow(), 1);
     QCOMPARE(d->historyText()->toPlainText(),
              QStringLiteral("Yeni kanal: TRT Haber canlı yayında"));
 
     // Clicking a line shows its text.
-    const QRect first = d->historyList()->visualItemRect(d->historyList()->item(0));
+    const QRect first = d->historyList()->visualRect(d->historyList()->model()->index(0, 0));
     QTest::mouseClick(d->historyList()->viewport(), Qt::LeftButton, {}, first.center());
     QCOMPARE(d->historyText()->toPlainText(), QStringLiteral("Bu akşam maç var"));
 
@@ -280,10 +281,10 @@ void TestOptionsDialogUi::aLongHistoryShowsTheSelectedLastLine()
     m_launcher->open();
     OptionsDialog* d = m_launcher->dialog();
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    QCOMPARE(d->historyList()->count(), 28);
-    QCOMPARE(d->historyList()->currentRow(), 27);
+    QTRY_COMPARE(d->historyCount(), 28);
+    QCOMPARE(d->currentHistoryRow(), 27);
     QCOMPARE(d->historyText()->toPlainText(), QStringLiteral("duyuru 28"));
-    const QRect last = d->historyList()->visualItemRect(d->historyList()->item(27));
+    const QRect last = d->historyList()->visualRect(d->historyList()->model()->index(27, 0));
     QVERIFY(d->historyList()->viewport()->rect().contains(last));
 }
 

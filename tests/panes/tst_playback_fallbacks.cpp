@@ -23,6 +23,13 @@ private slots:
     void completionResetsTheWait();
     void programNavigationCancelsRetry();
     void paneGoneWhileRetryWaits();
+    void unreachablePageComesBackByItself();
+    void blankFallbackPaneComesBackByItself();
+    void aRefusedPageIsNotBroughtBack();
+    void anotherUnreachablePageWhileWaiting();
+    void programNavigationEndsTheWaitForTheServer();
+    void offlineAddress_data();
+    void offlineAddress();
 };
 
 void TestPlaybackFallbacks::fallbackTable_data()
@@ -72,8 +79,8 @@ void TestPlaybackFallbacks::repeatedFailuresBackOff()
     FakePaneTimer& timer = *timers.created.front();
 
     // The page's failure and the first failure of its fallback go at once.
-    pane.emitError(QString());
-    pane.emitError(QString());
+    pane.emitServerError(QString());
+    pane.emitServerError(QString());
     QCOMPARE(pane.navigations().size(), 2);
     QVERIFY(!timer.active);
 
@@ -82,12 +89,12 @@ void TestPlaybackFallbacks::repeatedFailuresBackOff()
     for (int n = 0; n < int(std::size(waits)); ++n) {
         const int wait = waits[n];
         pane.clearLog();
-        pane.emitError(QString());
+        pane.emitServerError(QString());
         QVERIFY(pane.m_log.isEmpty());
         QVERIFY(fallbacks.retryPending(&pane));
         QCOMPARE(timer.interval, wait);
         // More failures while waiting (inner frames) change nothing.
-        pane.emitError(QString());
+        pane.emitServerError(QString());
         QCOMPARE(timer.starts, n + 1);
         QVERIFY(timer.fire());
         QCOMPARE(pane.navigations(), QStringList{kFallback});
@@ -103,20 +110,20 @@ void TestPlaybackFallbacks::completionResetsTheWait()
     FakePaneTimer& timer = *timers.created.front();
 
     for (int i = 0; i < 5; ++i) {
-        pane.emitError(QString());
+        pane.emitServerError(QString());
         timer.fire();
     }
     QCOMPARE(timer.interval, 4000);
 
     // The fallback page loads: a pending wait is dropped and the count starts over.
-    pane.emitError(QString());
+    pane.emitServerError(QString());
     pane.emitComplete(kFallback);
     QVERIFY(!fallbacks.retryPending(&pane));
     pane.clearLog();
-    pane.emitError(QString());
-    pane.emitError(QString());
+    pane.emitServerError(QString());
+    pane.emitServerError(QString());
     QCOMPARE(pane.navigations().size(), 2);
-    pane.emitError(QString());
+    pane.emitServerError(QString());
     QCOMPARE(timer.interval, 1000);
 }
 
@@ -128,7 +135,7 @@ void TestPlaybackFallbacks::programNavigationCancelsRetry()
     fallbacks.watch(&pane, kFallback);
     FakePaneTimer& timer = *timers.created.front();
     for (int i = 0; i < 3; ++i)
-        pane.emitError(QString());
+        pane.emitServerError(QString());
     QVERIFY(fallbacks.retryPending(&pane));
 
     fallbacks.programNavigates(&pane);
@@ -138,7 +145,7 @@ void TestPlaybackFallbacks::programNavigationCancelsRetry()
 
     // Also without being told, a retry never replaces a page sent meanwhile.
     for (int i = 0; i < 3; ++i)
-        pane.emitError(QString());
+        pane.emitServerError(QString());
     QVERIFY(fallbacks.retryPending(&pane));
     pane.navigate(QStringLiteral("http://content.zavrek.test/hakkinda.asp"));
     pane.clearLog();
@@ -149,10 +156,10 @@ void TestPlaybackFallbacks::programNavigationCancelsRetry()
     // The new page's own failure is answered at once; the wait built up before
     // stays until something loads.
     pane.clearLog();
-    pane.emitError(QString());
+    pane.emitServerError(QString());
     QCOMPARE(pane.navigations(), QStringList{kFallback});
-    pane.emitError(QString());
-    pane.emitError(QString());
+    pane.emitServerError(QString());
+    pane.emitServerError(QString());
     QCOMPARE(timer.interval, 4000);
 }
 
@@ -163,11 +170,174 @@ void TestPlaybackFallbacks::paneGoneWhileRetryWaits()
     PaneFallbacks fallbacks(timers.factory());
     fallbacks.watch(pane.get(), kFallback);
     for (int i = 0; i < 3; ++i)
-        pane->emitError(QString());
+        pane->emitServerError(QString());
     QVERIFY(fallbacks.retryPending(pane.get()));
     BrowserPane* gone = pane.get();
     pane.reset();
     QVERIFY(!fallbacks.retryPending(gone));
+}
+
+namespace {
+const QString kMenu = QStringLiteral("http://content.zavrek.test/zavrek_tr_v3/menu4.asp");
+const QString kOffline = QStringLiteral("qrc:/panes/offline.html?lang=tr&light=C6D3F7&dark=105DDE");
+} // namespace
+
+void TestPlaybackFallbacks::unreachablePageComesBackByItself()
+{
+    FakeBrowserPane pane;
+    FakePaneTimers timers;
+    PaneFallbacks fallbacks(timers.factory());
+    fallbacks.setOfflineAddress([] { return kOffline; });
+    fallbacks.watch(&pane, kFallback);
+    FakePaneTimer& timer = *timers.created.front();
+
+    // The server is down: the page fails, then its fallback on the same server.
+    pane.emitError(kMenu);
+    QCOMPARE(pane.navigations(), QStringList{kFallback});
+    pane.emitError(kFallback);
+    // The program's own page says so, instead of the engine's error page.
+    QCOMPARE(pane.navigations(), (QStringList{kFallback, kOffline}));
+    pane.emitComplete(kOffline);
+    QCOMPARE(fallbacks.unreachablePage(&pane), kMenu);
+
+    // Meanwhile the page itself is tried again, waiting longer each time.
+    const int waits[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+    for (int wait : waits) {
+        QVERIFY(fallbacks.retryPending(&pane));
+        QCOMPARE(timer.interval, wait);
+        pane.clearLog();
+        QVERIFY(timer.fire());
+        QCOMPARE(pane.navigations(), QStringList{kMenu});
+        pane.emitError(kMenu);
+        QCOMPARE(pane.navigations(), (QStringList{kMenu, kOffline}));
+        pane.emitComplete(kOffline);
+    }
+
+    // The server answers again: the page loads and the waiting ends.
+    QVERIFY(timer.fire());
+    pane.emitComplete(kMenu);
+    QVERIFY(!fallbacks.retryPending(&pane));
+    QVERIFY(fallbacks.unreachablePage(&pane).isEmpty());
+    // A later outage starts again from the first wait.
+    pane.emitError(kMenu);
+    pane.emitError(kFallback);
+    QCOMPARE(timer.interval, 1000);
+}
+
+void TestPlaybackFallbacks::blankFallbackPaneComesBackByItself()
+{
+    const QString ticker = QStringLiteral("http://ticker.test/zavrek/altyazi_oku.asp?a=7");
+    FakeBrowserPane pane;
+    FakePaneTimers timers;
+    PaneFallbacks fallbacks(timers.factory());
+    fallbacks.setOfflineAddress([] { return kOffline; });
+    fallbacks.watch(&pane, QStringLiteral("about:blank"));
+    FakePaneTimer& timer = *timers.created.front();
+
+    pane.emitError(ticker);
+    // Blank, as this pane's fallback is; no offline page in a strip of 20 pixels.
+    QCOMPARE(pane.navigations(), QStringList{"about:blank"});
+    pane.emitComplete(QStringLiteral("about:blank"));
+    QVERIFY(fallbacks.retryPending(&pane));
+    QCOMPARE(timer.interval, 1000);
+
+    pane.clearLog();
+    QVERIFY(timer.fire());
+    QCOMPARE(pane.navigations(), QStringList{ticker});
+    pane.emitError(ticker);
+    QCOMPARE(pane.navigations(), (QStringList{ticker, "about:blank"}));
+    QCOMPARE(timer.interval, 2000);
+    QVERIFY(timer.fire());
+    pane.emitComplete(ticker);
+    QVERIFY(!fallbacks.retryPending(&pane));
+}
+
+void TestPlaybackFallbacks::aRefusedPageIsNotBroughtBack()
+{
+    FakeBrowserPane pane;
+    FakePaneTimers timers;
+    PaneFallbacks fallbacks(timers.factory());
+    fallbacks.setOfflineAddress([] { return kOffline; });
+    fallbacks.watch(&pane, kFallback);
+
+    // The server is there and refuses the page: its fallback, and that is all.
+    pane.emitServerError(kMenu);
+    pane.emitComplete(kFallback);
+    QCOMPARE(pane.navigations(), QStringList{kFallback});
+    QVERIFY(!fallbacks.retryPending(&pane));
+    QVERIFY(fallbacks.unreachablePage(&pane).isEmpty());
+}
+
+void TestPlaybackFallbacks::anotherUnreachablePageWhileWaiting()
+{
+    const QString poll = QStringLiteral("http://content.zavrek.test/duyuru_oku.asp?x=9");
+    FakeBrowserPane pane;
+    FakePaneTimers timers;
+    PaneFallbacks fallbacks(timers.factory());
+    fallbacks.watch(&pane, QStringLiteral("about:blank"));
+    FakePaneTimer& timer = *timers.created.front();
+
+    pane.emitError(kMenu);
+    pane.emitComplete(QStringLiteral("about:blank"));
+    QVERIFY(fallbacks.retryPending(&pane));
+    // Someone sends the pane elsewhere without saying so, and that fails too:
+    // it is now the page to bring back.
+    pane.navigate(poll);
+    pane.emitError(poll);
+    QCOMPARE(fallbacks.unreachablePage(&pane), poll);
+    pane.clearLog();
+    QVERIFY(timer.fire());
+    QCOMPARE(pane.navigations(), QStringList{poll});
+}
+
+void TestPlaybackFallbacks::programNavigationEndsTheWaitForTheServer()
+{
+    FakeBrowserPane pane;
+    FakePaneTimers timers;
+    PaneFallbacks fallbacks(timers.factory());
+    fallbacks.setOfflineAddress([] { return kOffline; });
+    fallbacks.watch(&pane, kFallback);
+    FakePaneTimer& timer = *timers.created.front();
+
+    pane.emitError(kMenu);
+    pane.emitError(kFallback);
+    QVERIFY(fallbacks.retryPending(&pane));
+    fallbacks.programNavigates(&pane);
+    pane.navigate(QStringLiteral("http://content.zavrek.test/hakkinda.asp"));
+    QVERIFY(!fallbacks.retryPending(&pane));
+    QVERIFY(fallbacks.unreachablePage(&pane).isEmpty());
+    QVERIFY(!timer.fire());
+}
+
+void TestPlaybackFallbacks::offlineAddress_data()
+{
+    QTest::addColumn<bool>("turkish");
+    QTest::addColumn<QString>("light");
+    QTest::addColumn<QString>("dark");
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("Turkish, theme colours")
+        << true << "C6D3F7"
+        << "105DDE"
+        << "qrc:/panes/offline.html?lang=tr&light=C6D3F7&dark=105DDE";
+    QTest::newRow("English, no theme")
+        << false << QString() << QString() << "qrc:/panes/offline.html?lang=en&light=&dark=";
+    QTest::newRow("anything but six hex digits is left out")
+        << true << "red&x=1"
+        << "12345"
+        << "qrc:/panes/offline.html?lang=tr&light=&dark=";
+}
+
+void TestPlaybackFallbacks::offlineAddress()
+{
+    QFETCH(bool, turkish);
+    QFETCH(QString, light);
+    QFETCH(QString, dark);
+    QFETCH(QString, address);
+    QCOMPARE(PaneFallbacks::offlineAddress(turkish, light, dark), address);
+    QVERIFY(PaneFallbacks::isOfflinePage(address));
+    QVERIFY(!PaneFallbacks::isOfflinePage(QStringLiteral("qrc:/panes/offline.htmlx")));
+    QVERIFY(!PaneFallbacks::isOfflinePage(kMenu));
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackFallbacks)

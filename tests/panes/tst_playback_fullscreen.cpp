@@ -51,6 +51,7 @@ private slots:
     void enteringAgainWhileOpen();
     void windowDestroyedUnclosed();
     void buttonFollowsThePlayer();
+    void anotherChannelPickedWhileOpen();
 };
 
 void TestPlaybackFullScreen::videoId_data()
@@ -172,6 +173,51 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
     QVERIFY(view.command7Shown);
     QCOMPARE(window->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=77"));
+}
+
+void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
+{
+    // Full screen is open; the user picks another channel in the main window,
+    // which starts it in the small player, and presses the button again.
+    ProgramState state;
+    state.bases.content = QStringLiteral("http://content.zavrek.test");
+    state.bases.video = QStringLiteral("http://video.zavrek.test");
+    FakeBrowserPane banner, menu, centre, news, player, ticker;
+    FakePlaybackView view;
+    FakeExternalBrowser browser;
+    PlaybackController playback(state, {&banner, &menu, &centre, &news, &player, &ticker}, view,
+                                browser, {}, nullptr, [] { return 1; });
+    std::vector<std::unique_ptr<FakeFullScreenView>> windows;
+    FullScreenController fullScreen(
+        state.bases, playback.selectionHolder(), &player, [&](std::function<void()> closed) {
+            windows.push_back(std::make_unique<FakeFullScreenView>(closed));
+            return windows.back().get();
+        });
+
+    menu.emitTitle(QStringLiteral("id=a?id=11*son"));
+    player.emitComplete(player.lastNavigation());
+    fullScreen.enter();
+    player.emitComplete(player.lastNavigation());
+    QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
+
+    menu.emitTitle(QStringLiteral("id=b?id=22*son"));
+    player.emitComplete(player.lastNavigation());
+    const QString second = player.locationUrl();
+    QVERIFY(second.endsWith(QStringLiteral("url=b?id=22*son")));
+    QVERIFY(view.command7Shown);
+
+    fullScreen.enter();
+    player.emitComplete(player.lastNavigation());
+    // Exactly one player plays, the full-screen one, and it plays the new pick.
+    QCOMPARE(windows.size(), size_t(1));
+    QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
+    QCOMPARE(windows.back()->fakePane.lastNavigation(),
+             QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=22"));
+    QCOMPARE(fullScreen.playerLocation(), second);
+
+    // Closing brings back what is selected now, not the first channel.
+    windows.back()->close();
+    QCOMPARE(player.lastNavigation(), second);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackFullScreen)

@@ -84,6 +84,9 @@ private slots:
     void outsideLocation_data();
     void outsideLocation();
     void outsidePageOpensOneWindow();
+    void openableAddresses_data();
+    void openableAddresses();
+    void unopenedAddressIsNotMarkedSent();
 };
 
 void TestPlaybackProtocol::menuTitle_data()
@@ -184,12 +187,21 @@ void TestPlaybackProtocol::failingStepsDoNotStopTheOthers()
     rig.centre.setFailing(true);
     rig.news.setFailing(true);
     rig.player.setFailing(true);
+    // Each of these panes throws at its first operation of every step.
     rig.menu.emitTitle(QStringLiteral("id=abc"));
 
-    QCOMPARE(rig.player.m_log.size(), 4); // every player step was still tried
+    // Every player step was still tried; within a step, a throw ends that step
+    // (the pane that could not come to the front is not shown either).
+    QCOMPARE(rig.player.m_log,
+             (QStringList{"failed hide", "failed zorder",
+                          "failed navigate2 " + kBase + "/wmp_player2.asp?url=abc"}));
+    QCOMPARE(rig.centre.m_log, QStringList{"failed navigate about:blank"});
+    QCOMPARE(rig.news.m_log, (QStringList{"failed hide", "failed navigate about:blank"}));
+    // The steps after the failing ones ran, and so did the rest of the title handling.
     QVERIFY(rig.view.playerFrameVisible);
     QCOMPARE(rig.ticker.m_log, QStringList{"refresh"});
     QCOMPARE(rig.banner.navigations(), QStringList{rig.bannerUrl()});
+    QCOMPARE(rig.controller->lastProgrammeTitle(), QStringLiteral("id=abc"));
 }
 
 void TestPlaybackProtocol::repeatedTitleAndClose()
@@ -303,6 +315,10 @@ void TestPlaybackProtocol::outsideLocation_data()
     QTest::newRow("short base: own page longer than it")
         << "http://c.test" << video << "http://c.test/menu" << true;
     QTest::newRow("empty location") << kBase << video << QString() << false;
+    QTest::newRow("the program's offline page")
+        << kBase << video << "qrc:/panes/offline.html?lang=tr&light=&dark=" << false;
+    QTest::newRow("encoded outside address")
+        << kBase << video << "https://www.example.com/a%20b?q=%C5%9F" << true;
 }
 
 void TestPlaybackProtocol::outsideLocation()
@@ -355,6 +371,63 @@ void TestPlaybackProtocol::outsidePageOpensOneWindow()
     rig.centre.setLocation(outside);
     rig.centre.emitTitle(QStringLiteral("x"));
     QCOMPARE(rig.browser.opened.size(), 3);
+}
+
+void TestPlaybackProtocol::openableAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("openable");
+    QTest::addColumn<QString>("handedOn"); // as the browser gets it
+
+    QTest::newRow("encoded blank")
+        << "http://www.example.com/a%20b" << true << "http://www.example.com/a%20b";
+    QTest::newRow("blank a page left unencoded")
+        << "http://www.example.com/a b" << true << "http://www.example.com/a%20b";
+    QTest::newRow("non-ASCII path")
+        << QStringLiteral("https://www.example.com/şarkı?ad=Gül") << true
+        << "https://www.example.com/%C5%9Fark%C4%B1?ad=G%C3%BCl";
+    QTest::newRow("encoded non-ASCII")
+        << "https://www.example.com/%C5%9F" << true << "https://www.example.com/%C5%9F";
+    QTest::newRow("non-ASCII host")
+        << QStringLiteral("http://örnek.com.tr/") << true << "http://xn--rnek-4qa.com.tr/";
+    QTest::newRow("encoded query kept")
+        << "https://x.test/?q=a%26b&r=%2F" << true << "https://x.test/?q=a%26b&r=%2F";
+    QTest::newRow("no scheme") << "www.example.com" << false << QString();
+    QTest::newRow("script") << "javascript:alert(1)" << false << QString();
+    QTest::newRow("script with host-like text")
+        << "javascript://www.example.com/%0Aalert(1)" << false << QString();
+    QTest::newRow("local file") << "file:///etc/passwd" << false << QString();
+    QTest::newRow("file with host") << "file://server/share" << false << QString();
+    QTest::newRow("ftp") << "ftp://example.com/" << false << QString();
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("blanks") << "   " << false << QString();
+    QTest::newRow("http without host") << "http:///path" << false << QString();
+}
+
+void TestPlaybackProtocol::openableAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, openable);
+    QFETCH(QString, handedOn);
+
+    QCOMPARE(ExternalBrowser::isOpenable(address), openable);
+    if (openable)
+        QCOMPARE(ExternalBrowser::encoded(address), handedOn);
+}
+
+void TestPlaybackProtocol::unopenedAddressIsNotMarkedSent()
+{
+    // An address the browser refused is tried again at the next title; the pane
+    // goes back either way.
+    Rig rig;
+    rig.controller->selectionHolder().setText(QStringLiteral("id=v?id=12*son"));
+    const QString outside = QStringLiteral("javascript:alert(1)");
+    rig.player.setLocation(outside);
+    rig.clearLogs();
+    rig.player.emitTitle(QStringLiteral("1"));
+    rig.player.emitTitle(QStringLiteral("2"));
+    QCOMPARE(rig.browser.opened, (QStringList{outside, outside}));
+    QCOMPARE(rig.player.m_log, (QStringList{"goBack", "goBack"}));
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackProtocol)

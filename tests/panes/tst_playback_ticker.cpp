@@ -38,6 +38,8 @@ class TestPlaybackTicker : public QObject
 private slots:
     void message_data();
     void message();
+    void linkWithoutScheme_data();
+    void linkWithoutScheme();
     void typesAtTheStatusTextsPace();
     void newMessageReplacesOneBeingTyped();
     void colour_data();
@@ -185,6 +187,40 @@ void TestPlaybackTicker::linkClickAndUnderline()
     rig.controller.onLabelMouseMove();
     QCOMPARE(rig.browser.opened.size(), 1);
     QVERIFY(rig.view.underlined);
+}
+
+void TestPlaybackTicker::linkWithoutScheme_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opened"); // what reaches the browser; empty: nothing
+
+    QTest::newRow("host only") << "www.example.com"
+                               << "http://www.example.com";
+    QTest::newRow("host and path") << "www.example.com/haber?id=3"
+                                   << "http://www.example.com/haber?id=3";
+    QTest::newRow("host and port") << "www.example.com:8080/a"
+                                   << "http://www.example.com:8080/a";
+    QTest::newRow("full address kept") << "https://www.example.com/a%20b"
+                                       << "https://www.example.com/a%20b";
+    QTest::newRow("script") << "javascript:alert(1)" << QString();
+    QTest::newRow("local file") << "file:///etc/passwd" << QString();
+    QTest::newRow("not a host") << "yarin" << QString();
+}
+
+void TestPlaybackTicker::linkWithoutScheme()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, opened);
+
+    Rig rig;
+    rig.pane.emitStatus(QStringLiteral("msgHaberurl") + link);
+    rig.finishTyping();
+    rig.controller.onLabelClick();
+    // The fake browser records every request; it opens only what the real one would.
+    QCOMPARE(rig.browser.opened.size(), 1);
+    QCOMPARE(ExternalBrowser::isOpenable(rig.browser.opened.value(0)), !opened.isEmpty());
+    if (!opened.isEmpty())
+        QCOMPARE(rig.browser.opened.value(0), opened);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackTicker)

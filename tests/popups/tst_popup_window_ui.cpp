@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QTest>
 
 namespace {
@@ -70,7 +73,8 @@ private slots:
     void closingAlwaysReported();
     void holderDocksToTheMovingEdge_data();
     void holderDocksToTheMovingEdge();
-    void soundNeverBlocksOrFails();
+    void anExistingSoundIsStarted();
+    void aMissingSoundIsSilent();
     void addPopupTwiceSlidesInStaysAndOut();
 };
 
@@ -221,18 +225,55 @@ void TestPopupWindowUi::holderDocksToTheMovingEdge()
     QCOMPARE(w.holder()->geometry(), holder);
 }
 
-void TestPopupWindowUi::soundNeverBlocksOrFails()
+void TestPopupWindowUi::anExistingSoundIsStarted()
 {
     TempHome home;
     QtPopupDesktop desktop;
-    desktop.playWav(QString());
-    desktop.playWav(home.file(QStringLiteral("missing.wav")));
-    QCOMPARE(desktop.soundsPlaying(), 0);
+    // This machine may have no sound card: an output is assumed, so that the
+    // effect is really set up; the sound is a short silence.
+    desktop.setAudioOutputCheck([] { return true; });
+    QSignalSpy started(&desktop, &QtPopupDesktop::soundStarted);
     const QString wav = home.file(QStringLiteral("ding.wav"));
     writeWav(wav);
+
+    QElapsedTimer call;
+    call.start();
     desktop.playWav(wav);
-    // With or without an audio device, the effect goes away by itself.
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.soundsPlaying(), 0, 10000);
+    // Playing never holds up the caller (the file alone takes 100 ms to play).
+    QVERIFY(call.elapsed() < 100);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(1).toString(), wav);
+    auto* effect = qobject_cast<QSoundEffect*>(started.at(0).at(0).value<QObject*>());
+    QVERIFY(effect);
+    QCOMPARE(effect->source(), QUrl::fromLocalFile(wav));
+    QCOMPARE(desktop.soundsPlaying(), 1);
+    // The file is taken up: the effect loads it, or, without a device to play on,
+    // gives up and goes away by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.soundsPlaying() == 0 ||
+                                 effect->status() == QSoundEffect::Ready || effect->isPlaying(),
+                             10000);
+}
+
+void TestPopupWindowUi::aMissingSoundIsSilent()
+{
+    TempHome home;
+    QtPopupDesktop desktop;
+    desktop.setAudioOutputCheck([] { return true; });
+    QSignalSpy started(&desktop, &QtPopupDesktop::soundStarted);
+    desktop.playWav(QString());
+    desktop.playWav(home.file(QStringLiteral("missing.wav")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("folder.wav")));
+    desktop.playWav(home.file(QStringLiteral("folder.wav")));
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(desktop.soundsPlaying(), 0);
+
+    // Without an audio output nothing is set up, not even for a real file.
+    const QString wav = home.file(QStringLiteral("ding.wav"));
+    writeWav(wav);
+    desktop.setAudioOutputCheck([] { return false; });
+    desktop.playWav(wav);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(desktop.soundsPlaying(), 0);
 }
 
 void TestPopupWindowUi::addPopupTwiceSlidesInStaysAndOut()

@@ -1,5 +1,7 @@
 #include "support/fakebrowserpane.h"
 
+#include <stdexcept>
+
 FakeBrowserPane::FakeBrowserPane(QString name, QObject* parent)
     : BrowserPane(parent), name(std::move(name))
 {
@@ -8,6 +10,8 @@ FakeBrowserPane::FakeBrowserPane(QString name, QObject* parent)
 void FakeBrowserPane::record(const QString& entry)
 {
     m_log.append(m_failing ? QStringLiteral("failed ") + entry : entry);
+    if (m_failing)
+        throw std::runtime_error("pane operation failed: " + entry.toStdString());
 }
 
 void FakeBrowserPane::navigate(const QString& url)

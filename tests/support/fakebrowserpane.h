@@ -37,17 +37,20 @@ public:
 
     void setLocation(const QString& url) { m_location = url; }
     void setBody(std::optional<QString> body) { m_body = std::move(body); }
-    // Makes every later operation throw nothing but be ignored, as a failing
-    // component would; the call is still logged with a "failed " prefix.
+    // Makes every later operation fail as a broken component does: the call is
+    // logged with a "failed " prefix, has no effect and throws std::runtime_error
+    // (reading the body gives nothing).
     void setFailing(bool failing) { m_failing = failing; }
 
     void emitTitle(const QString& t) { emit titleChange(t); }
     void emitStatus(const QString& s) { emit statusTextChange(s); }
     void emitComplete(const QString& url);
+    // A page that could not be reached / a page the server answered with an error.
     void emitError(const QString& url) { emit navigateError(url); }
     void emitMediaReport(const QString& report) { emit mediaReport(report); }
     // Scripts passed to runMediaScript, in order.
     QStringList mediaScripts() const;
+    void emitServerError(const QString& url) { emit navigateError(url, true); }
 
     QString name;
     QStringList m_log;

@@ -41,8 +41,9 @@ bool FakeMainView::createFrame(const FrameSpec& spec)
                .arg(spec.rect.height())
                .arg(QLatin1String(stacking))
                .arg(spec.shownAtLoadEnd ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    // Placing the pane in its frame is the real window's part (tested there); the
+    // fake leaves it where it was, so the logic's own numbers are what tests see.
     frames[static_cast<int>(spec.id)] = Frame{spec, spec.rect, spec.shownAtLoadEnd};
-    fake(spec.pane).setGeometry(QRect(QPoint(-2, -2), spec.paneSize));
     return true;
 }
 

@@ -221,6 +221,14 @@ void MainWindow::buildControls()
     m_newsIcon->hide();
     m_newsIcon->setCursor(Qt::PointingHandCursor);
     m_newsIcon->installEventFilter(this);
+
+    // Labels, pictures and panels pass the presses they do not use on to the
+    // window, which would take them for presses on its background: only the bare
+    // background moves the window.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_themeLabel, m_nowPlayingLabel, m_tickerLabel, m_newsIcon,
+                                         m_centreBackdrop, m_colourPanel})
+        w->setAttribute(Qt::WA_NoMousePropagation);
 }
 
 bool MainWindow::setSkinPicture(SkinPicture which, const QImage& picture)
@@ -464,7 +472,11 @@ void MainWindow::paintEvent(QPaintEvent*)
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
     // Only the bare background moves the window, and only with the left button.
-    if (event->button() == Qt::LeftButton && windowHandle()) {
+    // Labels, the icon, the backdrop and the colour panel let presses through to
+    // the window; a press that went through one of them is not on the background.
+    if (event->button() == Qt::LeftButton && windowHandle() &&
+        !childAt(event->position().toPoint())) {
+        emit windowMoveStarted();
         windowHandle()->startSystemMove();
         event->accept();
         return;

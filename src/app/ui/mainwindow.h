@@ -105,6 +105,8 @@ signals:
     void tickerLabelClicked();
     void tickerLabelHovered();
     void newsIconClicked();
+    // A press on the bare background handed the window to the system's move loop.
+    void windowMoveStarted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

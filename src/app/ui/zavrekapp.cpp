@@ -3,6 +3,7 @@
 #include "app/chromecontroller.h"
 #include "app/maincontroller.h"
 #include "app/themecontroller.h"
+#include "app/themetable.h"
 #include "app/ui/colourpanel.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
@@ -252,6 +253,13 @@ void ZavrekApp::wirePanes()
     auto paneOf = [w](PaneId id) { return w->pane(id); };
 
     m_fallbacks = std::make_unique<PaneFallbacks>(QtPaneTimer::factory());
+    // The offline page speaks the program's language and wears the current theme.
+    m_fallbacks->setOfflineAddress([this] {
+        const ProgramState& now = m_controller->state();
+        const std::optional<ThemeRow> row = ThemeTable::row(m_themes->position());
+        return PaneFallbacks::offlineAddress(now.isTurkish(), row ? row->menurenk : QString(),
+                                             row ? row->koyurenk : QString());
+    });
     m_fallbacks->watchMainPanes(paneOf, state.bases);
 
     PlaybackController::Panes panes;

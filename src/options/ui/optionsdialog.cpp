@@ -2,15 +2,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -91,8 +94,21 @@ OptionsDialog::OptionsDialog(ProgramState& state, const ProgramFolder& folder, M
     setFixedSize(twipsX(kDialogWidthTwips), twipsY(kDialogHeightTwips));
     buildControls();
 
-    m_controller = std::make_unique<OptionsDialogController>(*this, state, folder, boxes,
-                                                             recommendPane, std::move(services));
+    // The archive can hold months of announcements: it is read and sorted on a
+    // worker thread, and the list fills in when that is done.
+    auto readHistory = [](const QString& path, std::function<void(QStringList)> done) {
+        QThreadPool::globalInstance()->start([path, done = std::move(done)] {
+            QStringList lines = OptionsDialogController::historyLinesOfFile(path);
+            // Back on the user-interface thread; the controller drops the lines
+            // itself when it is gone by then.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done, lines = std::move(lines)]() mutable { done(std::move(lines)); },
+                Qt::QueuedConnection);
+        });
+    };
+    m_controller = std::make_unique<OptionsDialogController>(
+        *this, state, folder, boxes, recommendPane, std::move(services), std::move(readHistory));
     m_controller->open();
 }
 
@@ -175,7 +191,13 @@ void OptionsDialog::buildControls()
 
     auto* historyBox =
         frame(this, QStringLiteral("İleti Geçmişi"), true, twipsRect(120, 2580, 7155, 2535));
-    m_historyList = new QListWidget(historyBox);
+    m_historyList = new QListView(historyBox);
+    m_historyModel = new QStringListModel(m_historyList);
+    m_historyList->setModel(m_historyModel);
+    // Every line is one line high: the view need not measure a long history.
+    m_historyList->setUniformItemSizes(true);
+    m_historyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_historyList->setSelectionMode(QAbstractItemView::SingleSelection);
     place(m_historyList, twipsRect(120, 240, 6915, 1815));
     m_deleteHistoryButton = new QPushButton(QStringLiteral("İletileri Geçmişini Sil"), historyBox);
     place(m_deleteHistoryButton, twipsRect(5520, 2100, 1515, 375));
@@ -193,8 +215,11 @@ void OptionsDialog::buildControls()
     // The e-mail panel stacks over the history frame's corner; it is raised when it opens.
     m_mailPanel->raise();
 
-    connect(m_historyList, &QListWidget::currentRowChanged, this,
-            [this](int row) { m_controller->historySelected(row); });
+    connect(m_historyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_updatingHistory)
+                    m_controller->historySelected(current.isValid() ? current.row() : -1);
+            });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { m_controller->save(); });
     connect(m_recommendToContactsButton, &QPushButton::clicked, this,
             [this] { m_controller->recommendToMessenger(); });
@@ -260,14 +285,33 @@ int OptionsDialog::checkState(int box) const
 
 void OptionsDialog::setHistoryLines(const QStringList& lines)
 {
-    const QSignalBlocker quiet(m_historyList);
-    m_historyList->clear();
-    m_historyList->addItems(lines);
+    m_updatingHistory = true;
+    m_historyModel->setStringList(lines);
+    m_updatingHistory = false;
 }
 
 void OptionsDialog::selectHistoryRow(int row)
 {
-    m_historyList->setCurrentRow(row);
+    const QModelIndex index = m_historyModel->index(row);
+    m_historyList->setCurrentIndex(index);
+    if (index.isValid())
+        m_historyList->scrollTo(index);
+}
+
+int OptionsDialog::historyCount() const
+{
+    return m_historyModel->rowCount();
+}
+
+QString OptionsDialog::historyLine(int row) const
+{
+    return m_historyModel->index(row).data().toString();
+}
+
+int OptionsDialog::currentHistoryRow() const
+{
+    const QModelIndex current = m_historyList->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 void OptionsDialog::setSelectedText(const QString& text)

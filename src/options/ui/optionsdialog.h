@@ -13,7 +13,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class QPushButton;
 class QPlainTextEdit;
 
@@ -58,7 +59,13 @@ public:
     // The controls, by their names in the design.
     QComboBox* skinCombo() const { return m_skinCombo; }
     QCheckBox* check(int box) const { return m_checks.at(box); }
-    QListWidget* historyList() const { return m_historyList; }
+    QListView* historyList() const { return m_historyList; }
+    // The history list's lines as shown, and the selected one (-1: none).
+    int historyCount() const;
+    QString historyLine(int row) const;
+    int currentHistoryRow() const;
+    // Whether the history is still being read.
+    bool historyPending() const { return m_controller->historyPending(); }
     QPlainTextEdit* historyText() const { return m_historyText; }
     QLineEdit* senderEdit() const { return m_senderEdit; }
     QLineEdit* recipientEdit() const { return m_recipientEdit; }
@@ -82,7 +89,9 @@ private:
     double m_dpiY = 96;
     QComboBox* m_skinCombo = nullptr;
     std::array<QCheckBox*, 4> m_checks{};
-    QListWidget* m_historyList = nullptr;
+    QListView* m_historyList = nullptr;
+    QStringListModel* m_historyModel = nullptr;
+    bool m_updatingHistory = false;
     QPlainTextEdit* m_historyText = nullptr;
     QLineEdit* m_senderEdit = nullptr;
     QLineEdit* m_recipientEdit = nullptr;

@@ -7,5 +7,5 @@ bool DesktopBrowser::open(const QString& url)
 {
     if (!isOpenable(url))
         return false;
-    return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+    return QDesktopServices::openUrl(QUrl::fromEncoded(encoded(url).toLatin1(), QUrl::StrictMode));
 }

@@ -1,13 +1,19 @@
 #include "panes/ui/panepage.h"
 
 #include "panes/ui/mediascript.h"
-#include "panes/ui/newwindowcatcher.h"
+#include "panes/ui/webengineenvironment.h"
+
+#include "panes/externalbrowser.h"
 
 #include <QColor>
+#include <QLoggingCategory>
+#include <QWebEngineNewWindowRequest>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPanes)
 
 namespace {
-// Must match the prefix of the injected pane script.
-const QString kPrefix = QStringLiteral("\u0001zavrek\u0001");
+// Must match the prefix of the injected status script.
+const QString kStatusPrefix = QStringLiteral("\u0001zavrek\u0001");
 const QColor kBlankColour(8, 14, 30);
 } // namespace
 
@@ -17,10 +23,15 @@ PanePage::PanePage(QWebEngineProfile* profile, ExternalBrowser* browser, QObject
     // An empty pane blends into the skin instead of glaring white; real pages get
     // the white a browser gives a page that sets no background of its own.
     setBackgroundColor(kBlankColour);
-    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        const bool blank = url.isEmpty() || url.toString() == QLatin1String("about:blank");
+    // Decided when a load has ended: a navigation that fails, or an attempt to
+    // reach a server that is down, does not flash white in the meantime.
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        const QUrl shown = url();
+        const bool blank =
+            !ok || shown.isEmpty() || shown.toString() == QLatin1String("about:blank");
         setBackgroundColor(blank ? kBlankColour : QColor(Qt::white));
     });
+    connect(this, &QWebEnginePage::newWindowRequested, this, &PanePage::onNewWindowRequested);
 }
 
 void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -30,17 +41,35 @@ void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
         emit mediaReport(message.mid(media.size()));
         return;
     }
-    if (!message.startsWith(kPrefix) || message.size() <= kPrefix.size())
+    // Titles come only with the prefix that the page's scripts cannot know.
+    const QString& titlePrefix = WebEngineEnvironment::titlePrefix();
+    if (message.startsWith(titlePrefix)) {
+        emit pageTitle(message.mid(titlePrefix.size()));
         return;
-    const QChar kind = message.at(kPrefix.size());
-    const QString text = message.mid(kPrefix.size() + 1);
-    if (kind == QLatin1Char('s'))
-        emit pageStatusText(text);
-    else if (kind == QLatin1Char('t'))
-        emit pageTitle(text);
+    }
+    if (message.size() > kStatusPrefix.size() && message.startsWith(kStatusPrefix) &&
+        message.at(kStatusPrefix.size()) == QLatin1Char('s'))
+        emit pageStatusText(message.mid(kStatusPrefix.size() + 1));
 }
 
-QWebEnginePage* PanePage::createWindow(WebWindowType)
+void PanePage::userClicked()
 {
-    return new NewWindowCatcher(profile(), m_browser, this);
+    m_lastClick.start();
+}
+
+void PanePage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    // Nothing is opened inside the program; at most the user's browser opens,
+    // and only when the user clicked in this very pane just before, once.
+    const QString address = request.requestedUrl().toString(QUrl::FullyEncoded);
+    const bool clicked = request.isUserInitiated() && m_lastClick.isValid() &&
+                         m_lastClick.elapsed() <= ClickAnswerMs;
+    const bool repeated = m_lastOpened.isValid() && m_lastOpened.elapsed() < RepeatGapMs;
+    if (!clicked || repeated) {
+        qCDebug(lcPanes).noquote() << "window not opened:" << address
+                                   << (clicked ? "(a second one at once)" : "(no click)");
+        return;
+    }
+    if (m_browser && ExternalBrowser::isOpenable(address) && m_browser->open(address))
+        m_lastOpened.start();
 }

@@ -1,8 +1,9 @@
 // Runs in every document of every pane before the page's own scripts. A page talks
-// to the program only through its title and its status text; the web engine has no
-// status bar, so assignments to window.status / window.defaultStatus and changes of
-// the top document's title are handed to the program as console messages that
-// carry a private prefix.
+// to the program through its status text (and its title, watched by the title
+// script); the web engine has no status bar, so assignments to window.status /
+// window.defaultStatus are handed to the program as console messages that carry
+// a prefix. Any frame's status counts, so this prefix need not be secret; the
+// title has a channel of its own that page scripts cannot reach.
 (function () {
     'use strict';
     if (window.__zavrekPaneHooks) return;
@@ -27,35 +28,4 @@
     }
     hookStatus('status');
     hookStatus('defaultStatus');
-
-    if (window.top !== window) return;
-
-    var lastTitle = null;
-    function reportTitle() {
-        var t = document.title;
-        if (t !== lastTitle) { lastTitle = t; report('t', t); }
-    }
-    var desc = Object.getOwnPropertyDescriptor(Document.prototype, 'title');
-    if (desc && desc.get && desc.set) {
-        try {
-            Object.defineProperty(document, 'title', {
-                configurable: true,
-                enumerable: true,
-                get: function () { return desc.get.call(document); },
-                set: function (v) { desc.set.call(document, v); reportTitle(); }
-            });
-        } catch (e) { }
-    }
-    // Titles that change without the setter: the parsed <title>, or its text
-    // rewritten by a script.
-    var observer = new MutationObserver(reportTitle);
-    function watch() {
-        reportTitle();
-        var head = document.head || document.documentElement;
-        if (head) observer.observe(head, { childList: true, characterData: true, subtree: true });
-    }
-    if (document.readyState === 'loading')
-        document.addEventListener('DOMContentLoaded', watch);
-    else
-        watch();
 })();

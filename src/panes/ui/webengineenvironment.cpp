@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -20,15 +21,30 @@ static void initPaneResources()
 namespace {
 QWebEngineProfile* g_profile = nullptr;
 
-QString paneScriptSource()
+QString resourceText(const QString& path)
 {
     initPaneResources();
-    QFile file(QStringLiteral(":/panes/panescript.js"));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
 }
 } // namespace
+
+const QString& WebEngineEnvironment::titlePrefix()
+{
+    // 128 random bits, drawn once per run; the control characters around them
+    // keep it apart from anything a page would write itself.
+    static const QString prefix = [] {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        QString hex;
+        for (quint32 w : words)
+            hex += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+        return QStringLiteral("\u0002zt") + hex + QStringLiteral("\u0002");
+    }();
+    return prefix;
+}
 
 void WebEngineEnvironment::prepareProcess()
 {
@@ -77,14 +93,33 @@ QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFol
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // A page that cannot be loaded leaves the pane blank in the skin's dark, not
+    // the engine's white error page; the program shows its own offline page.
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
-    QWebEngineScript script;
-    script.setName(QStringLiteral("zavrek-pane-hooks"));
-    script.setSourceCode(paneScriptSource());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    g_profile->scripts()->insert(script);
+    // The status hooks must sit where the page's scripts assign window.status.
+    QWebEngineScript status;
+    status.setName(QStringLiteral("zavrek-pane-hooks"));
+    status.setSourceCode(resourceText(QStringLiteral(":/panes/panescript.js")));
+    status.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    status.setWorldId(QWebEngineScript::MainWorld);
+    status.setRunsOnSubFrames(true);
+    g_profile->scripts()->insert(status);
+
+    // The title is watched from a world of its own, in the top document only.
+    QWebEngineScript title;
+    title.setName(QStringLiteral("zavrek-title-watch"));
+    QString source = resourceText(QStringLiteral(":/panes/titlescript.js"));
+    // The prefix holds only letters, digits and two control characters, written
+    // here as JavaScript escapes.
+    QString escaped = titlePrefix();
+    escaped.replace(QChar(0x0002), QStringLiteral("\\u0002"));
+    source.replace(QStringLiteral("@TITLE_PREFIX@"), escaped);
+    title.setSourceCode(source);
+    title.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    title.setWorldId(TitleWorld);
+    title.setRunsOnSubFrames(false);
+    g_profile->scripts()->insert(title);
     MediaScript::install(g_profile);
     return g_profile;
 }

@@ -3,6 +3,7 @@
 #include "panes/ui/mediascript.h"
 #include "panes/ui/panepage.h"
 
+#include <QChildEvent>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QWebEngineLoadingInfo>
@@ -38,6 +39,12 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browse
     connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::statusTextChange);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::onLoadingChanged);
     connect(m_page, &PanePage::mediaReport, this, &BrowserPane::mediaReport);
+    // The page gets the user's clicks through a child widget of the view, made
+    // when the first page shows: watch the view for it.
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        if (child->isWidgetType())
+            child->installEventFilter(this);
 
     if (lcPanes().isDebugEnabled()) {
         connect(this, &BrowserPane::titleChange, this, [name](const QString& t) {
@@ -57,25 +64,56 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browse
 
 WebEnginePane::~WebEnginePane() = default;
 
+bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (watched == m_view && child->isWidgetType())
+            child->installEventFilter(this);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (m_page)
+            m_page->userClicked();
+        break;
+    default:
+        break;
+    }
+    return BrowserPane::eventFilter(watched, event);
+}
+
 void WebEnginePane::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // The navigation the program asked for has started; once it has ended one way
+    // or another, a refresh reloads what it brought.
+    if (m_pending.isValid()) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            // The engine starts navigations in the order they were asked for.
+            m_pendingStarted = true;
+        } else if (m_pendingStarted && info.errorCode() != kErrAborted) {
+            m_pending = QUrl();
+            m_pendingStarted = false;
+        }
+    }
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         // The engine shows a server's error answer as a page; to the program a
         // page that came back with an HTTP error is a failed navigation.
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
             info.errorCode() >= 400) {
-            emit navigateError(info.url().toString());
+            emit navigateError(info.url().toString(QUrl::FullyEncoded), true);
             break;
         }
         // A desktop browser's status bar empties when a page is done.
         emit statusTextChange(QString());
-        emit navigateComplete2(info.url().toString());
+        emit navigateComplete2(info.url().toString(QUrl::FullyEncoded));
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         if (info.errorCode() == kErrAborted)
             break;
-        emit navigateError(info.url().toString());
+        emit navigateError(info.url().toString(QUrl::FullyEncoded),
+                           info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
         break;
     default:
         break;
@@ -84,14 +122,27 @@ void WebEnginePane::onLoadingChanged(const QWebEngineLoadingInfo& info)
 
 void WebEnginePane::navigate(const QString& url)
 {
-    if (m_view)
-        m_view->setUrl(QUrl(url, QUrl::TolerantMode));
+    if (!m_view)
+        return;
+    const QUrl target(url, QUrl::TolerantMode);
+    m_pending = target;
+    m_pendingStarted = false;
+    m_pendingSince.start();
+    m_view->setUrl(target);
 }
 
 void WebEnginePane::refresh()
 {
-    if (m_view)
-        m_view->reload();
+    if (!m_view)
+        return;
+    // "Navigate, then refresh": the engine's reload would cancel the navigation
+    // that is still under way and load the old page again (or nothing, after a
+    // blank one). The navigation under way fetches its page afresh anyway. A
+    // navigation that never started is not waited for long.
+    if (m_pending.isValid() && m_pendingSince.elapsed() < PendingLimitMs)
+        return;
+    m_pending = QUrl();
+    m_view->reload();
 }
 
 void WebEnginePane::goBack()
@@ -102,7 +153,9 @@ void WebEnginePane::goBack()
 
 QString WebEnginePane::locationUrl() const
 {
-    return m_view ? m_view->url().toString() : QString();
+    // Encoded, as the page asked for it: a decoded blank or letter would no longer
+    // be an address anyone can open.
+    return m_view ? m_view->url().toString(QUrl::FullyEncoded) : QString();
 }
 
 QString WebEnginePane::normaliseLineBreaks(QString html)

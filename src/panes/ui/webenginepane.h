@@ -2,7 +2,9 @@
 
 #include "panes/browserpane.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QUrl>
 #include <QWebEngineView>
 
 class ExternalBrowser;
@@ -43,9 +45,20 @@ public:
     // Chromium's line-break tags come back "<br>"; callers split at "<BR>".
     static QString normaliseLineBreaks(QString html);
 
+    // A refresh right after navigate() leaves the navigation alone for this long
+    // at most, should the engine never start it.
+    static constexpr int PendingLimitMs = 30000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
 
     QPointer<QWebEngineView> m_view;
     PanePage* m_page = nullptr;
+    // The navigation the program asked for, until it has ended.
+    QUrl m_pending;
+    bool m_pendingStarted = false;
+    QElapsedTimer m_pendingSince;
 };

@@ -60,7 +60,9 @@ void QtPopupDesktop::playWav(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    if (QMediaDevices::defaultAudioOutput().isNull())
+    const bool output =
+        m_hasAudioOutput ? m_hasAudioOutput() : !QMediaDevices::defaultAudioOutput().isNull();
+    if (!output)
         return; // no audio device: nothing to play on
     // The effect loads and plays in the background; it removes itself when done,
     // on error, or at the latest after a minute.
@@ -78,6 +80,7 @@ void QtPopupDesktop::playWav(const QString& path)
     QTimer::singleShot(60000, effect, finish);
     effect->setSource(QUrl::fromLocalFile(path));
     effect->play();
+    emit soundStarted(effect, path);
 }
 
 int QtPopupDesktop::soundsPlaying() const

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QScreen;
 
 // The real platform services of the popups: the primary screen's work area and
@@ -29,7 +31,16 @@ public:
 
     // Sounds started and not yet finished.
     int soundsPlaying() const;
+    // Whether there is an audio output to play on; by default the system's default
+    // output. Tests put a stand-in here on machines without sound.
+    void setAudioOutputCheck(std::function<bool()> check) { m_hasAudioOutput = std::move(check); }
+
+signals:
+    // A sound effect was set up with the file and asked to play.
+    void soundStarted(QObject* effect, const QString& path);
 
 private:
     QScreen* screen() const;
+
+    std::function<bool()> m_hasAudioOutput;
 };

@@ -1,0 +1,222 @@
+// One pane on the real web engine against a loopback server that logs every
+// request: what the program relies on from a pane, where only the engine shows
+// whether it holds.
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+#include "support/fakes.h"
+#include "support/loopbackhttpserver.h"
+
+#include <QApplication>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return done();
+}
+
+const QByteArray kPlain = "<html><body>sayfa</body></html>";
+
+// A top page whose inner frame (an advertisement) tries to pass for the top
+// document's title through the console, with the status channel's prefix and
+// with the kind letter of titles.
+const QByteArray kFramedPage = R"html(<html><head><title>first title</title></head><body>
+<iframe src="/ad"></iframe>
+<script>
+  console.debug('\u0001zavrek\u0001tFORGED BY TOP');
+  setTimeout(function () { document.title = 'second title'; }, 300);
+</script></body></html>)html";
+const QByteArray kAdFrame = R"html(<html><head><title>AD TITLE</title></head><body><script>
+  console.debug('\u0001zavrek\u0001tFORGED');
+  console.debug('\u0002ztFORGED2');
+  document.title = 'AD TITLE 2';
+  window.status = 'msg from the frame';
+</script></body></html>)html";
+
+// Opens a window by itself when it loads, and two at once on a click.
+const QByteArray kOpener = R"html(<html><body style="margin:0">
+<button id="b" style="position:absolute;left:0;top:0;width:300px;height:200px"
+  onclick="window.open('http://www.example.com/a%20b'); window.open('http://www.example.com/2')">
+  git</button>
+<script>window.open('http://www.example.com/by-itself');</script>
+</body></html>)html";
+} // namespace
+
+class TestWebEnginePaneE2e final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    LoopbackHttpServer m_server;
+    FakeExternalBrowser m_browser;
+    QWidget m_window;
+    WebEnginePane* m_pane = nullptr;
+    QStringList m_titles;
+    QStringList m_statuses;
+    QStringList m_completed;
+
+    QString url(const QString& pathAndQuery) const { return m_server.baseUrl() + pathAndQuery; }
+
+    bool loaded(const QString& address)
+    {
+        return waitFor([&] { return m_completed.contains(address); });
+    }
+
+    int requestsOf(const QString& target) const
+    {
+        return static_cast<int>(m_server.requests().count(target));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QVERIFY(m_server.listen());
+        m_server.setPage("/colour", kPlain);
+        m_server.setPage("/a%20b", kPlain);
+        m_server.setPage("/framed", kFramedPage);
+        m_server.setPage("/ad", kAdFrame);
+        m_server.setPage("/opener", kOpener);
+
+        QWebEngineProfile* profile = WebEngineEnvironment::sharedProfile(m_home.path(), this);
+        m_window.resize(400, 300);
+        m_pane = new WebEnginePane(profile, &m_browser, &m_window, QStringLiteral("testPane"));
+        m_pane->setGeometry(QRect(0, 0, 400, 300));
+        connect(m_pane, &BrowserPane::titleChange, this,
+                [this](const QString& t) { m_titles << t; });
+        connect(m_pane, &BrowserPane::statusTextChange, this,
+                [this](const QString& s) { m_statuses << s; });
+        connect(m_pane, &BrowserPane::navigateComplete2, this,
+                [this](const QString& u) { m_completed << u; });
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+
+    void navigateThenRefreshRequestsTheNewAddress()
+    {
+        // The colour pane's "navigate, then refresh" on a pane that shows a page.
+        m_pane->navigate(url("/colour?acik=1"));
+        QVERIFY(loaded(url("/colour?acik=1")));
+        m_pane->navigate(url("/colour?acik=2"));
+        m_pane->refresh();
+        QVERIFY(loaded(url("/colour?acik=2")));
+        QCOMPARE(requestsOf("/colour?acik=2"), 1);
+        QCOMPARE(requestsOf("/colour?acik=1"), 1); // not reloaded instead
+        QCOMPARE(m_pane->locationUrl(), url("/colour?acik=2"));
+
+        // The same address again still reaches the server.
+        m_completed.clear();
+        m_pane->navigate(url("/colour?acik=2"));
+        m_pane->refresh();
+        QVERIFY(waitFor([&] { return requestsOf("/colour?acik=2") == 2; }));
+        QVERIFY(loaded(url("/colour?acik=2")));
+
+        // After a blank page, as after the colour pane's fallback.
+        m_pane->navigate(QStringLiteral("about:blank"));
+        QVERIFY(loaded(QStringLiteral("about:blank")));
+        m_pane->navigate(url("/colour?acik=3"));
+        m_pane->refresh();
+        QVERIFY(loaded(url("/colour?acik=3")));
+        QCOMPARE(requestsOf("/colour?acik=3"), 1);
+
+        // With nothing under way, a refresh reloads the page shown.
+        m_pane->refresh();
+        QVERIFY(waitFor([&] { return requestsOf("/colour?acik=3") == 2; }));
+    }
+
+    void addressesStayEncoded()
+    {
+        const QString address = url("/a%20b?ad=%C5%9Fark%C4%B1&x=a%26b");
+        m_pane->navigate(address);
+        QVERIFY(loaded(address));
+        QCOMPARE(m_pane->locationUrl(), address);
+        QVERIFY(ExternalBrowser::isOpenable(m_pane->locationUrl()));
+    }
+
+    void innerFramesCannotWriteTheTitle()
+    {
+        m_titles.clear();
+        m_statuses.clear();
+        m_pane->navigate(url("/framed"));
+        QVERIFY(waitFor([&] { return m_titles.contains(QStringLiteral("second title")); }));
+        // The frame ran: its status text arrived, as any frame's does.
+        QVERIFY(waitFor([&] { return m_statuses.contains(QStringLiteral("msg from the frame")); }));
+        QVERIFY2(m_titles.contains(QStringLiteral("first title")), qPrintable(m_titles.join('|')));
+        for (const QString& t : std::as_const(m_titles))
+            QVERIFY2(!t.contains(QStringLiteral("FORGED")) && !t.contains(QStringLiteral("AD")),
+                     qPrintable(m_titles.join('|')));
+    }
+
+    void windowsOpenOnlyForAClickInThePane()
+    {
+        m_browser.opened.clear();
+        m_pane->navigate(url("/opener"));
+        QVERIFY(loaded(url("/opener")));
+        QTest::qWait(700);
+        // The window the page opened by itself stays closed.
+        QVERIFY2(m_browser.opened.isEmpty(), qPrintable(m_browser.opened.join(' ')));
+
+        QWidget* input = m_pane->view()->focusProxy();
+        QVERIFY(input);
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+        // One click, one window: the second request at once is dropped.
+        QVERIFY(waitFor([&] { return !m_browser.opened.isEmpty(); }, 5000));
+        QTest::qWait(500);
+        QCOMPARE(m_browser.opened, QStringList{"http://www.example.com/a%20b"});
+
+        // A little later, another click opens again.
+        QTest::qWait(1000);
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+        QVERIFY(waitFor([&] { return m_browser.opened.size() == 2; }, 5000));
+    }
+
+    void aBlankPaneAfterAFailureIsDark()
+    {
+        // A pane that could not reach its server goes blank; blank is the skin's
+        // dark, not the white of a page.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString dead = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
+        closed.close();
+        bool failed = false;
+        auto connection = connect(m_pane, &BrowserPane::navigateError, this, [&] {
+            failed = true;
+            m_pane->navigate(QStringLiteral("about:blank"));
+        });
+        m_completed.clear();
+        m_pane->navigate(dead);
+        QVERIFY(waitFor([&] { return failed; }));
+        QVERIFY(loaded(QStringLiteral("about:blank")));
+        disconnect(connection);
+        QVERIFY(waitFor(
+            [&] {
+                const QImage shot = m_pane->view()->grab().toImage();
+                const QColor c = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+                return c.lightness() < 60;
+            },
+            5000));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_pane->view();
+        m_pane = nullptr;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestWebEnginePaneE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webenginepane_e2e.moc"

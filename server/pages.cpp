@@ -565,7 +565,7 @@ body.full #msg .t{font-size:24px}
             "step=\"0.05\" value=\"1\" title=\"%3\"><span id=\"livebadge\">%4</span>"
             "</div><div id=\"buffering\"><div class=\"spin\"></div><span>%5</span></div>")
             .arg(tr(lang, "Oynat / duraklat (Boşluk)", "Play / pause (Space)"),
-                 tr(lang, "Ses kapat / aç (M)", "Mute (M)"),
+                 tr(lang, "Sessiz / sesli (M)", "Mute (M)"),
                  tr(lang, "Ses düzeyi (Yukarı / Aşağı)", "Volume (Up / Down)"),
                  tr(lang, "CANLI", "LIVE"), tr(lang, "Arabelleğe alınıyor…", "Buffering…"));
     // One multi-argument arg() call: a name holding "%1" stays as it is.

@@ -1,7 +1,8 @@
 #include "panes/ui/mediascript.h"
 
+#include "panes/ui/webengineenvironment.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -25,16 +26,7 @@ quint32 MediaScript::worldId()
 
 const QString& MediaScript::reportPrefix()
 {
-    static const QString prefix = [] {
-        quint32 words[4];
-        QRandomGenerator::system()->fillRange(words);
-        QString hex;
-        for (quint32 w : words)
-            hex += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
-        // Control characters and hex only: nothing that needs quoting in the
-        // script's string literal.
-        return QStringLiteral("\u0002zm") + hex + QStringLiteral("\u0002");
-    }();
+    static const QString prefix = WebEngineEnvironment::makeSecretPrefix(QStringLiteral("zm"));
     return prefix;
 }
 
@@ -44,10 +36,8 @@ QString MediaScript::source()
     QFile file(QStringLiteral(":/panes/mediascript.js"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.readAll());
-    QString prefix = reportPrefix();
-    prefix.replace(QChar(0x0002), QStringLiteral("\\u0002"));
-    return text.replace(QStringLiteral("@REPORT_PREFIX@"), prefix);
+    return WebEngineEnvironment::withSecretPrefix(
+        QString::fromUtf8(file.readAll()), QStringLiteral("@REPORT_PREFIX@"), reportPrefix());
 }
 
 void MediaScript::install(QWebEngineProfile* profile)

@@ -31,18 +31,29 @@ QString resourceText(const QString& path)
 }
 } // namespace
 
+QString WebEngineEnvironment::makeSecretPrefix(const QString& tag)
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString hex;
+    for (quint32 w : words)
+        hex += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return QChar(0x0002) + tag + hex + QChar(0x0002);
+}
+
+QString WebEngineEnvironment::withSecretPrefix(QString source, const QString& placeholder,
+                                               const QString& prefix)
+{
+    // The prefix holds only letters, digits and two control characters, written
+    // here as JavaScript escapes.
+    QString escaped = prefix;
+    escaped.replace(QChar(0x0002), QStringLiteral("\\u0002"));
+    return source.replace(placeholder, escaped);
+}
+
 const QString& WebEngineEnvironment::titlePrefix()
 {
-    // 128 random bits, drawn once per run; the control characters around them
-    // keep it apart from anything a page would write itself.
-    static const QString prefix = [] {
-        quint32 words[4];
-        QRandomGenerator::system()->fillRange(words);
-        QString hex;
-        for (quint32 w : words)
-            hex += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
-        return QStringLiteral("\u0002zt") + hex + QStringLiteral("\u0002");
-    }();
+    static const QString prefix = makeSecretPrefix(QStringLiteral("zt"));
     return prefix;
 }
 
@@ -109,13 +120,8 @@ QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFol
     // The title is watched from a world of its own, in the top document only.
     QWebEngineScript title;
     title.setName(QStringLiteral("zavrek-title-watch"));
-    QString source = resourceText(QStringLiteral(":/panes/titlescript.js"));
-    // The prefix holds only letters, digits and two control characters, written
-    // here as JavaScript escapes.
-    QString escaped = titlePrefix();
-    escaped.replace(QChar(0x0002), QStringLiteral("\\u0002"));
-    source.replace(QStringLiteral("@TITLE_PREFIX@"), escaped);
-    title.setSourceCode(source);
+    title.setSourceCode(withSecretPrefix(resourceText(QStringLiteral(":/panes/titlescript.js")),
+                                         QStringLiteral("@TITLE_PREFIX@"), titlePrefix()));
     title.setInjectionPoint(QWebEngineScript::DocumentCreation);
     title.setWorldId(TitleWorld);
     title.setRunsOnSubFrames(false);

@@ -13,6 +13,14 @@ constexpr quint32 TitleWorld = 11;
 // The per-run prefix of title reports (see titlescript.js).
 const QString& titlePrefix();
 
+// A prefix that only the program and the scripts it gives it to know: 128 random
+// bits between two control characters, with a tag that keeps channels apart. Pages
+// cannot write it, so console messages that carry it come from our scripts.
+QString makeSecretPrefix(const QString& tag);
+// The prefix put into a script's source in place of `placeholder`, as a
+// JavaScript string literal's content.
+QString withSecretPrefix(QString source, const QString& placeholder, const QString& prefix);
+
 // Must run before the application object exists: engine switches that only take
 // effect at start-up (sandbox, process model, media session).
 void prepareProcess();

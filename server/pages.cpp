@@ -260,13 +260,14 @@ body.on.video #stage:hover .caption{opacity:1}
  animation:spin 1s linear infinite}
 #msg.fail .spin{display:none}
 @keyframes spin{to{transform:rotate(360deg)}}
-#unmute{position:absolute;right:10px;bottom:50px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
+#unmute{position:absolute;right:30px;bottom:64px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
  font-size:12px;display:none}
-#buffering{position:absolute;right:12px;top:12px;display:none;align-items:center;gap:8px;padding:5px 10px;
+#buffering{position:absolute;right:32px;top:12px;display:none;align-items:center;gap:8px;padding:5px 10px;
  border-radius:14px;background:rgba(0,0,0,.6);font-size:12px}
 #buffering .spin{width:16px;height:16px;border-width:2px}
 body.buffering #buffering{display:flex}
-#bar{position:absolute;left:0;right:0;bottom:0;display:flex;align-items:center;gap:10px;padding:8px 12px;
+/* The frames cut 20 px off the right of the pane and about 16 px off the bottom. */
+#bar{position:absolute;left:0;right:20px;bottom:16px;display:flex;align-items:center;gap:10px;padding:8px 12px;
  background:linear-gradient(0deg,rgba(0,0,0,.75),rgba(0,0,0,0));opacity:0;transition:opacity .3s}
 #stage:hover #bar,body.audio #bar,body:focus-within #bar,body.paused #bar{opacity:1}
 #bar button{width:28px;height:28px;border-radius:50%;display:grid;place-items:center;background:rgba(255,255,255,.12);

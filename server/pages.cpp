@@ -260,13 +260,14 @@ body.on.video #stage:hover .caption{opacity:1}
  animation:spin 1s linear infinite}
 #msg.fail .spin{display:none}
 @keyframes spin{to{transform:rotate(360deg)}}
-#unmute{position:absolute;right:10px;bottom:50px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
+#unmute{position:absolute;right:30px;bottom:64px;padding:6px 12px;border-radius:14px;background:rgba(0,0,0,.7);
  font-size:12px;display:none}
-#buffering{position:absolute;right:12px;top:12px;display:none;align-items:center;gap:8px;padding:5px 10px;
+#buffering{position:absolute;right:32px;top:12px;display:none;align-items:center;gap:8px;padding:5px 10px;
  border-radius:14px;background:rgba(0,0,0,.6);font-size:12px}
 #buffering .spin{width:16px;height:16px;border-width:2px}
 body.buffering #buffering{display:flex}
-#bar{position:absolute;left:0;right:0;bottom:0;display:flex;align-items:center;gap:10px;padding:8px 12px;
+/* The frames cut 20 px off the right of the pane and about 16 px off the bottom. */
+#bar{position:absolute;left:0;right:20px;bottom:16px;display:flex;align-items:center;gap:10px;padding:8px 12px;
  background:linear-gradient(0deg,rgba(0,0,0,.75),rgba(0,0,0,0));opacity:0;transition:opacity .3s}
 #stage:hover #bar,body.audio #bar,body:focus-within #bar,body.paused #bar{opacity:1}
 #bar button{width:28px;height:28px;border-radius:50%;display:grid;place-items:center;background:rgba(255,255,255,.12);
@@ -342,9 +343,11 @@ body.full #msg .t{font-size:24px}
   var hls = null, attempt = 0, retryTimer = null, countdown = null;
   var lastTime = -1, lastProgress = Date.now(), startedAt = Date.now();
   var mediaErrors = 0, everPlayed = false, userPaused = false, wasWaiting = false, kind = cfg.kind;
-  // Seconds without progress before a playing stream counts as dropped, and
-  // before a stream that never started counts as failed.
-  var STALL_MS = 8000, START_MS = 15000;
+  // Seconds without progress before a playing stream counts as dropped; a start
+  // counts as failed after 15 s in which no data arrived, and after 45 s in any
+  // case (a machine under load may take a while to get going).
+  var STALL_MS = 8000, START_MS = 15000, START_MAX_MS = 45000;
+  var dataAt = Date.now();
   // State for anyone who looks from outside (and for tests driving the page).
   var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0 };
 
@@ -425,6 +428,7 @@ body.full #msg .t{font-size:24px}
     });
     hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
     hls.on(window.Hls.Events.MANIFEST_PARSED, play);
+    hls.on(window.Hls.Events.FRAG_LOADED, function(){ dataAt = Date.now(); });
     hls.loadSource(cfg.url);
     hls.attachMedia(el);
   }
@@ -451,7 +455,7 @@ body.full #msg .t{font-size:24px}
   function start() {
     set('loading');
     show(cfg.texts.loading, '', false);
-    lastProgress = startedAt = Date.now(); lastTime = -1; wasWaiting = false;
+    lastProgress = startedAt = dataAt = Date.now(); lastTime = -1; wasWaiting = false;
     if (cfg.kind === 'probe' && !everPlayed) {
       probeKind(function(k, why){ if (state.state !== 'loading') return; if (k) startWith(k); else fail(why); });
     } else {
@@ -472,6 +476,7 @@ body.full #msg .t{font-size:24px}
     set('buffering'); buffering(true); wasWaiting = true;
   }
   el.addEventListener('waiting', onWaiting);
+  el.addEventListener('progress', function(){ dataAt = Date.now(); });
   el.addEventListener('stalled', onWaiting);
   // An endless stream stays live when a dropped connection gives it an end.
   el.addEventListener('durationchange', function(){ if (!hls && el.duration === Infinity) live(true); });
@@ -510,7 +515,7 @@ body.full #msg .t{font-size:24px}
   setInterval(function(){
     if (userPaused) return;
     var now = Date.now();
-    if (state.state === 'loading' && now - startedAt > START_MS) fail('timeout');
+    if (state.state === 'loading' && (now - dataAt > START_MS || now - startedAt > START_MAX_MS)) fail('timeout');
     else if ((state.state === 'playing' || state.state === 'buffering') && now - lastProgress > STALL_MS) fail('stalled');
   }, 1000);
 

@@ -162,6 +162,23 @@ private slots:
         QCOMPARE(runJs(player, state).toString(), QStringLiteral("playing"));
     }
 
+    // Folding a group is no selection: the program would hide the player.
+    void groupClickSetsNoTitle()
+    {
+        QWebEngineView& menu = *m_menu;
+        QVERIFY(load(menu, m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp")));
+        QTest::qWait(300);
+        QSignalSpy titles(&menu, &QWebEngineView::titleChanged);
+        QVERIFY(
+            runJs(menu, QStringLiteral("var h = document.querySelector('.group-head'); h.click(); "
+                                       "h.parentElement.classList.contains('closed')"))
+                .toBool());
+        runJs(menu, QStringLiteral("document.querySelector('.group-head').click()"));
+        QTest::qWait(500);
+        QVERIFY2(titles.isEmpty(), qPrintable(titles.value(0).value(0).toString()));
+        QCOMPARE(menu.title(), QStringLiteral("TV"));
+    }
+
     QString playerState()
     {
         return runJs(*m_player, QStringLiteral("window.zavrekPlayer.state")).toString();

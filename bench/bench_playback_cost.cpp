@@ -1,7 +1,9 @@
 // What the whole program costs while a channel plays, against a one-window web view
 // on the same player page. Run by hand on an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_playback_cost [CHANNEL-ID]
-// (default channel: zavrek.canli, the HLS channel of the default list).
+//       [--render software|gpu|auto]
+// (default channel: zavrek.canli, the HLS channel of the default list; --render is
+// handed to the program, so the old GPU path can be measured against the new one).
 //
 // The driver starts, one after the other, child processes of this same program:
 //   --program CHANNEL   the real program (ZavrekApp) on its embedded server; idle
@@ -158,13 +160,14 @@ QString stdinLine()
     return QString::fromUtf8(buffer).trimmed();
 }
 
-int runProgram(QApplication& app, const QString& channel)
+int runProgram(QApplication& app, const QString& channel, const QString& render)
 {
     PaintMarks marks;
     app.installEventFilter(&marks);
     QTemporaryDir home;
     ZavrekApp::Options options;
     options.home = home.path();
+    options.render = render;
     ZavrekApp zavrek(options);
     // The main window exists only inside start(); it is painted after it returns.
     if (!zavrek.start()) {
@@ -416,7 +419,7 @@ QString figures(const Sample& s)
         .arg(s.pssMb, 5, 'f', 0);
 }
 
-int drive(const QString& channel)
+int drive(const QString& channel, const QString& render)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         say(QStringLiteral("Needs an X server: xvfb-run -a -s \"-screen 0 1280x1024x24\" ..."));
@@ -438,7 +441,7 @@ int drive(const QString& channel)
     qint64 programWindow = -1;
     qint64 programMenu = -1;
     {
-        Child program({QStringLiteral("--program"), channel}, env);
+        Child program({QStringLiteral("--program"), channel, render}, env);
         if (!program.await(QStringLiteral("idle"), 120000)) {
             say(QStringLiteral("program: ") + program.failure());
             return 1;
@@ -527,8 +530,16 @@ int main(int argc, char** argv)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QApplication app(argc, argv);
         const QString value = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-        return role == "--program" ? runProgram(app, value) : runReference(app, value);
+        const QString render = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+        return role == "--program" ? runProgram(app, value, render) : runReference(app, value);
     }
     QApplication app(argc, argv);
-    return drive(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("zavrek.canli"));
+    const QStringList args = app.arguments();
+    const qsizetype renderAt = args.indexOf(QStringLiteral("--render"));
+    const QString render =
+        renderAt > 0 && renderAt + 1 < args.size() ? args[renderAt + 1] : QString();
+    QString channel = QStringLiteral("zavrek.canli");
+    if (args.size() > 1 && !args[1].startsWith(QLatin1String("--")))
+        channel = args[1];
+    return drive(channel, render);
 }

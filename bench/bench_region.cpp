@@ -87,8 +87,9 @@ void benchmark(const QImage& image)
     });
     std::printf("column runs (ours)\n");
     std::printf("  copy picture into the section   %8.2f ms\n", copyMs);
-    std::printf("  scan and cut the runs           %8.2f ms\n", scanMs);
-    std::printf("  scan, convert and set the mask  %8.2f ms\n", applyMs);
+    std::printf("  create (in a GUI application: the bitmap outline; runs on demand) %8.2f ms\n",
+                scanMs);
+    std::printf("  create and set the mask         %8.2f ms\n", applyMs);
     std::printf("  total from picture to mask      %8.2f ms  (%lld rectangles)\n\n",
                 copyMs + applyMs, static_cast<long long>(ours.rectCount()));
 

@@ -3,6 +3,44 @@
 #include "imaging/pixelbuffer.h"
 #include "imaging/windowshape.h"
 
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+// Qt's own route from the picture to a region: a mask bitmap of every pixel that
+// is not the transparent colour, then a region from the bitmap (Qt's bands come
+// straight from the bitmap's rows). Same pixels as the
+// column runs (a test holds that on the default skin and on random pictures), in a
+// fraction of the time. Bitmaps need the GUI application; without one the runs are
+// scanned and converted instead.
+std::optional<QRegion> bitmapOutline(const QImage& bottomUp, std::uint32_t colorRef)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    const std::uint8_t red = colorRef & 0xFF;
+    const std::uint8_t green = (colorRef >> 8) & 0xFF;
+    const std::uint8_t blue = (colorRef >> 16) & 0xFF;
+    const int width = bottomUp.width();
+    const int height = bottomUp.height();
+    // One bit a pixel, set where the window is; a set bit is colour1 (black), which
+    // is what a region made from a bitmap covers.
+    QImage mask(width, height, QImage::Format_MonoLSB);
+    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* pixel = bottomUp.constScanLine(height - 1 - y);
+        std::uint8_t* bits = mask.scanLine(y);
+        std::fill(bits, bits + mask.bytesPerLine(), std::uint8_t(0));
+        for (int x = 0; x < width; ++x, pixel += 3)
+            if (pixel[0] != blue || pixel[1] != green || pixel[2] != red)
+                bits[x >> 3] |= std::uint8_t(1u << (x & 7));
+    }
+    return QRegion(QBitmap::fromImage(mask));
+}
+} // namespace
+
 ShapeRegion::~ShapeRegion()
 {
     destroy();
@@ -12,10 +50,6 @@ void ShapeRegion::create(const PixelBuffer& buffer, std::uint32_t transparentCol
 {
     destroy();
 
-    const std::uint8_t transRed = transparentColour & 0xFF;
-    const std::uint8_t transGreen = (transparentColour >> 8) & 0xFF;
-    const std::uint8_t transBlue = (transparentColour >> 16) & 0xFF;
-
     const int width = buffer.width();
     const int height = buffer.height();
     const std::uint8_t* bits = buffer.bits();
@@ -24,11 +58,36 @@ void ShapeRegion::create(const PixelBuffer& buffer, std::uint32_t transparentCol
     if (!bits || width <= 0 || height <= 0)
         return;
 
+    m_transparent = transparentColour;
+    // The section's rows as they lie in memory (bottom-up, blue-green-red), kept
+    // for the column runs, which are built only when someone reads them.
+    m_pixels = QImage(bits, width, height, buffer.bytesPerLine(), QImage::Format_BGR888).copy();
+    m_shape = bitmapOutline(m_pixels, transparentColour);
+    if (!m_shape)
+        scan();
+}
+
+const ColumnRegion* ShapeRegion::region() const
+{
+    if (!m_region && !m_pixels.isNull())
+        scan();
+    return m_region ? &*m_region : nullptr;
+}
+
+void ShapeRegion::scan() const
+{
+    const std::uint8_t transRed = m_transparent & 0xFF;
+    const std::uint8_t transGreen = (m_transparent >> 8) & 0xFF;
+    const std::uint8_t transBlue = (m_transparent >> 16) & 0xFF;
+
+    const int width = m_pixels.width();
+    const int height = m_pixels.height();
+    const std::uint8_t* bits = m_pixels.constBits();
     ColumnRegion region(QRect(0, 0, width, height));
 
     // The pixels are read where they lie: memory row r starts at bits + r * stride,
     // and the picture's line y is memory row height - 1 - y.
-    const qsizetype stride = buffer.bytesPerLine();
+    const qsizetype stride = m_pixels.bytesPerLine();
     auto memoryRow = [bits, stride](int r) { return bits + r * stride; };
 
     for (int x = 0; x < width; ++x) {
@@ -63,9 +122,9 @@ void ShapeRegion::setApplied(ShapeableWindow* window, bool applied)
     if (applied) {
         if (position < 0)
             m_windows.append(window);
-        if (m_region) {
+        if (hasRegion()) {
             if (!m_shape)
-                m_shape = m_region->toQRegion();
+                m_shape = region()->toQRegion();
             // The window keeps a copy of its own; ours stays ours.
             const QRegion own = *m_shape;
             window->setShape(&own);
@@ -101,4 +160,5 @@ void ShapeRegion::destroy()
     m_windows.clear();
     m_region.reset();
     m_shape.reset();
+    m_pixels = QImage();
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/columnregion.h"
 
+#include <QImage>
 #include <QList>
 #include <QRegion>
 
@@ -35,12 +36,20 @@ public:
     ShapeableWindow* appliedWindow(int index) const;
     void destroy();
 
-    bool hasRegion() const { return m_region.has_value(); }
-    const ColumnRegion* region() const { return m_region ? &*m_region : nullptr; }
+    bool hasRegion() const { return !m_pixels.isNull(); }
+    // The outline as column runs, scanned from the picture the first time it is
+    // read (the window's own shape does not need them in a GUI application).
+    const ColumnRegion* region() const;
 
 private:
-    std::optional<ColumnRegion> m_region;
-    // Built from m_region the first time a window needs it.
+    void scan() const;
+
+    // The picture's rows as the section held them, and its transparent colour.
+    QImage m_pixels;
+    std::uint32_t m_transparent = 0;
+    mutable std::optional<ColumnRegion> m_region;
+    // From Qt's bitmap route when create() runs in a GUI application, otherwise
+    // built from m_region the first time a window needs it.
     std::optional<QRegion> m_shape;
     QList<ShapeableWindow*> m_windows;
 };

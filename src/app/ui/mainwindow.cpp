@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -457,7 +458,7 @@ void MainWindow::setAlwaysOnTop(bool on)
     }
 }
 
-void MainWindow::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QImage& background = m_surfaces.shown(SkinSurfaces::Window);
@@ -465,8 +466,17 @@ void MainWindow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), QColor(16, 38, 92));
         return;
     }
-    painter.fillRect(rect(), Qt::black);
-    painter.drawImage(0, 0, background);
+    if (m_skin.size() != size() || m_skinKey != background.cacheKey()) {
+        QImage opaque(size(), QImage::Format_RGB32);
+        opaque.fill(Qt::black);
+        QPainter compose(&opaque);
+        compose.drawImage(0, 0, background);
+        compose.end();
+        m_skin = QPixmap::fromImage(std::move(opaque));
+        m_skinKey = background.cacheKey();
+    }
+    const QRect dirty = event->rect();
+    painter.drawPixmap(dirty, m_skin, dirty);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event)

@@ -8,6 +8,7 @@
 #include "panes/playbackview.h"
 #include "panes/tickerview.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -119,6 +120,10 @@ private:
 
     WidgetShape m_shape;
     SkinSurfaces m_surfaces;
+    // The shown background over black, opaque, made once per picture: a repaint of
+    // a strip of the window copies that strip instead of blending the picture again.
+    QPixmap m_skin;
+    qint64 m_skinKey = 0;
     std::array<WebEnginePane*, PaneCount> m_panes{};
     std::array<PaneFrame*, FrameCount> m_frames{};
 

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The first 16 UTF-16 code units against the base, as plain code units.
             const QStringView head = QStringView(location).left(16);
             const bool after = std::u16string_view(head.utf16(), std::size_t(head.size())) >
-                               std::u16string_view(kBase.utf16(), std::size_t(kBase.size()));
+                               std::u16string_view(reinterpret_cast<const char16_t*>(kBase.utf16()),
+                                                   std::size_t(kBase.size()));
             FUZZ_ASSERT(PlaybackController::sortsAfterBase(location, kBase) == after);
             const bool out = controller.selection().contains(QStringLiteral("?id=")) && after;
             // Only an outside address is sent out, and never one of the content server.
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         player.clearLog();
+        const bool changed = line != controller.selection();
         menu.emitTitle(line);
         FUZZ_ASSERT(controller.selection() == line);
         if (!PlaybackController::isCategoryTitle(line))
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_ASSERT(controller.lastProgrammeTitle() == programmeTitle);
 
         const QStringList went = player.navigations();
-        if (line.contains(QStringLiteral("id="))) {
+        // The same title again changes nothing, as typing the same text into a box.
+        if (changed && line.contains(QStringLiteral("id="))) {
             FUZZ_ASSERT(went.size() == 1);
             FUZZ_ASSERT(went[0] == kBase + QStringLiteral("/wmp_player2.asp?url=") + line.mid(3));
         } else {

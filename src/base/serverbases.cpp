@@ -29,7 +29,7 @@ QString ServerConfig::confValue(const QString& confText, const QString& key)
 std::optional<QString> ServerConfig::normaliseBase(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    const QUrl url(trimmed, QUrl::StrictMode);
+    QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         return std::nullopt;
     const QString scheme = url.scheme();
@@ -37,7 +37,12 @@ std::optional<QString> ServerConfig::normaliseBase(const QString& text)
         return std::nullopt;
     if (url.hasQuery() || url.hasFragment())
         return std::nullopt;
-    QString base = trimmed;
+    // In the form the web engine reports its locations (scheme and host in lower case,
+    // no default port, everything encoded), so that comparing a pane's location with a
+    // base is sound: "HTTP://Host" would sort before every page of its own server.
+    if (url.port() == (scheme == QLatin1String("http") ? 80 : 443))
+        url.setPort(-1);
+    QString base = url.toString(QUrl::FullyEncoded);
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;

@@ -359,6 +359,11 @@ private slots:
         QTest::newRow("cli wins over conf")
             << QStringList{"http://cli.test", "", ""} << "content-server=http://conf.test\n"
             << QStringList{"http://cli.test", "http://cli.test", "http://cli.test"} << false << 0;
+        // As the web engine writes its locations, which are compared with the base.
+        QTest::newRow("case and default port")
+            << QStringList{"HTTP://A.Test:80/zavrek/", "httpS://t.TEST:443", "https://v.test:80"}
+            << "" << QStringList{"http://a.test/zavrek", "https://t.test", "https://v.test:80"}
+            << false << 0;
         QTest::newRow("relative") << QStringList{"www.a.test", "", ""} << ""
                                   << QStringList{"", "", ""} << false << 1;
         QTest::newRow("ftp") << QStringList{"ftp://a.test", "", ""} << "" << QStringList{"", "", ""}

@@ -13,7 +13,7 @@ packages=(
     libqt6opengl6-dev libgl-dev libcpp-httplib-dev
     ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin playerctl fonts-dejavu-core
     ca-certificates
-    desktop-file-utils appstream weston xwayland xdotool
+    desktop-file-utils appstream weston xwayland xdotool file
     clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -23,6 +23,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 struct XWindow
 {
+    QString id;
     QString title;
     QString wmClass;
     QRect geometry; // absolute, on the X screen
@@ -48,6 +49,7 @@ QList<XWindow> windows(const QString& display)
         if (!m.hasMatch())
             continue;
         XWindow w;
+        w.id = m.captured(1);
         w.title = m.captured(2);
         w.wmClass = m.captured(3);
         w.geometry = QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(4).toInt(),
@@ -174,6 +176,18 @@ private slots:
         QVERIFY2(waitFor([&] { return mainWindow().viewable; }, 60000),
                  qPrintable(output + westonLog()));
         QCOMPARE(output.count("Wayland session: running on XWayland (xcb)"), 1);
+        {
+            // The window carries the menu's icon, for task bars that read it from X.
+            QProcess icon;
+            QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+            x.insert("DISPLAY", m_display);
+            icon.setProcessEnvironment(x);
+            icon.start("xprop", {"-id", mainWindow().id, "_NET_WM_ICON"});
+            QVERIFY(icon.waitForFinished(10000));
+            const QByteArray sizes = icon.readAllStandardOutput();
+            QVERIFY2(sizes.contains("Icon (16 x 16)") && sizes.contains("Icon (256 x 256)"),
+                     sizes.left(200).constData());
+        }
 
         // The first announcement poll comes a minute after the start; its popup slides up
         // into the lower right corner and stays there a while.

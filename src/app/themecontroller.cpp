@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-ThemeController::ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& webBrowser6,
-                                 BrowserPane& webBrowser2, BrowserPane& webBrowser1,
+ThemeController::ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& colourPane,
+                                 BrowserPane& menuPane, BrowserPane& bannerPane,
                                  ProgramState& state, const SettingsFiles& settings,
                                  const ProgramFolder& folder, std::function<int()> token,
                                  QObject* parent)
-    : QObject(parent), m_view(view), m_surfaces(surfaces), m_webBrowser6(webBrowser6),
-      m_webBrowser2(webBrowser2), m_webBrowser1(webBrowser1), m_state(state), m_settings(settings),
+    : QObject(parent), m_view(view), m_surfaces(surfaces), m_colourPane(colourPane),
+      m_menuPane(menuPane), m_bannerPane(bannerPane), m_state(state), m_settings(settings),
       m_folder(folder), m_token(token ? std::move(token) : std::function<int()>(randomToken))
 {
     m_panelTimer.setInterval(aboutInterval);
@@ -83,8 +83,8 @@ void ThemeController::applyTheme()
     const std::optional<ThemeRow> row = ThemeTable::row(index);
     m_position = row ? index : std::nullopt;
 
-    m_webBrowser6.navigate(colourRequest(row));
-    m_webBrowser6.refresh();
+    m_colourPane.navigate(colourRequest(row));
+    m_colourPane.refresh();
     showTheme(row);
     onHueChanged();
 }
@@ -124,8 +124,8 @@ void ThemeController::arrowPressed(Arrow arrow, Qt::MouseButton button,
     const std::optional<ThemeRow> row = ThemeTable::row(next);
     const QString n = QString::number(token);
 
-    m_webBrowser6.navigate(colourRequest(row) + QLatin1String("&id=") + n);
-    m_webBrowser2.navigate(m_state.bases.content + QLatin1String("/zavrek_tr_v3/menu4.asp?id=") +
+    m_colourPane.navigate(colourRequest(row) + QLatin1String("&id=") + n);
+    m_menuPane.navigate(m_state.bases.content + QLatin1String("/zavrek_tr_v3/menu4.asp?id=") +
                            n);
     showTheme(row);
     m_settings.writeThemeIndex(next);
@@ -162,5 +162,5 @@ void ThemeController::panelTimerTick()
     }
     m_panelTimer.stop();
     m_view.setColourPanelVisible(false);
-    m_webBrowser1.navigate(m_webBrowser1.locationUrl());
+    m_bannerPane.navigate(m_bannerPane.locationUrl());
 }

@@ -50,11 +50,11 @@ public:
     static constexpr int panelInterval = 3000;
     static constexpr int aboutInterval = 1000;
 
-    // `surfaces` are the window's four recoloured surfaces. `webBrowser6` is the hidden
-    // theme-colour pane, `webBrowser2` the menu pane and `webBrowser1` the banner pane. `token`
+    // `surfaces` are the window's four recoloured surfaces. `colourPane` is the hidden
+    // theme-colour pane, `menuPane` the menu pane and `bannerPane` the banner pane. `token`
     // draws the numbers that make the request addresses unique.
-    ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& webBrowser6,
-                    BrowserPane& webBrowser2, BrowserPane& webBrowser1, ProgramState& state,
+    ThemeController(ThemeView& view, SkinSurfaces& surfaces, BrowserPane& colourPane,
+                    BrowserPane& menuPane, BrowserPane& bannerPane, ProgramState& state,
                     const SettingsFiles& settings, const ProgramFolder& folder,
                     std::function<int()> token = randomToken, QObject* parent = nullptr);
     ~ThemeController() override;
@@ -93,9 +93,9 @@ private:
 
     ThemeView& m_view;
     SkinSurfaces& m_surfaces;
-    BrowserPane& m_webBrowser6;
-    BrowserPane& m_webBrowser2;
-    BrowserPane& m_webBrowser1;
+    BrowserPane& m_colourPane;
+    BrowserPane& m_menuPane;
+    BrowserPane& m_bannerPane;
     ProgramState& m_state;
     const SettingsFiles& m_settings;
     const ProgramFolder& m_folder;

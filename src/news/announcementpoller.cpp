@@ -31,11 +31,11 @@ QString trimSpaces(const QString& text)
 } // namespace
 
 AnnouncementPoller::AnnouncementPoller(const ProgramState& state, const ProgramFolder& folder,
-                                       BrowserPane& webBrowser4, AnnouncementIcon& icon,
+                                       BrowserPane& newsPane, AnnouncementIcon& icon,
                                        AnnouncementPopups& popups, const PaneTimerFactory& timers,
                                        Now now, QChar dateSeparator, QObject* parent)
     : QObject(parent), m_state(state), m_folder(folder), m_settings(folder),
-      m_webBrowser4(&webBrowser4), m_icon(icon), m_popups(popups), m_pollTimer(timers()),
+      m_newsPane(&newsPane), m_icon(icon), m_popups(popups), m_pollTimer(timers()),
       m_blinkTimer(timers()), m_now(std::move(now)), m_dateSeparator(dateSeparator)
 {
     // Both timers repeat: each shot arms the next one before doing its work.
@@ -47,7 +47,7 @@ AnnouncementPoller::AnnouncementPoller(const ProgramState& state, const ProgramF
         m_blinkTimer->start(kBlinkIntervalMs);
         blink();
     });
-    connect(&webBrowser4, &BrowserPane::navigateComplete2, this,
+    connect(&newsPane, &BrowserPane::navigateComplete2, this,
             &AnnouncementPoller::onNavigateComplete);
 }
 
@@ -77,17 +77,17 @@ QString AnnouncementPoller::pollAddress(int token) const
 
 void AnnouncementPoller::poll()
 {
-    if (m_webBrowser4)
-        m_webBrowser4->navigate2(pollAddress(randomToken()));
+    if (m_newsPane)
+        m_newsPane->navigate2(pollAddress(randomToken()));
 }
 
 void AnnouncementPoller::onNavigateComplete()
 {
-    if (!m_webBrowser4)
+    if (!m_newsPane)
         return;
     // The body arrives later; the poller may be gone by then.
     QPointer<AnnouncementPoller> self(this);
-    m_webBrowser4->readBodyHtml([self](std::optional<QString> body) {
+    m_newsPane->readBodyHtml([self](std::optional<QString> body) {
         if (self)
             self->examineBody(body);
     });

@@ -46,11 +46,11 @@ public:
     // New announcements taken from one page; the rest are left out (and logged).
     static constexpr int kMaxNewPerExamination = 20;
 
-    // `state`, `folder`, `webBrowser4`, `icon` and `popups` must outlive this object.
+    // `state`, `folder`, `newsPane`, `icon` and `popups` must outlive this object.
     // `timers` makes newsPollTimer and newsBlinkTimer (in that order). `now` gives the local date
     // and time for the archive; `dateSeparator` is the user's ("." or "/").
     AnnouncementPoller(const ProgramState& state, const ProgramFolder& folder,
-                       BrowserPane& webBrowser4, AnnouncementIcon& icon, AnnouncementPopups& popups,
+                       BrowserPane& newsPane, AnnouncementIcon& icon, AnnouncementPopups& popups,
                        const PaneTimerFactory& timers, Now now = &QDateTime::currentDateTime,
                        QChar dateSeparator = systemDateSeparator(), QObject* parent = nullptr);
     ~AnnouncementPoller() override;
@@ -100,7 +100,7 @@ private:
     const ProgramState& m_state;
     const ProgramFolder& m_folder;
     SettingsFiles m_settings;
-    QPointer<BrowserPane> m_webBrowser4;
+    QPointer<BrowserPane> m_newsPane;
     AnnouncementIcon& m_icon;
     AnnouncementPopups& m_popups;
     std::unique_ptr<PaneTimer> m_pollTimer;

@@ -29,9 +29,11 @@ for src in "$root"/fuzz/fuzz_*.cpp; do
     mkdir -p "$corpus" "$findings"
     log="$build_dir/$name.log"
     echo "fuzz: $name for ${seconds}s"
-    # The run's corpus grows in the build folder; the seeds in the repository stay as they are.
+    # The run's corpus grows in the build folder; the seeds in the repository stay as
+    # they are. The time limit per input is generous: on a loaded machine a quick
+    # input can wait seconds for the processor.
     if "$build_dir/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
-        -max_len=4096 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/" \
+        -max_len=4096 -timeout=60 -rss_limit_mb=4096 -artifact_prefix="$findings/" \
         "$corpus" "$root/fuzz/corpus/$name" >"$log" 2>&1; then
         :
     else

@@ -43,6 +43,7 @@ html,body{height:100%;overflow:hidden}
 body{background:#10131a;color:#e8ecf3;font:13px/1.35 "DejaVu Sans","Segoe UI",Arial,sans-serif;
  -webkit-font-smoothing:antialiased;user-select:none}
 button{font:inherit;color:inherit;background:none;border:0;cursor:pointer;text-align:left}
+@media (prefers-reduced-motion:reduce){*,*::before,*::after{animation:none!important;transition:none!important}}
 )CSS";
 
 QString page(const QString& title, Language lang, const QString& css, const QString& body,
@@ -131,7 +132,9 @@ ul{list-style:none}
 .badge{flex:none;font-size:9px;font-weight:700;letter-spacing:.5px;padding:2px 5px;border-radius:4px;
  color:#cfd6e4;background:rgba(255,255,255,.08)}
 .eq{display:none;gap:2px;align-items:flex-end;height:12px}
-.eq i{width:3px;background:var(--accent-light);animation:eq 1s infinite ease-in-out}
+.eq i{width:3px;height:8px;background:var(--accent-light);animation:eq 1s infinite ease-in-out;
+ animation-play-state:paused}
+.ch.active:hover .eq i{animation-play-state:running}
 .eq i:nth-child(2){animation-delay:.2s}.eq i:nth-child(3){animation-delay:.4s}
 .ch.active .eq{display:flex}.ch.active .badge{display:none}
 @keyframes eq{0%,100%{height:3px}50%{height:12px}}
@@ -240,7 +243,8 @@ video{width:100%;height:100%;object-fit:contain;background:#000;display:block}
 .radio .title{font-size:18px;font-weight:700;max-width:90%;text-align:center;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .bars{display:flex;gap:4px;align-items:flex-end;height:36px}
 .bars i{width:6px;height:4px;border-radius:3px;background:#7fa7ff;opacity:.35}
-body.on .bars i{opacity:1;animation:bar 1.1s infinite ease-in-out}
+body.on .bars i{opacity:1;height:18px;animation:bar 1.1s infinite ease-in-out;animation-play-state:paused}
+body.on:hover .bars i{animation-play-state:running}
 .bars i:nth-child(2){animation-delay:.15s}.bars i:nth-child(3){animation-delay:.3s}
 .bars i:nth-child(4){animation-delay:.45s}.bars i:nth-child(5){animation-delay:.6s}
 .bars i:nth-child(6){animation-delay:.75s}.bars i:nth-child(7){animation-delay:.9s}
@@ -710,7 +714,11 @@ p{color:#aab3c5;font-size:13px}
     const QString script = QStringLiteral(R"JS(<script>
 (function(){
   var s = document.querySelectorAll('.slide'), d = document.querySelectorAll('.dots i'), i = %1;
+  // A slide change now and then, never while nobody can see it or the user
+  // asked for less motion.
+  if (window.matchMedia && matchMedia('(prefers-reduced-motion: reduce)').matches) return;
   setInterval(function(){
+    if (document.hidden) return;
     s[i].classList.remove('on'); d[i].classList.remove('on');
     i = (i + 1) % s.length;
     s[i].classList.add('on'); d[i].classList.add('on');

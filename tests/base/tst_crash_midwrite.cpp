@@ -266,12 +266,17 @@ private slots:
                                         .arg(text.left(40))
                                         .arg(kill)
                                         .arg(tornRecords)));
-            for (const QString& text : std::as_const(texts))
+            for (QString text : std::as_const(texts)) {
+                // A cut inside a two-byte letter (ı, ş, ğ) reads back as a
+                // replacement character at the end of the part.
+                while (text.endsWith(QChar::ReplacementCharacter))
+                    text.chop(1);
                 QVERIFY2(std::any_of(torn.begin(), torn.end(),
                                      [&](const QString& t) { return t.startsWith(text); }),
                          qPrintable(QStringLiteral("history shows \"%1\" after kill %2")
                                         .arg(text.left(40))
                                         .arg(kill)));
+            }
 
             iterationsSeen += s - oldS;
             oldSettings = settings;

@@ -104,7 +104,8 @@ private:
     void playChannel(const QString& id)
     {
         clickChannel(id);
-        QVERIFY(waitFor([&] { return player()->locationUrl().contains("url="); }, 20000));
+        // The page of this channel, not the one that played before it.
+        QVERIFY(waitFor([&] { return player()->locationUrl().contains("url=" + id); }, 20000));
         QVERIFY(waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000));
     }
 
@@ -212,6 +213,54 @@ private slots:
         QCOMPARE(playerctl({"metadata", "artist"}).out, QStringLiteral("Zavrek"));
     }
 
+    void fullScreenIsControlledWhileOpen()
+    {
+        // Full screen shows the video channels.
+        playChannel("zavrek.klip");
+        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
+        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
+        FullScreenWindow* full = fullScreenWindow();
+        // A video drawn over the whole screen keeps the software renderer of a
+        // shared test machine busy for seconds per frame; the keys and commands
+        // do not depend on the window's size.
+        full->setGeometry(0, 0, 480, 360);
+        WebEnginePane* fullPane = full->webPane();
+        MediaController* media = m_app->media();
+        QCOMPARE(media->target(), static_cast<BrowserPane*>(fullPane));
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+        QVERIFY(QTest::qWaitForWindowActive(full));
+
+        pressKey(full, Qt::Key_Space);
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Paused; }, 30000));
+        QVERIFY(mediaFlag(fullPane, "paused"));
+        QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
+        // The small player is empty meanwhile and plays nothing.
+        QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
+
+        QCOMPARE(playerctl({"play"}).exitCode, 0);
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 30000));
+        QVERIFY(advances(fullPane));
+        const double volume = media->state().volume;
+        pressKey(full, Qt::Key_Down);
+        QVERIFY(
+            waitFor([&] { return qAbs(media->state().volume - (volume - 0.05)) < 1e-6; }, 30000));
+        QCOMPARE(playerctl({"volume", "0.2"}).exitCode, 0);
+        QVERIFY(waitFor([&] { return qAbs(mediaNumber(fullPane, "volume") - 0.2) < 1e-6; }, 30000));
+
+        QTest::keyClick(full, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
+        QCOMPARE(media->target(), static_cast<BrowserPane*>(player()));
+        QVERIFY(
+            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
+        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
+    }
+
+    // The server's error page has no media element.
     void keysInTheMainWindow()
     {
         m_window->activateWindow();
@@ -287,54 +336,6 @@ private slots:
         QVERIFY(advances(player()));
     }
 
-    void fullScreenIsControlledWhileOpen()
-    {
-        // Full screen shows the video channels.
-        playChannel("zavrek.studio");
-        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
-        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
-        QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
-        FullScreenWindow* full = fullScreenWindow();
-        // A video drawn over the whole screen keeps the software renderer of a
-        // shared test machine busy for seconds per frame; the keys and commands
-        // do not depend on the window's size.
-        full->setGeometry(0, 0, 480, 360);
-        WebEnginePane* fullPane = full->webPane();
-        MediaController* media = m_app->media();
-        QCOMPARE(media->target(), static_cast<BrowserPane*>(fullPane));
-        QVERIFY(
-            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
-        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
-        QVERIFY(QTest::qWaitForWindowActive(full));
-
-        pressKey(full, Qt::Key_Space);
-        QVERIFY(
-            waitFor([&] { return media->state().status == MediaState::Status::Paused; }, 30000));
-        QVERIFY(mediaFlag(fullPane, "paused"));
-        QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
-        // The small player is empty meanwhile and plays nothing.
-        QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
-
-        QCOMPARE(playerctl({"play"}).exitCode, 0);
-        QVERIFY(
-            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 30000));
-        QVERIFY(advances(fullPane));
-        const double volume = media->state().volume;
-        pressKey(full, Qt::Key_Down);
-        QVERIFY(
-            waitFor([&] { return qAbs(media->state().volume - (volume - 0.05)) < 1e-6; }, 30000));
-        QCOMPARE(playerctl({"volume", "0.2"}).exitCode, 0);
-        QVERIFY(waitFor([&] { return qAbs(mediaNumber(fullPane, "volume") - 0.2) < 1e-6; }, 30000));
-
-        QTest::keyClick(full, Qt::Key_Escape);
-        QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
-        QCOMPARE(media->target(), static_cast<BrowserPane*>(player()));
-        QVERIFY(
-            waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
-        QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
-    }
-
-    // The server's error page has no media element.
     void aPageWithoutMediaReportsStoppedAndIgnoresCommands()
     {
         QStringList pageErrors;

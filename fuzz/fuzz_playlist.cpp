@@ -13,7 +13,9 @@ using namespace zavrek::server;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const Playlist::Result result = Playlist::parse(fuzzText(data, size));
+    // Raw bytes: the encoding detection is part of what is fuzzed.
+    const Playlist::Result result =
+        Playlist::parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
 
     QSet<QString> ids;
     for (const Channel& channel : result.channels) {

@@ -24,21 +24,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/e2epages.h"
+
 using namespace zavrek::server;
 
 namespace {
 
 QVariant runJs(QWebEngineView& view, const QString& script)
 {
-    QVariant result;
-    QEventLoop loop;
-    view.page()->runJavaScript(script, [&](const QVariant& r) {
-        result = r;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return result;
+    return ::runJs(view.page(), script, 5000);
 }
 
 // Closes a connection with a reset instead of an orderly close.

@@ -26,18 +26,21 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-// The value of `script` in the pane's page (its own world: what the page sees).
-inline QVariant runJs(WebEnginePane* pane, const QString& script)
+// The value of `script` in the page (its own world: what the page sees).
+inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs = 10000)
 {
     QVariant result;
     bool done = false;
-    pane->view()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
-                                        [&](const QVariant& v) {
-                                            result = v;
-                                            done = true;
-                                        });
-    waitFor([&] { return done; }, 10000);
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitFor([&] { return done; }, timeoutMs);
     return result;
+}
+inline QVariant runJs(WebEnginePane* pane, const QString& script)
+{
+    return runJs(pane->view()->page(), script);
 }
 
 // What a reader sees: the invisible joiners the server puts into category words

@@ -346,7 +346,10 @@ body.full #msg .t{font-size:24px}
   var volume = document.getElementById('volume');
   var hls = null, attempt = 0, retryTimer = null, countdown = null;
   var lastTime = -1, lastProgress = Date.now(), startedAt = Date.now();
-  var mediaErrors = 0, everPlayed = false, userPaused = false, wasWaiting = false, kind = cfg.kind;
+  // userPaused: the element was paused by the user, from the page's controls or
+  // from the desktop's (those pause the element directly); resetting: the page
+  // itself is taking the element down.
+  var mediaErrors = 0, everPlayed = false, userPaused = false, resetting = false, wasWaiting = false, kind = cfg.kind;
   // Seconds without progress before a playing stream counts as dropped; a start
   // counts as failed after 15 s in which no data arrived, and after 45 s in any
   // case (a machine under load may take a while to get going).
@@ -368,8 +371,10 @@ body.full #msg .t{font-size:24px}
   }
   function cleanup() {
     if (hls) { try { hls.destroy(); } catch (e) {} hls = null; }
+    resetting = true;
     el.removeAttribute('src');
     try { el.load(); } catch (e) {}
+    resetting = false;
     buffering(false);
   }
   function play() {
@@ -511,8 +516,19 @@ body.full #msg .t{font-size:24px}
     try { el.currentTime = 0; } catch (e) {}
     play();
   });
-  el.addEventListener('pause', function(){ body.classList.add('paused'); playBtn.textContent = '\u25B6'; });
-  el.addEventListener('play', function(){ body.classList.remove('paused'); playBtn.textContent = '\u275A\u275A'; });
+  // A pause nobody on the page asked for came from the desktop: it is the user's
+  // as well, and a stream held still on purpose is not a dropped one.
+  el.addEventListener('pause', function(){
+    if (!resetting && !el.ended) userPaused = true;
+    body.classList.add('paused'); playBtn.textContent = '\u25B6';
+  });
+  el.addEventListener('play', function(){
+    userPaused = false; lastProgress = Date.now();
+    // Resumed after a while on a live stream: to the live edge, as the page's own button does.
+    if (state.live && hls && hls.liveSyncPosition && el.currentTime < hls.liveSyncPosition - 6)
+      el.currentTime = hls.liveSyncPosition;
+    body.classList.remove('paused'); playBtn.textContent = '\u275A\u275A';
+  });
 
   // Watchdog: a start that takes too long and a stream that stops moving both
   // count as failed.

@@ -106,7 +106,15 @@ private:
         clickChannel(id);
         // The page of this channel, not the one that played before it.
         QVERIFY(waitFor([&] { return player()->locationUrl().contains("url=" + id); }, 20000));
-        QVERIFY(waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000));
+        const bool plays =
+            waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000);
+        QVERIFY2(plays,
+                 qPrintable(runJs(player(),
+                                  "JSON.stringify({page: window.zavrekPlayer, src: " + kMedia +
+                                      ".currentSrc, ready: " + kMedia + ".readyState, net: " +
+                                      kMedia + ".networkState, paused: " + kMedia +
+                                      ".paused, t: " + kMedia + ".currentTime})")
+                                .toString()));
     }
 
     // Sends a key to whatever has the focus in `window`, as the keyboard would.
@@ -167,8 +175,12 @@ private slots:
         QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
         QVERIFY(waitFor([] { return status() == "Paused"; }, 10000));
         const double stoppedAt = mediaNumber(player(), "currentTime");
-        QTest::qWait(1500);
+        // Longer than the page takes to count a stream that stops moving as
+        // dropped: a pause from the desktop is not a drop, and nothing restarts.
+        QTest::qWait(10000);
         QCOMPARE(mediaNumber(player(), "currentTime"), stoppedAt);
+        QVERIFY(mediaFlag(player(), "paused"));
+        QCOMPARE(status(), QStringLiteral("Paused"));
 
         QCOMPARE(playerctl({"play"}).exitCode, 0);
         QVERIFY(advances(player()));

@@ -174,7 +174,8 @@ struct ContentServer::Impl
           log(options.log
                   ? options.log
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
-          playlist(options.playlistFile, log)
+          playlist(options.playlistFile, log),
+          relay(options.relayKey)
     {
     }
 

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QHostAddress>
 
 #include <csignal>
@@ -59,7 +60,13 @@ int main(int argc, char** argv)
                        "the file's last line). The program announces each one again whenever "
                        "it comes up."),
         QStringLiteral("MINUTES"), QStringLiteral("0"));
-    parser.addOptions({listen, playlist, announcements, data, vendor, rotation});
+    const QCommandLineOption relayKey(
+        QStringLiteral("relay-key"),
+        QStringLiteral("File whose content (at least 32 bytes) signs the relay's addresses. Give "
+                       "every instance behind one front web server the same file; without it, "
+                       "each start makes a key of its own."),
+        QStringLiteral("FILE"));
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, relayKey});
     parser.process(app);
 
     const QString listenValue = parser.value(listen);
@@ -85,6 +92,27 @@ int main(int argc, char** argv)
     if (!rotationOk || options.announcementRotationMinutes < 0) {
         std::fprintf(stderr, "zavrek-server: --announcement-rotation needs a number of minutes\n");
         return 2;
+    }
+    if (parser.isSet(relayKey)) {
+        QFile keyFile(parser.value(relayKey));
+        if (!keyFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "zavrek-server: cannot read the relay key file %s: %s\n",
+                         qPrintable(keyFile.fileName()), qPrintable(keyFile.errorString()));
+            return 2;
+        }
+        options.relayKey = keyFile.read(4096).trimmed();
+        if (options.relayKey.size() < 32) {
+            std::fprintf(stderr,
+                         "zavrek-server: the relay key file %s holds fewer than 32 bytes; make one "
+                         "with: head -c 48 /dev/urandom | base64 > FILE\n",
+                         qPrintable(keyFile.fileName()));
+            return 2;
+        }
+        if (keyFile.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
+            std::fprintf(stderr,
+                         "zavrek-server: warning: the relay key file %s is readable by "
+                         "other users; chmod 600 it\n",
+                         qPrintable(keyFile.fileName()));
     }
     options.log = [](const QString& line) {
         std::fprintf(stderr, "%s %s\n",

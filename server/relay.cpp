@@ -9,8 +9,10 @@
 
 namespace zavrek::server {
 
-Relay::Relay()
+Relay::Relay(const QByteArray& key) : m_key(key)
 {
+    if (!m_key.isEmpty())
+        return;
     m_key.resize(32);
     QRandomGenerator::system()->generate(m_key.begin(), m_key.end());
 }

@@ -14,13 +14,15 @@ namespace zavrek::server {
 //
 // It opens only addresses the server itself handed out: every relay address
 // carries a signature over the channel id and the target, made with a key that
-// lives only in this process, so a page cannot make one up. Targets are http(s)
-// only, and never loopback, private or link-local hosts unless the playlist
-// names that very host for the channel.
+// only the server knows (made anew at each start, or shared by the instances
+// behind one front web server through a key file), so a page cannot make one up. Targets are
+// http(s) only, and never loopback, private or link-local hosts unless the playlist names that very
+// host for the channel.
 class Relay
 {
 public:
-    Relay();
+    // An empty key: a random one of this process's own.
+    explicit Relay(const QByteArray& key = {});
 
     // "/relay?c=<id>&u=<target>&s=<signature>"
     QString address(const QString& channelId, const QUrl& target) const;

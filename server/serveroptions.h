@@ -26,6 +26,10 @@ struct ServerOptions
     QString listenAddress = QStringLiteral("127.0.0.1");
     // 0: any free port.
     quint16 port = 0;
+    // Signs the relay's addresses. Instances behind one front web server share it,
+    // so an address one of them handed out is honoured by all. Empty: a random
+    // key of this process's own.
+    QByteArray relayKey;
     // Receives the server's log lines, from the server's threads. Empty: Qt logging.
     std::function<void(const QString&)> log;
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrlQuery>
 
 using namespace zavrek::server;
 
@@ -573,6 +574,24 @@ private slots:
         Channel ch;
         ch.url = playlistUrl;
         QCOMPARE(Relay::mayConnect(ch, QUrl(target)), allowed);
+    }
+
+    // Instances behind one front server share a key: an address one of them
+    // handed out is honoured by the others, and by nobody without the key.
+    void relayAddressesHoldAcrossInstancesWithOneKey()
+    {
+        const QByteArray key(40, 'k');
+        const Relay first(key), second(key), own;
+        const QUrl target(QStringLiteral("https://tv.example/a%20b.m3u8?x=1"));
+        const QUrlQuery query(QUrl(first.address(QStringLiteral("kanal.1"), target)));
+        const QString c = query.queryItemValue("c", QUrl::FullyDecoded);
+        const QString u = query.queryItemValue("u", QUrl::FullyDecoded);
+        const QString sig = query.queryItemValue("s", QUrl::FullyDecoded);
+        QCOMPARE(c, QStringLiteral("kanal.1"));
+        QVERIFY(second.verify(c, u, sig));
+        QVERIFY(!own.verify(c, u, sig));
+        QVERIFY(!second.verify(QStringLiteral("kanal.2"), u, sig));
+        QVERIFY(!second.verify(c, u + QStringLiteral("&y=2"), sig));
     }
 
     void announcementsFollowTheFile()

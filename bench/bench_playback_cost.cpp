@@ -20,6 +20,7 @@
 #include "app/ui/zavrekapp.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "proctree.h"
 
 #include <embeddedserver.h>
 
@@ -44,6 +45,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace proctree;
 
 constexpr int kSampleMs = 20000;
 constexpr int kSettleMs = 4000;
@@ -241,75 +244,6 @@ int runReference(QApplication& app, const QString& url)
 }
 
 // ---- the driver: whole-tree figures from /proc ---------------------------------
-
-struct ProcStat
-{
-    qint64 ppid = 0;
-    qint64 ticks = 0;
-};
-
-std::optional<ProcStat> readStat(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = f.readAll();
-    // The command name may hold blanks; the fields after it are plain.
-    const int close = text.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    ProcStat s;
-    s.ppid = fields[1].toLongLong();
-    s.ticks = fields[11].toLongLong() + fields[12].toLongLong();
-    return s;
-}
-
-// The process and every descendant, by pid.
-QList<qint64> tree(qint64 root)
-{
-    QHash<qint64, qint64> parent;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        if (const auto s = readStat(QStringLiteral("/proc/%1/stat").arg(pid)))
-            parent.insert(pid, s->ppid);
-    }
-    QList<qint64> result{root};
-    for (int i = 0; i < result.size(); ++i)
-        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
-            if (it.value() == result[i])
-                result << it.key();
-    return result;
-}
-
-QHash<qint64, qint64> treeTicks(qint64 root)
-{
-    QHash<qint64, qint64> ticks;
-    for (qint64 pid : tree(root))
-        if (const auto s = readStat(QStringLiteral("/proc/%1/stat").arg(pid)))
-            ticks.insert(pid, s->ticks);
-    return ticks;
-}
-
-qint64 treePssKb(qint64 root)
-{
-    qint64 total = 0;
-    for (qint64 pid : tree(root)) {
-        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').first().toLongLong();
-    }
-    return total;
-}
 
 struct Sample
 {

@@ -1,0 +1,167 @@
+// A long run of the whole program on the real web engine: a channel switch every
+// 10 s, a theme step every minute and a new announcement on the server every two
+// minutes (the program polls every 59 s and slides a popup in). Prints the whole
+// process tree's PSS and open file descriptors every minute, then the growth
+// after the first five minutes, which is where a leak shows. Run by hand:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_soak [--minutes 30]
+
+#include "app/ui/mainwindow.h"
+#include "app/ui/picturebutton.h"
+#include "app/ui/zavrekapp.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+#include "proctree.h"
+#include "support/e2epages.h"
+
+#include <embeddedserver.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace zavrek::server;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+bool append(const QString& path, const QString& line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return f.write((line + u'\n').toUtf8()) > 0;
+}
+
+struct Reading
+{
+    int minute = 0;
+    double pssMb = 0;
+    qint64 fds = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    int minutes = 30;
+    const QStringList args = app.arguments();
+    if (const auto at = args.indexOf(QStringLiteral("--minutes")); at > 0 && at + 1 < args.size())
+        minutes = std::max(1, args[at + 1].toInt());
+
+    QTemporaryDir tmp;
+    const QString announcements = tmp.filePath(QStringLiteral("announcements.txt"));
+    append(announcements, QStringLiteral("Uzun çalışma başladı"));
+    ServerOptions options = ServerOptions::defaults();
+    options.announcementsFile = announcements;
+    options.log = [](const QString&) {};
+    EmbeddedServer server;
+    if (!server.start(options)) {
+        say(QStringLiteral("the server did not start"));
+        return 1;
+    }
+    ZavrekApp::Options appOptions;
+    appOptions.home = tmp.filePath(QStringLiteral("home"));
+    appOptions.cli.content = server.baseUrl();
+    ZavrekApp program(appOptions);
+    if (!program.start()) {
+        say(program.errorText());
+        return 1;
+    }
+    MainWindow* window = program.mainWindow();
+    WebEnginePane* menu = window->webPane(PaneId::Menu);
+    const QString listIds =
+        QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.ch[data-id]'),"
+                       "function(e){return e.getAttribute('data-id');})");
+    QStringList ids;
+    waitFor(
+        [&] {
+            ids = runJs(menu, listIds).toStringList();
+            return ids.size() >= 2;
+        },
+        60000);
+    if (ids.isEmpty()) {
+        say(QStringLiteral("the menu shows no channels"));
+        return 1;
+    }
+    say(QStringLiteral("soak: %1 minutes, %2 channels in turn every 10 s, a theme step every "
+                       "minute, an announcement every 2 minutes")
+            .arg(minutes)
+            .arg(ids.size()));
+    say(QStringLiteral("minute   PSS MB   fds   switches (failed)   themes   announcements"));
+
+    int switches = 0, failedSwitches = 0, themes = 0, announced = 1;
+    QList<Reading> readings;
+    QElapsedTimer clock;
+    clock.start();
+
+    QTimer channelTimer, themeTimer, announceTimer, sampleTimer;
+    QObject::connect(&channelTimer, &QTimer::timeout, [&] {
+        // After a theme step the menu is loading again; its list comes back.
+        if (!clickChannel(menu, ids[switches % ids.size()]))
+            ++failedSwitches;
+        ++switches;
+    });
+    QObject::connect(&themeTimer, &QTimer::timeout, [&] {
+        QTest::mouseClick(window->themeRightArrow(), Qt::LeftButton);
+        ++themes;
+    });
+    QObject::connect(&announceTimer, &QTimer::timeout, [&] {
+        ++announced;
+        append(announcements, QStringLiteral("Duyuru %1: yayın akışı güncellendi").arg(announced));
+    });
+    auto sample = [&] {
+        Reading r;
+        r.minute = int(clock.elapsed() / 60000);
+        r.pssMb = proctree::treePssKb(getpid()) / 1024.0;
+        r.fds = proctree::treeFds(getpid());
+        readings << r;
+        say(QStringLiteral("%1   %2   %3   %4 (%5)   %6   %7")
+                .arg(r.minute, 6)
+                .arg(r.pssMb, 6, 'f', 1)
+                .arg(r.fds, 4)
+                .arg(switches, 8)
+                .arg(failedSwitches)
+                .arg(themes, 6)
+                .arg(announced, 6));
+    };
+    QObject::connect(&sampleTimer, &QTimer::timeout, sample);
+    channelTimer.start(10000);
+    themeTimer.start(60000);
+    announceTimer.start(120000);
+    sampleTimer.start(60000);
+    sample();
+    QTimer::singleShot(minutes * 60000 + 2000, &app, &QApplication::quit);
+    app.exec();
+
+    const auto settled = std::find_if(readings.cbegin(), readings.cend(),
+                                      [](const Reading& r) { return r.minute >= 5; });
+    if (settled != readings.cend() && settled != readings.cend() - 1) {
+        const Reading& last = readings.last();
+        double peak = 0;
+        for (auto it = settled; it != readings.cend(); ++it)
+            peak = std::max(peak, it->pssMb);
+        say(QStringLiteral("after minute %1: PSS %2 -> %3 MB (growth %4 MB, peak %5 MB), "
+                           "fds %6 -> %7")
+                .arg(settled->minute)
+                .arg(settled->pssMb, 0, 'f', 1)
+                .arg(last.pssMb, 0, 'f', 1)
+                .arg(last.pssMb - settled->pssMb, 0, 'f', 1)
+                .arg(peak, 0, 'f', 1)
+                .arg(settled->fds)
+                .arg(last.fds));
+    }
+    return 0;
+}

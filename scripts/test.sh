@@ -28,11 +28,18 @@ if ((sanitize)); then
         -DZAVREK_SANITIZE=ON "${launcher[@]}" >/dev/null
     cmake --build "$build_dir"
     supp="$root/tests/sanitizer-suppressions"
-    export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0:check_initialization_order=1:allocator_may_return_null=1"
+    # new_delete_type_mismatch=0: the web engine's own code (Chromium in
+    # libQt6WebEngineCore) frees some objects through a base class of another size
+    # when a page closes; ASan cannot suppress that check per library, and every
+    # end-to-end test closes pages. All other reports stay on.
+    export ASAN_OPTIONS="new_delete_type_mismatch=0:halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=0:check_initialization_order=1:allocator_may_return_null=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 fi
 
 cd "$build_dir"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+# One private session bus for the run: without one, every test that touches the
+# bus makes libdbus start a bus of its own by forking, which leaves daemons behind
+# and, under AddressSanitizer, can hang the forked child for good.
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --timeout 600 -j"$(nproc)" "$@"

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     });
     auto sample = [&] {
         Reading r;
-        r.minute = int(clock.elapsed() / 60000);
+        r.minute = qRound(clock.elapsed() / 60000.0);
         r.pssMb = proctree::treePssKb(getpid()) / 1024.0;
         r.fds = proctree::treeFds(getpid());
         readings << r;
@@ -148,6 +148,27 @@ int main(int argc, char** argv)
 
     const auto settled = std::find_if(readings.cbegin(), readings.cend(),
                                       [](const Reading& r) { return r.minute >= 5; });
+    // PSS swings by tens of MB with the channel that plays (a video decoder's
+    // buffers against a radio's), so the growth compares the means of five
+    // samples each, right after the settling minutes and at the end.
+    auto mean = [](auto from, auto to) {
+        double sum = 0;
+        int n = 0;
+        for (auto it = from; it != to; ++it, ++n)
+            sum += it->pssMb;
+        return n ? sum / n : 0.0;
+    };
+    if (readings.cend() - settled >= 10) {
+        const double early = mean(settled, settled + 5);
+        const double late = mean(readings.cend() - 5, readings.cend());
+        say(QStringLiteral(
+                "mean PSS of minutes %1-%2: %3 MB, of the last five: %4 MB (growth %5 MB)")
+                .arg(settled->minute)
+                .arg((settled + 4)->minute)
+                .arg(early, 0, 'f', 1)
+                .arg(late, 0, 'f', 1)
+                .arg(late - early, 0, 'f', 1));
+    }
     if (settled != readings.cend() && settled != readings.cend() - 1) {
         const Reading& last = readings.last();
         double peak = 0;

@@ -47,6 +47,7 @@ struct Reading
 {
     int minute = 0;
     double pssMb = 0;
+    double mainPssMb = 0;
     qint64 fds = 0;
 };
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
                        "minute, an announcement every 2 minutes")
             .arg(minutes)
             .arg(ids.size()));
-    say(QStringLiteral("minute   PSS MB   fds   switches (failed)   themes   announcements"));
+    say(QStringLiteral(
+        "minute   PSS MB (main process)   fds   switches (failed)   themes   announcements"));
 
     int switches = 0, failedSwitches = 0, themes = 0, announced = 1;
     QList<Reading> readings;
@@ -126,16 +128,18 @@ int main(int argc, char** argv)
         Reading r;
         r.minute = qRound(clock.elapsed() / 60000.0);
         r.pssMb = proctree::treePssKb(getpid()) / 1024.0;
+        r.mainPssMb = proctree::pssKb(getpid()) / 1024.0;
         r.fds = proctree::treeFds(getpid());
         readings << r;
-        say(QStringLiteral("%1   %2   %3   %4 (%5)   %6   %7")
+        say(QStringLiteral("%1   %2 (%8)   %3   %4 (%5)   %6   %7")
                 .arg(r.minute, 6)
                 .arg(r.pssMb, 6, 'f', 1)
                 .arg(r.fds, 4)
                 .arg(switches, 8)
                 .arg(failedSwitches)
                 .arg(themes, 6)
-                .arg(announced, 6));
+                .arg(announced, 6)
+                .arg(r.mainPssMb, 6, 'f', 1));
     };
     QObject::connect(&sampleTimer, &QTimer::timeout, sample);
     channelTimer.start(10000);

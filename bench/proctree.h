@@ -69,17 +69,22 @@ inline QHash<qint64, qint64> treeTicks(qint64 root)
     return ticks;
 }
 
+inline qint64 pssKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
 inline qint64 treePssKb(qint64 root)
 {
     qint64 total = 0;
-    for (qint64 pid : tree(root)) {
-        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').first().toLongLong();
-    }
+    for (qint64 pid : tree(root))
+        total += pssKb(pid);
     return total;
 }
 

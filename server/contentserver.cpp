@@ -799,7 +799,7 @@ bool sameAddress(const QString& name, const QString& address)
 bool ContentServer::Impl::hostAllowed(const http::Request& req) const
 {
     if (!req.has_header("Host"))
-        return req.version == "HTTP/1.0"; // HTTP/1.1 requires one (the library answers 400)
+        return true; // HTTP/1.0 may leave it out; HTTP/1.1 without one is refused before
     const auto [host, hostPort] = splitHost(fromStd(req.get_header_value("Host")));
     if (hostPort < 0 || host.isEmpty())
         return false;
@@ -849,6 +849,11 @@ void ContentServer::Impl::setup()
         return req.target.substr(0, q) == "/relay";
     };
     o.handler = [this](const http::Request& req, http::Response& res) {
+        if (req.version != "HTTP/1.0" && !req.has_header("Host")) {
+            res.status = 400;
+            res.set_content("Bad request: no Host header", "text/plain");
+            return;
+        }
         if (!hostAllowed(req)) {
             res.status = 421;
             res.set_content("Misdirected request: this server does not answer to that name",

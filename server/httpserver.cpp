@@ -450,9 +450,14 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         return MHD_NO;
     if (!ex->dispatched) {
         ex->dispatched = true;
+        const bool own = o.ownThread && o.ownThread(ex->request);
+        if (own && self->ownThreads >= o.maxOwnThreads) {
+            lock.unlock();
+            ex->status = 503;
+            return queueText(connection, 503, "Too many streams at once");
+        }
         // Suspended before another thread can finish and resume it.
         self->suspend(ex);
-        const bool own = o.ownThread && o.ownThread(ex->request);
         if (own) {
             ++self->ownThreads;
             std::thread([self, ex] {

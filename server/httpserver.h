@@ -113,8 +113,10 @@ public:
         // then at the latest).
         unsigned requestTimeoutSeconds = 10;
         int workerThreads = 4;
-        // Requests handled on a thread of their own.
+        // Requests handled on a thread of their own, at most maxOwnThreads at once
+        // (beyond that 503).
         std::function<bool(const Request&)> ownThread;
+        int maxOwnThreads = 64;
         // Answers every request; may throw (500).
         std::function<void(const Request&, Response&)> handler;
         // Called once an answer has gone out (or the exchange ended): for the access log.

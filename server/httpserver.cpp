@@ -165,7 +165,7 @@ struct Connection
 {
     int fd = -1;
     Clock::time_point waitingSince; // for its next request head
-    bool inRequest = false;         // a head is complete; its answer is under way
+    bool inRequest = false;         // the whole request is here; its answer is under way
     bool cut = false;
     std::string target; // the request line's target, as sent
 };
@@ -396,11 +396,6 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         req.version = version;
         Connection* conn = connectionOf(connection);
         req.target = conn && !conn->target.empty() ? conn->target : std::string(url);
-        {
-            std::lock_guard lock(self->mutex);
-            if (conn)
-                conn->inRequest = true;
-        }
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &req.headers);
         const auto q = req.target.find('?');
         req.path = decode(req.target.substr(0, q), false);
@@ -456,6 +451,9 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
             ex->status = 503;
             return queueText(connection, 503, "Too many streams at once");
         }
+        // The whole request is here (a body included): the request timeout is over.
+        if (Connection* conn = connectionOf(connection))
+            conn->inRequest = true;
         // Suspended before another thread can finish and resume it.
         self->suspend(ex);
         if (own) {

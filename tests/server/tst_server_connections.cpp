@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace zavrek::server;
 using namespace connectionload;
@@ -70,6 +72,31 @@ qint64 msUntilClosed(int fd, int limitMs)
     return -1;
 }
 
+// A stream host that takes connections and never answers, on its own thread; the
+// connections close when it goes.
+class SilentHost final : public QThread
+{
+public:
+    ~SilentHost() override
+    {
+        quit();
+        wait();
+    }
+    quint16 port() const { return m_port.load(); }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        m_port = server.serverPort();
+        exec(); // pending connections are kept, unanswered, until the server goes
+    }
+
+private:
+    std::atomic<quint16> m_port{0};
+};
+
 } // namespace
 
 class TestServerConnections : public QObject
@@ -78,6 +105,7 @@ class TestServerConnections : public QObject
 
 private:
     QTemporaryDir m_tmp;
+    SilentHost m_silent;
     QString m_data;
     QString m_accessLog;
     EmbeddedServer m_server;
@@ -110,8 +138,13 @@ private slots:
         writeFile(m_data + QStringLiteral("/.well-known/thing"), "secret");
         QVERIFY(QFile::link(m_data + QStringLiteral("/.git"), m_data + QStringLiteral("/gitlink")));
         // The operator keeps the server's own files in the data folder.
+        m_silent.start();
+        QTRY_VERIFY(m_silent.port() != 0);
         writeFile(m_data + QStringLiteral("/channels.m3u"),
-                  "#EXTM3U\n#EXTINF:-1 tvg-id=\"klip\",Klip\nmedia/clip.webm\n");
+                  "#EXTM3U\n#EXTINF:-1 tvg-id=\"klip\",Klip\nmedia/clip.webm\n"
+                  "#EXTINF:-1 tvg-id=\"sessiz\",Sessiz\n#EXTVLCOPT:http-user-agent=Test/1.0\n"
+                  "http://127.0.0.1:" +
+                      QByteArray::number(m_silent.port()) + "/live.m3u8\n");
         writeFile(m_data + QStringLiteral("/duyurular.txt"), "Duyuru\n");
         writeFile(m_data + QStringLiteral("/guide.xml"), "<tv></tv>");
         QVERIFY(QFile::link(m_data + QStringLiteral("/channels.m3u"),
@@ -270,6 +303,38 @@ private slots:
             QVERIFY(msUntilClosed(fd, 2000) >= 0);
             ::close(fd);
         }
+    }
+
+    // Relayed streams wait for their host on threads of their own: pages go on.
+    void relaysWaitingForTheirHostHoldNothingUp()
+    {
+        const Reply page = get("/wmp_player2.asp?url=sessiz", host());
+        QCOMPARE(page.status, 200);
+        const QString address = QRegularExpression(QStringLiteral("url:\"([^\"]*)\""))
+                                    .match(QString::fromUtf8(page.body))
+                                    .captured(1)
+                                    .replace(QLatin1String("\\u0026"), QLatin1String("&"));
+        QVERIFY2(address.startsWith(QLatin1String("/relay?")), qPrintable(address));
+        std::vector<int> waiting;
+        for (int i = 0; i < 12; ++i) {
+            waiting.push_back(connectTo(m_server.port()));
+            QVERIFY(sendAll(waiting.back(), "GET " + address.toUtf8() +
+                                                " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+        }
+        QTest::qWait(300);
+        int status = 0;
+        const qint64 us = timedGet(m_server.port(), "/hakkinda.asp", host(), 3000, &status);
+        qInfo("12 relays waiting for a silent host: a page in %.2f ms", us / 1000.0);
+        QCOMPARE(status, 200);
+        QVERIFY(us >= 0 && us < 1000 * 1000);
+        for (int fd : waiting) {
+            pollfd p{fd, POLLIN, 0};
+            QCOMPARE(::poll(&p, 1, 0), 0); // still waiting, no answer yet
+            ::close(fd);
+        }
+        // The host goes, and with it the relays' waits.
+        m_silent.quit();
+        m_silent.wait();
     }
 
     void dotNamedPathsAreNeverServed_data()

@@ -37,10 +37,6 @@ const char* contentSecurityPolicy =
     "img-src * data: blob:; media-src * data: blob:; connect-src *; worker-src 'self' blob:; "
     "object-src 'none'; base-uri 'none'";
 
-// Every page is a top-level page of one of the program's panes; none is ever
-// shown in a frame, so no other page may frame one (clickjacking).
-const char* framePolicy = "; frame-ancestors 'none'";
-
 QString fromStd(const std::string& s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -215,6 +211,10 @@ struct ContentServer::Impl
 };
 
 namespace {
+
+// Every page is a top-level page of one of the program's panes; none is ever
+// shown in a frame, so no other page may frame one (clickjacking).
+const char* framePolicy = "; frame-ancestors 'none'";
 
 void sendHtml(http::Response& res, const QString& html, int status = 200)
 {

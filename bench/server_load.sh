@@ -38,7 +38,7 @@ chmod -R a+rX "$work/data"
 
 front_port=$(free_port)
 common=(--announcements "$src/server/share/announcements.txt" --data "$work/data")
-"$server_bin" --help | grep -q -- '--public-host' && common+=(--public-host "127.0.0.1:$front_port")
+common+=(--public-host 127.0.0.1)
 port_a=$(start_instance a "$work/channels.m3u" "${common[@]}")
 adopt_instance a
 port_b=$(start_instance b "$work/channels.m3u" "${common[@]}")

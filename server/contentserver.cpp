@@ -1,6 +1,8 @@
 #include "contentserver.h"
 
+#include "accesslog.h"
 #include "announcements.h"
+#include "httpserver.h"
 #include "livestream.h"
 #include "pages.h"
 #include "playlist.h"
@@ -20,19 +22,14 @@
 #include <QUrl>
 #include <QtGlobal>
 
-#include <httplib.h>
+#include <QHostAddress>
 
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 namespace zavrek::server {
 
 namespace {
 
-constexpr size_t maxHeaderCount = 64;
-constexpr size_t maxHeaderBytes = 16 * 1024;
-constexpr int workerThreads = 32;
 constexpr int maxRecommendations = 100;
 
 const char* contentSecurityPolicy =
@@ -85,7 +82,7 @@ QString mimeType(const QString& path)
                        QStringLiteral("application/octet-stream"));
 }
 
-QString cookie(const httplib::Request& req, const QString& name)
+QString cookie(const http::Request& req, const QString& name)
 {
     const auto count = req.get_header_value_count("Cookie");
     for (size_t i = 0; i < count; ++i) {
@@ -99,7 +96,7 @@ QString cookie(const httplib::Request& req, const QString& name)
     return {};
 }
 
-QString param(const httplib::Request& req, const char* name)
+QString param(const http::Request& req, const char* name)
 {
     return req.has_param(name) ? fromStd(req.get_param_value(name)) : QString();
 }
@@ -182,39 +179,49 @@ struct ContentServer::Impl
     ServerOptions options;
     std::function<void(const QString&)> log;
     PlaylistStore playlist;
-    httplib::Server http;
+    std::unique_ptr<http::HttpServer> http;
+    std::unique_ptr<AccessLog> accessLog;
     std::atomic<int> port{0};
+    // Host header values the server answers to: (lower-case name, port).
+    QList<QPair<QString, int>> publicHosts;
     mutable QMutex recommendationMutex;
     QList<RecommendationRecord> recommendations;
     QMutex announcementLogMutex;
     QString lastAnnouncementProblem;
 
     void setup();
-    void handle(const httplib::Request& req, httplib::Response& res);
+    void handle(const http::Request& req, http::Response& res);
+    // Whether the request names this server in its Host header.
+    bool hostAllowed(const http::Request& req) const;
+    // The playlist, guide and announcement files: never served, wherever they are.
+    bool isPrivateFile(const QString& canonical) const;
     QList<Announcements::Item> announcementItems();
     // The canonical path of a file inside `root`, or empty; `relativeOut` gets the
     // decoded relative path when it is well-formed.
     static QString fileInside(const QString& root, const QString& rawRelative,
                               QString* relativeOut = nullptr);
-    bool serveFile(const QString& root, const QString& rawRelative, const httplib::Request& req,
-                   httplib::Response& res);
-    bool serveLivePlaylist(const QString& loopFile, httplib::Response& res);
-    void serveRelay(const httplib::Request& req, httplib::Response& res);
+    bool serveFile(const QString& root, const QString& rawRelative, const http::Request& req,
+                   http::Response& res);
+    bool serveLivePlaylist(const QString& loopFile, http::Response& res);
+    void serveRelay(const http::Request& req, http::Response& res);
     // What the player page opens for a channel.
     QString streamAddress(const Channel& channel) const;
     Relay relay;
-    bool serveEndlessRadio(const QString& sourceFile, const QString& relative,
-                           httplib::Response& res);
+    bool serveEndlessRadio(const QString& sourceFile, const QString& relative, http::Response& res);
     std::atomic<bool> stopping{false};
 };
 
 namespace {
 
-void sendHtml(httplib::Response& res, const QString& html, int status = 200)
+// Every page is a top-level page of one of the program's panes; none is ever
+// shown in a frame, so no other page may frame one (clickjacking).
+const char* framePolicy = "; frame-ancestors 'none'";
+
+void sendHtml(http::Response& res, const QString& html, int status = 200)
 {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_header("Content-Security-Policy", contentSecurityPolicy);
+    res.set_header("Content-Security-Policy", std::string(contentSecurityPolicy) + framePolicy);
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_content(toStd(html), "text/html; charset=utf-8");
 }
@@ -222,7 +229,7 @@ void sendHtml(httplib::Response& res, const QString& html, int status = 200)
 // The menu's language folder, remembered in a cookie; before the menu has been
 // loaded, the engine's Accept-Language (which follows the user's locale) decides,
 // Turkish only for a Turkish locale, as the program picks its menu folder.
-Language pageLanguage(const httplib::Request& req)
+Language pageLanguage(const http::Request& req)
 {
     const QString remembered = cookie(req, QStringLiteral("zavrek_dil"));
     if (remembered == QLatin1String("en"))
@@ -233,7 +240,7 @@ Language pageLanguage(const httplib::Request& req)
     return first.startsWith(QLatin1String("tr")) ? Language::Turkish : Language::English;
 }
 
-Theme themeFromCookie(const httplib::Request& req)
+Theme themeFromCookie(const http::Request& req)
 {
     Theme theme;
     const auto parts = cookie(req, QStringLiteral("zavrek_renk")).split(u'-');
@@ -247,9 +254,9 @@ Theme themeFromCookie(const httplib::Request& req)
 // The HTTP library slices whatever ranges it parsed, even ones past the end of the
 // file; here they are clipped to the file (suffix ranges resolved, open ends closed)
 // and the unsatisfiable ones dropped. False when none is left: answer 416.
-bool normaliseRanges(httplib::Ranges& ranges, size_t size)
+bool normaliseRanges(http::Ranges& ranges, size_t size)
 {
-    httplib::Ranges kept;
+    http::Ranges kept;
     const auto total = static_cast<ssize_t>(size);
     for (auto [first, last] : ranges) {
         if (first < 0) { // "bytes=-N": the last N bytes
@@ -310,8 +317,9 @@ QString ContentServer::Impl::fileInside(const QString& root, const QString& rawR
     const QString relative = QUrl::fromPercentEncoding(rawRelative.toUtf8());
     if (relative.isEmpty() || relative.contains(u'\\') || relative.contains(QChar(0)))
         return {};
+    // Dot-named files and folders ("..", ".git", ".htpasswd") are never served.
     for (const auto& part : relative.split(u'/')) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (part.isEmpty() || part.startsWith(u'.'))
             return {};
     }
     if (relativeOut)
@@ -325,14 +333,21 @@ QString ContentServer::Impl::fileInside(const QString& root, const QString& rawR
     if (canonical.isEmpty() || !canonical.startsWith(rootCanonical + u'/') ||
         !QFileInfo(canonical).isFile())
         return {};
+    // A link inside the folder may still lead into a dot-named part of it.
+    for (const auto& part : canonical.mid(rootCanonical.size() + 1).split(u'/')) {
+        if (part.startsWith(u'.'))
+            return {};
+    }
     return canonical;
 }
 
 bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelative,
-                                    const httplib::Request& req, httplib::Response& res)
+                                    const http::Request& req, http::Response& res)
 {
     QString relative;
     const QString canonical = fileInside(root, rawRelative, &relative);
+    if (isPrivateFile(canonical))
+        return false;
     if (canonical.isEmpty()) {
         // A ".live" name without a file of its own: the endless form of its source.
         const QString source = livestream::loopSourceOf(relative);
@@ -340,43 +355,29 @@ bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelat
             return false;
         const QString sourceFile =
             fileInside(root, QString::fromUtf8(QUrl::toPercentEncoding(source, "/")));
-        if (sourceFile.isEmpty())
+        if (sourceFile.isEmpty() || isPrivateFile(sourceFile))
             return false;
         return source.endsWith(QLatin1String(".m3u8"))
                    ? serveLivePlaylist(sourceFile, res)
                    : serveEndlessRadio(sourceFile, relative, res);
     }
 
-    auto stream = std::make_shared<std::ifstream>(canonical.toStdString(), std::ios::binary);
-    if (!*stream)
-        return false;
     const auto size = static_cast<size_t>(QFileInfo(canonical).size());
-    if (!req.ranges.empty() && !normaliseRanges(const_cast<httplib::Request&>(req).ranges, size)) {
+    if (!req.ranges.empty() && !normaliseRanges(const_cast<http::Request&>(req).ranges, size)) {
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(size));
         res.set_content("Range not satisfiable", "text/plain");
         return true;
     }
-    // The status stays unset: the library then answers 206 for a range request.
+    // The status stays unset: the server then answers 206 for a range request.
     res.set_header("Accept-Ranges", "bytes");
     res.set_header("Cache-Control", "no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content_provider(size, toStd(mimeType(canonical)),
-                             [stream](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 char buffer[64 * 1024];
-                                 stream->clear();
-                                 stream->seekg(static_cast<std::streamoff>(offset));
-                                 const auto want = std::min(length, sizeof buffer);
-                                 stream->read(buffer, static_cast<std::streamsize>(want));
-                                 const auto got = stream->gcount();
-                                 if (got <= 0)
-                                     return false;
-                                 return sink.write(buffer, static_cast<size_t>(got));
-                             });
+    res.set_file_content(canonical.toStdString(), toStd(mimeType(canonical)));
     return true;
 }
 
-bool ContentServer::Impl::serveLivePlaylist(const QString& loopFile, httplib::Response& res)
+bool ContentServer::Impl::serveLivePlaylist(const QString& loopFile, http::Response& res)
 {
     QFile file(loopFile);
     if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly))
@@ -394,7 +395,7 @@ bool ContentServer::Impl::serveLivePlaylist(const QString& loopFile, httplib::Re
 }
 
 bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QString& relative,
-                                            httplib::Response& res)
+                                            http::Response& res)
 {
     auto file = std::make_shared<QFile>(sourceFile);
     if (!file->open(QIODevice::ReadOnly))
@@ -434,13 +435,13 @@ bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QSt
     pace->clock.start();
     const qint64 burst = qint64(byteRate) * 3;
     res.set_content_provider("audio/mpeg", [this, file, pace, byteRate, burst,
-                                            firstFrame](size_t, httplib::DataSink& sink) {
+                                            firstFrame](size_t, http::DataSink& sink) {
         if (stopping.load())
             return false;
         const qint64 allowed = burst + pace->clock.elapsed() * byteRate / 1000 - pace->sent;
         if (allowed <= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return sink.is_writable();
+            sink.pause(50);
+            return true;
         }
         char buffer[16 * 1024];
         qint64 got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
@@ -492,7 +493,7 @@ struct RelayFetch
 
 } // namespace
 
-void ContentServer::Impl::serveRelay(const httplib::Request& req, httplib::Response& res)
+void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& res)
 {
     auto refuse = [&](int status, const char* why) {
         res.status = status;
@@ -569,7 +570,7 @@ void ContentServer::Impl::serveRelay(const httplib::Request& req, httplib::Respo
     }
     res.set_chunked_content_provider(
         toStd(type.isEmpty() ? QStringLiteral("application/octet-stream") : type.left(200)),
-        [this, fetch](size_t, httplib::DataSink& sink) {
+        [this, fetch](size_t, http::DataSink& sink) {
             if (stopping.load())
                 return false;
             if (fetch->reply->bytesAvailable() == 0) {
@@ -590,7 +591,7 @@ void ContentServer::Impl::serveRelay(const httplib::Request& req, httplib::Respo
         });
 }
 
-void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response& res)
+void ContentServer::Impl::handle(const http::Request& req, http::Response& res)
 {
     const QString target = fromStd(req.target);
     const auto q = target.indexOf(u'?');
@@ -740,44 +741,140 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     sendHtml(res, pages::notFound(), 404);
 }
 
+bool ContentServer::Impl::isPrivateFile(const QString& canonical) const
+{
+    if (canonical.isEmpty())
+        return false;
+    for (const QString* file :
+         {&options.playlistFile, &options.guideFile, &options.announcementsFile}) {
+        if (!file->isEmpty() && QFileInfo(*file).canonicalFilePath() == canonical)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// "name", "name:port", "[v6]", "[v6]:port" -> (lower-case name without brackets,
+// port; 80 when none is given). Port -1 when the value is malformed.
+QPair<QString, int> splitHost(const QString& value)
+{
+    QString host = value.trimmed().toLower();
+    int port = 80;
+    QString portText;
+    if (host.startsWith(u'[')) {
+        const auto close = host.indexOf(u']');
+        if (close < 0)
+            return {host, -1};
+        portText = host.mid(close + 1);
+        host = host.mid(1, close - 1);
+        if (!portText.isEmpty() && !portText.startsWith(u':'))
+            return {host, -1};
+        portText = portText.mid(1);
+    } else {
+        const auto colon = host.lastIndexOf(u':');
+        if (colon >= 0) {
+            portText = host.mid(colon + 1);
+            host = host.left(colon);
+        }
+    }
+    if (!portText.isEmpty() || value.trimmed().endsWith(u':')) {
+        bool ok = false;
+        port = portText.toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            return {host, -1};
+    }
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    return {host, port};
+}
+
+bool sameAddress(const QString& name, const QString& address)
+{
+    const QHostAddress a(name);
+    return !a.isNull() && a.isEqual(QHostAddress(address), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+} // namespace
+
+bool ContentServer::Impl::hostAllowed(const http::Request& req) const
+{
+    if (!req.has_header("Host"))
+        return true; // HTTP/1.0 may leave it out; HTTP/1.1 without one is refused before
+    const auto [host, hostPort] = splitHost(fromStd(req.get_header_value("Host")));
+    if (hostPort < 0 || host.isEmpty())
+        return false;
+    for (const auto& [name, namePort] : publicHosts) {
+        if (name == host && namePort == hostPort)
+            return true;
+    }
+    // The address the connection came in on (the listening one, or the machine's
+    // own when listening on all of them), with the port.
+    const QString local = fromStd(req.localAddress);
+    if (hostPort != req.localPort)
+        return false;
+    if (sameAddress(host, local) || sameAddress(host, options.listenAddress))
+        return true;
+    // On loopback, the usual names of loopback.
+    if (QHostAddress(local).isLoopback())
+        return host == QLatin1String("localhost") ||
+               sameAddress(host, QStringLiteral("127.0.0.1")) ||
+               sameAddress(host, QStringLiteral("::1"));
+    return false;
+}
+
 void ContentServer::Impl::setup()
 {
-    http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(30, 0);
-    http.set_keep_alive_timeout(5);
-    http.set_keep_alive_max_count(1000);
-    // Headers and body go out in separate writes; without this, delayed
-    // acknowledgements hold every small page back by tens of milliseconds.
-    http.set_tcp_nodelay(true);
-    http.set_payload_max_length(64 * 1024);
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        size_t bytes = 0;
-        for (const auto& [name, value] : req.headers)
-            bytes += name.size() + value.size() + 4;
-        if (req.headers.size() > maxHeaderCount || bytes > maxHeaderBytes) {
-            res.status = 431;
-            res.set_content("Request header fields too large", "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
+    for (const QString& entry : options.publicHosts) {
+        for (const QString& one : entry.split(u',', Qt::SkipEmptyParts)) {
+            const auto parsed = splitHost(one);
+            if (parsed.second < 0 || parsed.first.isEmpty())
+                log(QStringLiteral("public host %1: not NAME or NAME:PORT; ignored")
+                        .arg(one.left(100)));
+            else
+                publicHosts << parsed;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty() && res.status == 404)
-                res.set_content(toStd(pages::notFound()), "text/html; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
-                                      std::exception_ptr) {
-        log(QStringLiteral("internal error while answering %1").arg(fromStd(req.path).left(200)));
-        res.status = 500;
-        res.set_content("Internal error", "text/plain");
-    });
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    }
+    if (!options.accessLog.isEmpty())
+        accessLog = std::make_unique<AccessLog>(options.accessLog, log);
+
+    http::HttpServer::Options o;
+    o.maxConnections = options.maxConnections;
+    o.idleTimeoutSeconds = options.idleTimeoutSeconds;
+    o.requestTimeoutSeconds = options.requestTimeoutSeconds;
+    o.log = log;
+    // The relay waits for a stream's host and then streams from it: a thread of
+    // its own, so that it never holds up the pages.
+    o.ownThread = [](const http::Request& req) {
+        const auto q = req.target.find('?');
+        return req.target.substr(0, q) == "/relay";
+    };
+    o.handler = [this](const http::Request& req, http::Response& res) {
+        if (req.version != "HTTP/1.0" && !req.has_header("Host")) {
+            res.status = 400;
+            res.set_content("Bad request: no Host header", "text/plain");
+            return;
+        }
+        if (!hostAllowed(req)) {
+            res.status = 421;
+            res.set_content("Misdirected request: this server does not answer to that name",
+                            "text/plain");
+            return;
+        }
+        if (req.method != "GET" && req.method != "HEAD") {
+            sendHtml(res, pages::notFound(), 404);
+            return;
+        }
         handle(req, res);
     };
-    http.Get(".*", handler);
+    if (accessLog && accessLog->isOpen()) {
+        o.completed = [this](const http::Request& req, int status, uint64_t bytes) {
+            accessLog->add(AccessLog::combinedLine(
+                req.remoteAddress, req.method, req.target, req.version, status, bytes,
+                req.get_header_value("Referer"), req.get_header_value("User-Agent")));
+        };
+    }
+    http = std::make_unique<http::HttpServer>(std::move(o));
 }
 
 ContentServer::ContentServer(ServerOptions options) : d(std::make_unique<Impl>(std::move(options)))
@@ -792,14 +889,8 @@ ContentServer::~ContentServer()
 
 quint16 ContentServer::bind()
 {
-    const std::string host = toStd(d->options.listenAddress);
-    int port = 0;
-    if (d->options.port == 0) {
-        port = d->http.bind_to_any_port(host);
-    } else {
-        port = d->http.bind_to_port(host, d->options.port) ? d->options.port : -1;
-    }
-    if (port <= 0) {
+    const quint16 port = d->http->bind(d->options.listenAddress, d->options.port);
+    if (port == 0) {
         d->log(QStringLiteral("cannot listen on %1:%2")
                    .arg(d->options.listenAddress)
                    .arg(d->options.port));
@@ -807,24 +898,27 @@ quint16 ContentServer::bind()
     }
     d->port = port;
     d->playlist.channels(); // report playlist problems at start, not at the first click
-    d->log(QStringLiteral("listening on http://%1:%2").arg(d->options.listenAddress).arg(port));
-    return quint16(port);
+    const QString shown = d->options.listenAddress.contains(u':')
+                              ? u'[' + d->options.listenAddress + u']'
+                              : d->options.listenAddress;
+    d->log(QStringLiteral("listening on http://%1:%2").arg(shown).arg(port));
+    return port;
 }
 
 bool ContentServer::serve()
 {
-    return d->http.listen_after_bind();
+    return d->http->serve();
 }
 
 void ContentServer::stop()
 {
     d->stopping = true;
-    d->http.stop();
+    d->http->stop();
 }
 
 bool ContentServer::isRunning() const
 {
-    return d->http.is_running();
+    return d->http->isRunning();
 }
 
 quint16 ContentServer::port() const

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 using zavrek::server::ContentServer;
@@ -66,7 +67,24 @@ int main(int argc, char** argv)
                        "every instance behind one front web server the same file; without it, "
                        "each start makes a key of its own."),
         QStringLiteral("FILE"));
-    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, relayKey});
+    const QCommandLineOption publicHost(
+        QStringLiteral("public-host"),
+        QStringLiteral("A name clients reach the server by, with its port unless that is 80 "
+                       "(repeatable, or a comma list), for example behind a proxy. Requests "
+                       "whose Host header names neither this nor the listening address are "
+                       "answered 421."),
+        QStringLiteral("NAME[:PORT]"));
+    const QCommandLineOption accessLog(
+        QStringLiteral("access-log"),
+        QStringLiteral("Write an access log in combined format to FILE (appended), or to "
+                       "standard output with '-'. Default: none."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections held at once (default 1000); more wait in the listen queue."),
+        QStringLiteral("N"), QString::number(options.maxConnections));
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, relayKey,
+                       publicHost, accessLog, maxConnections});
     parser.process(app);
 
     const QString listenValue = parser.value(listen);
@@ -113,6 +131,21 @@ int main(int argc, char** argv)
                          "zavrek-server: warning: the relay key file %s is readable by "
                          "other users; chmod 600 it\n",
                          qPrintable(keyFile.fileName()));
+    }
+    options.publicHosts = parser.values(publicHost);
+    options.accessLog = parser.value(accessLog);
+    bool connectionsOk = false;
+    options.maxConnections = parser.value(maxConnections).toUInt(&connectionsOk);
+    if (!connectionsOk || options.maxConnections == 0) {
+        std::fprintf(stderr, "zavrek-server: --max-connections needs a positive number\n");
+        return 2;
+    }
+    // Every connection is a descriptor: the soft limit (often 1024) would cap them
+    // below what the server is asked to hold.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     options.log = [](const QString& line) {
         std::fprintf(stderr, "%s %s\n",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,9 @@ struct ServerOptions
     QString dataDir;
     // Folder of hls.min.js (the npm package's "dist" folder), served under "/vendor/".
     QString vendorDir;
+    // An XMLTV guide. Like the playlist and announcement files, it is never served
+    // under "/data/", even when it lies in the data folder.
+    QString guideFile;
     QString listenAddress = QStringLiteral("127.0.0.1");
     // 0: any free port.
     quint16 port = 0;
@@ -30,6 +34,20 @@ struct ServerOptions
     // so an address one of them handed out is honoured by all. Empty: a random
     // key of this process's own.
     QByteArray relayKey;
+    // Names the server is reached by besides its listening address ("tv.example"
+    // or "tv.example:8080"; without a port, 80). A request whose Host header is
+    // none of these is answered 421, so that a page of another site cannot reach
+    // the server under a name of its own (DNS rebinding).
+    QStringList publicHosts;
+    // Combined-format access log: a file to append to, "-" for standard output,
+    // empty for none.
+    QString accessLog;
+    // Connections: at most this many at once; closed after idleTimeoutSeconds
+    // without a byte either way, and when a request head is not complete
+    // requestTimeoutSeconds after the connection opened or answered last.
+    unsigned maxConnections = 1000;
+    unsigned idleTimeoutSeconds = 15;
+    unsigned requestTimeoutSeconds = 10;
     // Receives the server's log lines, from the server's threads. Empty: Qt logging.
     std::function<void(const QString&)> log;
 

@@ -28,7 +28,8 @@ front_port=$(free_port)
 public="127.0.0.1:$front_port"
 common=(--announcements "$src/server/share/announcements.txt" --data "$work/data"
     --relay-key "$work/input/relay.key")
-"$server_bin" --help | grep -q -- '--public-host' && common+=(--public-host "$public")
+# nginx passes the name without the port ($host), as it does for viewers on port 80.
+common+=(--public-host 127.0.0.1)
 
 origin_port=$(start_instance origin "$src/server/share/channels.m3u" "${common[@]}")
 adopt_instance origin
@@ -89,9 +90,13 @@ segment=$(grep -o '/relay?[^"]*' <<<"$listing" | head -n 1)
 [ -n "$segment" ] || fail "relayed playlist has no relayed addresses"
 [ "$(code "$front$segment")" = 200 ] || fail "relayed segment through nginx"
 for p in "$port_a" "$port_b"; do
-    c=$(code -H "Host: $public" "http://127.0.0.1:$p$relay")
+    c=$(code "http://127.0.0.1:$p$relay")
     [ "$c" = 200 ] || fail "instance on $p refused a relay address handed out by the other ($c)"
 done
+
+# An instance answers only for its own names.
+[ "$(code -H 'Host: elsewhere.example' "http://127.0.0.1:$port_a/")" = 421 ] ||
+    fail "an instance answered for a name it was not given"
 
 # One instance stops while requests keep coming: none of them fails.
 results="$work/results"

@@ -58,15 +58,16 @@ public:
         Reset,  // connections are reset, new and open ones
     };
 
-    explicit FaultyOrigin(quint16 upstream) : m_upstream(upstream)
+    FaultyOrigin()
     {
         connect(&m_server, &QTcpServer::newConnection, this, &FaultyOrigin::accept);
         m_server.listen(QHostAddress::LocalHost);
     }
-    QString base() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
-    }
+    // The server behind it, which starts knowing the origin's name (it answers
+    // only to names it is told of).
+    void setUpstream(quint16 port) { m_upstream = port; }
+    QString hostName() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const { return QStringLiteral("http://") + hostName(); }
     int requests() const { return m_requests; }
 
     void setMode(Mode mode)
@@ -185,7 +186,7 @@ private:
     }
 
     QTcpServer m_server;
-    quint16 m_upstream;
+    quint16 m_upstream = 0;
     Mode m_mode = Mode::Pass;
     int m_requests = 0;
     QList<std::shared_ptr<Link>> m_links;
@@ -239,8 +240,11 @@ private slots:
             QSKIP("sample media missing: run server/tools/make_sample_media.sh");
         if (!QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")))
             QSKIP("hls.js missing: run npm install");
-        QVERIFY(m_server.start(options));
-        m_origin = std::make_unique<FaultyOrigin>(m_server.port());
+        m_origin = std::make_unique<FaultyOrigin>();
+        auto served = options;
+        served.publicHosts = {m_origin->hostName()};
+        QVERIFY(m_server.start(served));
+        m_origin->setUpstream(m_server.port());
         m_player = std::make_unique<QWebEngineView>();
         m_player->setGeometry(10, 10, 468, 370);
         m_player->show();

@@ -171,9 +171,12 @@ private:
         return r;
     }
 
+    // The Host header a browser sends for the server.
+    QByteArray host() const { return "127.0.0.1:" + QByteArray::number(m_server.port()); }
+
     Reply get(const QByteArray& target, const QByteArray& extraHeaders = {})
     {
-        return raw("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+        return raw("GET " + target + " HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n" +
                    extraHeaders + "\r\n");
     }
 
@@ -461,7 +464,8 @@ private slots:
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), m_server.port());
         QVERIFY(s.waitForConnected(3000));
-        s.write("GET /data/media/r.live.mp3 HTTP/1.1\r\nHost: x\r\nRange: bytes=0-\r\n\r\n");
+        s.write("GET /data/media/r.live.mp3 HTTP/1.1\r\nHost: " + host() +
+                "\r\nRange: bytes=0-\r\n\r\n");
         QElapsedTimer clock;
         clock.start();
         QByteArray data;
@@ -759,16 +763,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         const QByteArray longPath = "/zavrek_tr_v3/duyuru_oku.asp?x=" + QByteArray(10000, '1');
-        QTest::newRow("long request line")
-            << QByteArray("GET " + longPath + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-        QByteArray many = "GET /hakkinda.asp HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+        QTest::newRow("long request line") << QByteArray(
+            "GET " + longPath + " HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n");
+        QByteArray many =
+            "GET /hakkinda.asp HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n";
         for (int i = 0; i < 200; ++i)
             many += "X-Filler-" + QByteArray::number(i) + ": x\r\n";
         QTest::newRow("many headers") << QByteArray(many + "\r\n");
         QTest::newRow("long header")
-            << QByteArray("GET /hakkinda.asp HTTP/1.1\r\nHost: a\r\nX-Big: " +
-                          QByteArray(20000, 'a') + "\r\nConnection: close\r\n\r\n");
-        QByteArray big = "GET /hakkinda.asp HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+            << QByteArray("GET /hakkinda.asp HTTP/1.1\r\nHost: " + host() +
+                          "\r\nX-Big: " + QByteArray(20000, 'a') + "\r\nConnection: close\r\n\r\n");
+        QByteArray big =
+            "GET /hakkinda.asp HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n";
         for (int i = 0; i < 10; ++i)
             big += "X-Part-" + QByteArray::number(i) + ": " + QByteArray(4000, 'b') + "\r\n";
         QTest::newRow("large header block") << QByteArray(big + "\r\n");

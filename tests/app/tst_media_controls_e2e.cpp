@@ -106,15 +106,20 @@ private:
         clickChannel(id);
         // The page of this channel, not the one that played before it.
         QVERIFY(waitFor([&] { return player()->locationUrl().contains("url=" + id); }, 20000));
-        const bool plays =
-            waitFor([&] { return mediaNumber(player(), "currentTime") > 0.2; }, 30000);
-        QVERIFY2(plays,
-                 qPrintable(runJs(player(),
-                                  "JSON.stringify({page: window.zavrekPlayer, src: " + kMedia +
-                                      ".currentSrc, ready: " + kMedia + ".readyState, net: " +
-                                      kMedia + ".networkState, paused: " + kMedia +
-                                      ".paused, t: " + kMedia + ".currentTime})")
-                                .toString()));
+        // The element of this channel's document: until the navigation commits, a
+        // script may still run in the page that played before.
+        const QString clock =
+            QStringLiteral("(function(){if(location.href.indexOf('url=%1')<0)return -1;"
+                           "var m=%2;return m?m.currentTime:-1;})()")
+                .arg(id, kMedia);
+        const bool plays = waitFor([&] { return runJs(player(), clock).toDouble() > 0.2; }, 30000);
+        QVERIFY2(
+            plays,
+            qPrintable(runJs(player(), "JSON.stringify({page: window.zavrekPlayer, src: " + kMedia +
+                                           ".currentSrc, ready: " + kMedia + ".readyState, net: " +
+                                           kMedia + ".networkState, paused: " + kMedia +
+                                           ".paused, t: " + kMedia + ".currentTime})")
+                           .toString()));
     }
 
     // Sends a key to whatever has the focus in `window`, as the keyboard would.

@@ -18,12 +18,19 @@
 #include <functional>
 
 // Lets events run until `done` holds or the time is up; the last answer of `done`.
+// `done` is asked once per turn and never again after a yes: a condition about a
+// page can change its answer between two calls (a navigation commits, and a
+// script that ran in the old document runs in the new one).
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
+    for (;;) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QTest::qWait(50);
-    return done();
+    }
 }
 
 // The value of `script` in the page (its own world: what the page sees).

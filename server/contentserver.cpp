@@ -4,6 +4,7 @@
 #include "livestream.h"
 #include "pages.h"
 #include "playlist.h"
+#include "playliststore.h"
 #include "protocol.h"
 #include "relay.h"
 
@@ -103,67 +104,6 @@ QString param(const httplib::Request& req, const char* name)
 {
     return req.has_param(name) ? fromStd(req.get_param_value(name)) : QString();
 }
-
-// A thread-safe view of the playlist file, read again when it changes on disk. A
-// large list takes a while to parse: that happens outside the lock, by one request
-// while the others go on with the list as it was. A file that cannot be used
-// (gone, unreadable, too large, or without a single channel where it had some)
-// leaves the last good list in place.
-class PlaylistStore
-{
-public:
-    PlaylistStore(QString path, std::function<void(const QString&)> log)
-        : m_path(std::move(path)), m_log(std::move(log))
-    {
-    }
-
-    ChannelList channels()
-    {
-        QDateTime stamp;
-        qint64 size = -1;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (m_path.isEmpty())
-                return {};
-            const QFileInfo info(m_path);
-            stamp = info.exists() ? info.lastModified() : QDateTime();
-            size = info.exists() ? info.size() : -1;
-            if ((m_loaded && stamp == m_stamp && size == m_size) || m_reading)
-                return m_channels;
-            m_reading = true;
-        }
-        const auto result = Playlist::load(m_path);
-        QMutexLocker lock(&m_mutex);
-        m_reading = false;
-        m_loaded = true;
-        m_stamp = stamp;
-        m_size = size;
-        for (const auto& p : result.problems)
-            m_log(QStringLiteral("playlist %1: %2").arg(m_path, p));
-        const bool emptied = result.channels.isEmpty() && !m_channels.isEmpty();
-        if (!result.usable || emptied) {
-            if (!m_channels.isEmpty())
-                m_log(QStringLiteral("playlist %1: %2; keeping the last good list (%3 channels)")
-                          .arg(m_path, result.usable ? QStringLiteral("no channel in it")
-                                                     : QStringLiteral("not usable"))
-                          .arg(m_channels.size()));
-            return m_channels;
-        }
-        m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(result.channels.size()));
-        m_channels = result.channels;
-        return m_channels;
-    }
-
-private:
-    QMutex m_mutex;
-    const QString m_path;
-    std::function<void(const QString&)> m_log;
-    bool m_loaded = false;
-    bool m_reading = false;
-    QDateTime m_stamp;
-    qint64 m_size = -1;
-    ChannelList m_channels;
-};
 
 } // namespace
 
@@ -805,7 +745,7 @@ quint16 ContentServer::bind()
         return 0;
     }
     d->port = port;
-    d->playlist.channels(); // report playlist problems at start, not at the first click
+    d->playlist.loadNow(); // report playlist problems at start, not at the first click
     d->log(QStringLiteral("listening on http://%1:%2").arg(d->options.listenAddress).arg(port));
     return quint16(port);
 }

@@ -2,6 +2,7 @@
 
 #include "announcements.h"
 #include "livestream.h"
+#include "menucache.h"
 #include "pages.h"
 #include "playlist.h"
 #include "playliststore.h"
@@ -116,10 +117,13 @@ struct ContentServer::Impl
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
           playlist(options.playlistFile, log)
     {
+        playlist.setPrepare([this](const PlaylistStore::Snapshot& list) { menuCache.prepare(list); });
     }
 
     ServerOptions options;
     std::function<void(const QString&)> log;
+    // Before the playlist: the playlist's reading thread builds into it until it ends.
+    MenuCache menuCache;
     PlaylistStore playlist;
     httplib::Server http;
     std::atomic<int> port{0};
@@ -156,6 +160,19 @@ void sendHtml(httplib::Response& res, const QString& html, int status = 200)
     res.set_header("Content-Security-Policy", contentSecurityPolicy);
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_content(toStd(html), "text/html; charset=utf-8");
+}
+
+// A kept page: the engine keeps it too and asks again with If-None-Match.
+void sendKept(httplib::Response& res, const MenuCache::Answer& page)
+{
+    res.status = page.status;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("ETag", page.etag.toStdString());
+    res.set_header("Vary", "Cookie, Accept-Language");
+    res.set_header("Content-Security-Policy", contentSecurityPolicy);
+    res.set_header("Referrer-Policy", "no-referrer");
+    if (page.status == 200)
+        res.set_content(page.body.constData(), size_t(page.body.size()), "text/html; charset=utf-8");
 }
 
 // The menu's language folder, remembered in a cookie; before the menu has been
@@ -577,7 +594,9 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
                                ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
                                : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
         }
-        sendHtml(res, pages::menu(playlist.channels(), lang, theme, current));
+        sendKept(res, menuCache.answer(playlist.snapshot(), lang, theme, current,
+                                       QByteArray::fromStdString(
+                                           req.get_header_value("If-None-Match"))));
         return;
     }
     if (path == QLatin1String("/wmp_player2.asp") ||

@@ -1,6 +1,7 @@
 #include "contentserver.h"
 
 #include "announcements.h"
+#include "assets.h"
 #include "livestream.h"
 #include "menucache.h"
 #include "pages.h"
@@ -38,7 +39,7 @@ constexpr int workerThreads = 32;
 constexpr int maxRecommendations = 100;
 
 const char* contentSecurityPolicy =
-    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src * data: blob:; media-src * data: blob:; connect-src *; worker-src 'self' blob:; "
     "object-src 'none'; base-uri 'none'";
 
@@ -560,6 +561,25 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
     }
     if (rawPath == QLatin1String("/relay")) {
         serveRelay(req, res);
+        return;
+    }
+    if (rawPath.startsWith(QLatin1String("/assets/"))) {
+        // The pages' own scripts; the address carries their digest, so they keep long.
+        const assets::Asset* asset = assets::find(rawPath.mid(8));
+        if (!asset) {
+            sendHtml(res, pages::notFound(), 404);
+            return;
+        }
+        res.set_header("ETag", asset->etag.toStdString());
+        res.set_header("Cache-Control", "public, max-age=86400");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        if (MenuCache::matches(QByteArray::fromStdString(req.get_header_value("If-None-Match")),
+                               asset->etag)) {
+            res.status = 304;
+            return;
+        }
+        res.set_content(asset->body.constData(), size_t(asset->body.size()),
+                        asset->contentType.constData());
         return;
     }
     if (rawPath.startsWith(QLatin1String("/vendor/"))) {

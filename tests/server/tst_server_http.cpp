@@ -255,7 +255,7 @@ private slots:
         QTest::newRow("full screen empty id")
             << QByteArray("/video/player_full.asp?video_id=") << 404 << "Channel not found";
         QTest::newRow("ticker") << QByteArray("/zavrek/altyazi_oku.asp?a=77") << 200
-                                << "window.status = m[0]";
+                                << "id=\"ticker-config\"";
         QTest::newRow("news tr") << QByteArray("/zavrek_tr_v3/duyuru_oku.asp") << 200
                                  << "<body>Yayın url adresi değişti<BR></body>";
         QTest::newRow("news eng token") << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200
@@ -495,14 +495,18 @@ private slots:
             QFile f(m_playlist);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        const auto restore = qScopeGuard([&] { writeFile(m_playlist, before); });
+        const auto restore = qScopeGuard([&] {
+            writeFile(m_playlist, before);
+            QTRY_COMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
+        });
         writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"relayed\",Relayed\n"
                               "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
                               "#EXTVLCOPT:http-referrer=https://ref.example/\n" +
                                   origin + "/live/index.m3u8\n");
+        // The edit is read in the background; requests meanwhile get the old list.
+        QTRY_COMPARE(get("/wmp_player2.asp?url=relayed").status, 200);
         const Reply page = get("/wmp_player2.asp?url=relayed");
-        QCOMPARE(page.status, 200);
-        const QRegularExpression urlRe(QStringLiteral("url:\"([^\"]*)\""));
+        const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
         const QString address = urlRe.match(page.text())
                                     .captured(1)
                                     .replace(QLatin1String("\\u0026"), QLatin1String("&"));
@@ -776,21 +780,25 @@ private slots:
         // A broken, an oversized and a vanished file each keep the last good list
         // and say why; a changed file is read again (the size differs, whatever
         // the clock).
+        // Each edit is read in the background: the requests that notice it and
+        // those after get the old list until the new one is ready.
         writeFile(m_playlist, "not a playlist at all\n\x01\x02\xff\n");
         QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
-        QCOMPARE(keptLines(), 1);
+        QTRY_COMPARE(keptLines(), 1);
         writeFile(m_playlist, "#EXTM3U\n" + QByteArray(Playlist::maxBytes, '#'));
         QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
-        QCOMPARE(keptLines(), 2);
+        QTRY_COMPARE(keptLines(), 2);
         QFile::remove(m_playlist);
         QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
-        QCOMPARE(keptLines(), 3);
+        QTRY_COMPARE(keptLines(), 3);
+        QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
         {
             QMutexLocker lock(&m_logMutex);
             QVERIFY(m_log.join('\n').contains(QLatin1String("larger than")));
         }
         // A good list replaces it.
         writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1,Yeni Kanal\nhttp://x.example/y.m3u8\n");
+        QTRY_VERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Yeni Kanal")));
         const Reply menu = get("/zavrek_eng_v3/menu4.asp");
         QVERIFY(menu.text().contains(QLatin1String("Yeni Kanal")));
         QVERIFY(!menu.text().contains(QLatin1String("Radyo Fenomen")));

@@ -59,7 +59,12 @@ int main(int argc, char** argv)
                        "the file's last line). The program announces each one again whenever "
                        "it comes up."),
         QStringLiteral("MINUTES"), QStringLiteral("0"));
-    parser.addOptions({listen, playlist, announcements, data, vendor, rotation});
+    const QCommandLineOption guide(
+        QStringLiteral("guide"),
+        QStringLiteral("XMLTV programme guide (plain or .gz) for now/next in the menu and player; "
+                       "default: the file the playlist's url-tvg names next to it."),
+        QStringLiteral("FILE"));
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, guide});
     parser.process(app);
 
     const QString listenValue = parser.value(listen);
@@ -78,6 +83,7 @@ int main(int argc, char** argv)
     options.port = quint16(port);
     options.playlistFile = parser.value(playlist);
     options.announcementsFile = parser.value(announcements);
+    options.guideFile = parser.value(guide);
     options.dataDir = parser.value(data);
     options.vendorDir = parser.value(vendor);
     bool rotationOk = false;

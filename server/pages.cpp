@@ -182,15 +182,17 @@ li.fav .star:after{content:"\2605"}
     QString list;
     list.reserve(channels.size() * 330 + 1024);
     auto mine = [&](const char* id, const QString& label) {
-        list += QStringLiteral("<section class=\"group mine\" id=\"%1\" hidden>"
-                               "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
-                               "<span class=\"chev\"></span><span>%2</span>"
-                               "<span class=\"gcount\">0</span></button><ul></ul></section>")
-                    .arg(QLatin1String(id), htmlEscape(label));
+        list +=
+            QStringLiteral("<section class=\"group mine\" id=\"%1\" hidden>"
+                           "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
+                           "<span class=\"chev\"></span><span>%2</span>"
+                           "<span class=\"gcount\">0</span></button><ul></ul></section>")
+                .arg(QLatin1String(id), htmlEscape(label));
     };
     mine("favs", tr(lang, "★ Favoriler", "★ Favourites"));
     mine("recent", tr(lang, "Son izlenenler", "Recently played"));
-    const QString starLabel = tr(lang, "Favorilere ekle / çıkar", "Add to / remove from favourites");
+    const QString starLabel =
+        tr(lang, "Favorilere ekle / çıkar", "Add to / remove from favourites");
     // Only the first group starts open: a long list opens at its top, folded.
     bool first = true;
     for (const auto& label : order) {
@@ -212,18 +214,17 @@ li.fav .star:after{content:"\2605"}
                           .arg(htmlEscape(ch->logo.contains(QLatin1String("://"))
                                               ? ch->logo
                                               : QStringLiteral("/data/") + ch->logo));
-            list += QStringLiteral("<li><button class=\"ch\" type=\"button\" data-id=\"")
-                    + htmlEscape(ch->id) + QStringLiteral("\" data-t=\"")
-                    + htmlEscape(protocol::channelTitle(*ch)) + QStringLiteral("\">")
-                    + (ch->number > 0 ? QStringLiteral("<span class=\"no\">%1</span>")
-                                            .arg(ch->number)
-                                      : QString())
-                    + QStringLiteral("<span class=\"logo\">") + logo
-                    + QStringLiteral("</span><span class=\"text\"><span class=\"name\">")
-                    + htmlEscape(ch->name) + QStringLiteral("</span></span><span class=\"badge\">")
-                    + kindBadge(ch->kind, ch->radio, lang)
-                    + QStringLiteral("</span></button><i class=\"star\" title=\"") + starLabel
-                    + QStringLiteral("\"></i></li>");
+            list += QStringLiteral("<li><button class=\"ch\" type=\"button\" data-id=\"") +
+                    htmlEscape(ch->id) + QStringLiteral("\" data-t=\"") +
+                    htmlEscape(protocol::channelTitle(*ch)) + QStringLiteral("\">") +
+                    (ch->number > 0 ? QStringLiteral("<span class=\"no\">%1</span>").arg(ch->number)
+                                    : QString()) +
+                    QStringLiteral("<span class=\"logo\">") + logo +
+                    QStringLiteral("</span><span class=\"text\"><span class=\"name\">") +
+                    htmlEscape(ch->name) + QStringLiteral("</span></span><span class=\"badge\">") +
+                    kindBadge(ch->kind, ch->radio, lang) +
+                    QStringLiteral("</span></button><i class=\"star\" title=\"") + starLabel +
+                    QStringLiteral("\"></i></li>");
         }
         list += QStringLiteral("</ul></section>");
     }
@@ -234,8 +235,7 @@ li.fav .star:after{content:"\2605"}
                     .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
 
     const QString config =
-        QStringLiteral("{\"guide\":%1}")
-            .arg(jsString(QStringLiteral("/guide/now.json")));
+        QStringLiteral("{\"guide\":%1}").arg(jsString(QStringLiteral("/guide/now.json")));
 
     // The first title is the program's current selection when the page knows it (a
     // reload after a theme change), so the selection stays and the stream plays
@@ -264,7 +264,8 @@ li.fav .star:after{content:"\2605"}
 // -------------------------------------------------------------------------- player
 
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
-               const QString& requestedId, Language lang, bool fullScreen)
+               const QString& requestedId, Language lang, bool fullScreen,
+               const QList<Programme>& programmes)
 {
     const char* css = R"CSS(
 body{background:#000}
@@ -290,6 +291,8 @@ body.on:hover .bars i{animation-play-state:running}
  white-space:nowrap;overflow:hidden;text-overflow:ellipsis;transition:opacity .6s}
 body.on.video .caption{opacity:0}
 body.on.video #stage:hover .caption{opacity:1}
+.prog{font-weight:400;color:#c3cad8;overflow:hidden;text-overflow:ellipsis}
+.prog:empty{display:none}
 .live{width:8px;height:8px;border-radius:50%;background:#ff4d4f;box-shadow:0 0 8px #ff4d4f;flex:none}
 #msg{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:8px;
  text-align:center;padding:24px;background:rgba(8,10,14,.82)}
@@ -354,9 +357,14 @@ body.full #msg .t{font-size:24px}
         media = QStringLiteral("<video id=\"media\" playsinline preload=\"auto\"></video>");
     }
 
+    QStringList shows;
+    for (const auto& p : programmes)
+        shows << QStringLiteral("[%1,%2,%3]").arg(p.start).arg(p.stop).arg(jsString(p.title));
+    const QString guide = shows.join(u',');
     const QString config =
         QStringLiteral("{\"url\":%1,\"kind\":%2,\"texts\":{\"loading\":%3,\"failed\":%4,"
-                       "\"retry\":%5,\"unsupported\":%6,\"unsupportedWhy\":%7,\"buffering\":%8}}")
+                       "\"retry\":%5,\"unsupported\":%6,\"unsupportedWhy\":%7,\"buffering\":%8},"
+                       "\"guide\":[%9]}")
             .arg(jsString(streamUrl),
                  jsString(hls     ? QStringLiteral("hls")
                           : probe ? QStringLiteral("probe")
@@ -369,7 +377,7 @@ body.full #msg .t{font-size:24px}
                  jsString(tr(lang, "Biçim desteklenmiyor", "Format not supported")),
                  jsString(tr(lang, "Bu yayının biçimi bu oynatıcıda açılamıyor.",
                              "This stream's format cannot be played here.")),
-                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")));
+                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")), guide);
 
     const QString script =
         QStringLiteral("<script type=\"application/json\" id=\"player-config\">%1</script>"
@@ -390,7 +398,8 @@ body.full #msg .t{font-size:24px}
     // One multi-argument arg() call: a name holding "%1" stays as it is.
     const QString body =
         QStringLiteral("<body class=\"%1\"><div id=\"stage\">%2<div class=\"caption\"><span "
-                       "class=\"live\"></span><span>%3</span></div>%7<div id=\"msg\"><div "
+                       "class=\"live\"></span><span>%3</span><span id=\"programme\" "
+                       "class=\"prog\"></span></div>%7<div id=\"msg\"><div "
                        "class=\"spin\"></div><div class=\"t\"></div><div class=\"s\"></div></div>"
                        "<button id=\"unmute\" type=\"button\">%4</button></div>%5%6</body>")
             .arg(QStringLiteral("%1 %2").arg(audio ? QStringLiteral("audio")
@@ -459,9 +468,10 @@ QString recommendation()
 {
     // The program waits for an empty title and an empty status text.
     return QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
-        "<body><script src=\"") +
-           assets::address(QStringLiteral("blank.js")) + QStringLiteral("\"></script></body></html>");
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+               "<body><script src=\"") +
+           assets::address(QStringLiteral("blank.js")) +
+           QStringLiteral("\"></script></body></html>");
 }
 
 // --------------------------------------------------------------- house promotions
@@ -509,12 +519,13 @@ p{color:#aab3c5;font-size:13px}
                            htmlEscape(promos[i].first), htmlEscape(promos[i].second));
         dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
     }
-    const QString script =
-        QStringLiteral("<script src=\"%1\"></script>").arg(assets::address(QStringLiteral("banner.js")));
+    const QString script = QStringLiteral("<script src=\"%1\"></script>")
+                               .arg(assets::address(QStringLiteral("banner.js")));
     const QString body =
-        QStringLiteral("<body data-first=\"%4\"><div class=\"glow\"></div><div class=\"wrap\">"
-                       "<div class=\"emblem\"></div><div class=\"copy\"><div class=\"kicker\">"
-                       "ZAVREK MEDIA CENTER</div>%1</div><div class=\"dots\">%2</div></div>%3</body>")
+        QStringLiteral(
+            "<body data-first=\"%4\"><div class=\"glow\"></div><div class=\"wrap\">"
+            "<div class=\"emblem\"></div><div class=\"copy\"><div class=\"kicker\">"
+            "ZAVREK MEDIA CENTER</div>%1</div><div class=\"dots\">%2</div></div>%3</body>")
             .arg(slides, dots, script, QString::number(first));
     return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
 }

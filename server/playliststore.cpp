@@ -65,7 +65,8 @@ bool PlaylistStore::waitIdle(int timeoutMs)
     while (m_reading) {
         if (deadline.hasExpired())
             return false;
-        m_idle.wait_for(m_mutex, std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+        m_idle.wait_for(m_mutex,
+                        std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
     }
     return true;
 }

@@ -12,6 +12,9 @@ struct ServerOptions
 {
     // Extended M3U channel list; reloaded when the file changes.
     QString playlistFile;
+    // XMLTV programme guide, plain or gzip; empty: the one the playlist's header
+    // names (url-tvg / x-tvg-url), if any. Read again when the file changes.
+    QString guideFile;
     // One announcement per line; read at every request.
     QString announcementsFile;
     // The announcement page shows the newest announcement only. With a period (in

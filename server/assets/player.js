@@ -241,5 +241,24 @@
     else return;
     e.preventDefault();
   });
+  // Now and next from the programme guide, moved on as programmes end.
+  (function(){
+    var shows = cfg.guide || [], line = document.getElementById('programme');
+    if (!line || !shows.length) return;
+    function clock(ms) {
+      var d = new Date(ms);
+      return ('0' + d.getHours()).slice(-2) + ':' + ('0' + d.getMinutes()).slice(-2);
+    }
+    function show() {
+      var now = Date.now();
+      var next = shows.filter(function(p){ return p[1] > now; });
+      if (!next.length) { line.textContent = ''; return; }
+      var text = (next[0][0] <= now ? '' : clock(next[0][0]) + ' ') + next[0][2];
+      if (next[1]) text += '  \u2022  ' + clock(next[1][0]) + ' ' + next[1][2];
+      line.textContent = text;
+      setTimeout(show, Math.max(1000, next[0][1] - now + 500));
+    }
+    show();
+  })();
   start();
 })();

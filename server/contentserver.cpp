@@ -1,6 +1,7 @@
 #include "contentserver.h"
 
 #include "announcements.h"
+#include "guidestore.h"
 #include "assets.h"
 #include "livestream.h"
 #include "menucache.h"
@@ -116,7 +117,7 @@ struct ContentServer::Impl
           log(options.log
                   ? options.log
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
-          playlist(options.playlistFile, log)
+          guide(options.guideFile, log), playlist(options.playlistFile, log)
     {
         playlist.setPrepare([this](const PlaylistStore::Snapshot& list) { menuCache.prepare(list); });
     }
@@ -125,6 +126,7 @@ struct ContentServer::Impl
     std::function<void(const QString&)> log;
     // Before the playlist: the playlist's reading thread builds into it until it ends.
     MenuCache menuCache;
+    GuideStore guide;
     PlaylistStore playlist;
     httplib::Server http;
     std::atomic<int> port{0};
@@ -624,7 +626,9 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
         const bool full = path == QLatin1String("/video/player_full.asp");
         const QString id = full ? protocol::channelIdFromVideoId(param(req, "video_id"))
                                 : protocol::channelIdFromPlayerQuery(rawQuery);
-        const auto list = playlist.channels();
+        const auto snapshot = playlist.snapshot();
+        guide.refresh(playlist.path(), snapshot.guideAddress);
+        const auto& list = snapshot.channels;
         for (const auto& ch : list) {
             if (ch.id == id) {
                 // For a reload of the menu: the channel that plays, for this run only.
@@ -632,11 +636,31 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
                                                                   "SameSite=Lax; HttpOnly")
                                                        .arg(id)));
                 sendHtml(res, pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
-                                            cookieLang, full));
+                                            cookieLang, full,
+                                            guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(),
+                                                           6)));
                 return;
             }
         }
         sendHtml(res, pages::player(nullptr, {}, {}, id, cookieLang, full), 404);
+        return;
+    }
+    if (path == QLatin1String("/guide/now.json")) {
+        // The menu's now/next lines; the page asks again as programmes end.
+        const auto snapshot = playlist.snapshot();
+        guide.refresh(playlist.path(), snapshot.guideAddress);
+        QByteArray etag;
+        const QByteArray json = guide.nowJson(snapshot.channels, snapshot.generation,
+                                              QDateTime::currentMSecsSinceEpoch(), &etag);
+        res.set_header("ETag", etag.toStdString());
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("Vary", "Cookie, Accept-Language");
+        if (MenuCache::matches(QByteArray::fromStdString(req.get_header_value("If-None-Match")),
+                               etag)) {
+            res.status = 304;
+            return;
+        }
+        res.set_content(json.constData(), size_t(json.size()), "application/json");
         return;
     }
     if (path == QLatin1String("/zavrek/altyazi_oku.asp")) {

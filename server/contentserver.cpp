@@ -1,8 +1,8 @@
 #include "contentserver.h"
 
 #include "announcements.h"
-#include "guidestore.h"
 #include "assets.h"
+#include "guidestore.h"
 #include "livestream.h"
 #include "menucache.h"
 #include "pages.h"
@@ -119,7 +119,8 @@ struct ContentServer::Impl
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
           guide(options.guideFile, log), playlist(options.playlistFile, log)
     {
-        playlist.setPrepare([this](const PlaylistStore::Snapshot& list) { menuCache.prepare(list); });
+        playlist.setPrepare(
+            [this](const PlaylistStore::Snapshot& list) { menuCache.prepare(list); });
     }
 
     ServerOptions options;
@@ -175,7 +176,8 @@ void sendKept(httplib::Response& res, const MenuCache::Answer& page)
     res.set_header("Content-Security-Policy", contentSecurityPolicy);
     res.set_header("Referrer-Policy", "no-referrer");
     if (page.status == 200)
-        res.set_content(page.body.constData(), size_t(page.body.size()), "text/html; charset=utf-8");
+        res.set_content(page.body.constData(), size_t(page.body.size()),
+                        "text/html; charset=utf-8");
 }
 
 // The menu's language folder, remembered in a cookie; before the menu has been
@@ -616,9 +618,9 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
                                ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
                                : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
         }
-        sendKept(res, menuCache.answer(playlist.snapshot(), lang, theme, current,
-                                       QByteArray::fromStdString(
-                                           req.get_header_value("If-None-Match"))));
+        sendKept(res, menuCache.answer(
+                          playlist.snapshot(), lang, theme, current,
+                          QByteArray::fromStdString(req.get_header_value("If-None-Match"))));
         return;
     }
     if (path == QLatin1String("/wmp_player2.asp") ||
@@ -635,10 +637,10 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
                 res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_kanal=%1; Path=/; "
                                                                   "SameSite=Lax; HttpOnly")
                                                        .arg(id)));
-                sendHtml(res, pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
-                                            cookieLang, full,
-                                            guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(),
-                                                           6)));
+                sendHtml(res,
+                         pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
+                                       cookieLang, full,
+                                       guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6)));
                 return;
             }
         }

@@ -103,11 +103,16 @@ MenuCache::Answer MenuCache::answer(const PlaylistStore::Snapshot& list, Languag
         a.status = 304;
         return a;
     }
-    a.body.reserve(e->head.size() + title.size() + e->tail.size());
-    a.body += e->head;
-    a.body += title;
-    a.body += e->tail;
+    a.parts = {e->head, title, e->tail};
     return a;
+}
+
+qsizetype MenuCache::Answer::size() const
+{
+    qsizetype total = 0;
+    for (const auto& p : parts)
+        total += p.size();
+    return total;
 }
 
 void MenuCache::prepare(const PlaylistStore::Snapshot& list)

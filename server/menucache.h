@@ -24,7 +24,11 @@ public:
     {
         int status = 200; // 200, or 304 when `ifNoneMatch` names this page
         QByteArray etag;
-        QByteArray body; // empty for 304
+        // The page in pieces that share the kept bytes: answering copies nothing
+        // (a 2 MB copy costs milliseconds in page faults alone). Empty for 304.
+        QByteArrayList parts;
+        qsizetype size() const;
+        QByteArray body() const { return parts.join(); }
     };
 
     // The menu for `list`; `currentChannelId` non-empty for the reload variant.

@@ -146,7 +146,7 @@ li.miss{display:none}
 .no{flex:none;min-width:22px;color:#7c8596;font-size:10.5px;font-weight:700;text-align:right}
 .logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
  background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
-.logo img{width:30px;height:30px;object-fit:cover}
+.logo img{display:block;width:30px;height:30px;object-fit:cover}
 .text{flex:1;min-width:0;display:flex;flex-direction:column}
 .name,.now{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .name{font-size:13px}
@@ -191,8 +191,6 @@ li.fav .star:after{content:"\2605"}
     };
     mine("favs", tr(lang, "★ Favoriler", "★ Favourites"));
     mine("recent", tr(lang, "Son izlenenler", "Recently played"));
-    const QString starLabel =
-        tr(lang, "Favorilere ekle / çıkar", "Add to / remove from favourites");
     // Only the first group starts open: a long list opens at its top, folded.
     bool first = true;
     for (const auto& label : order) {
@@ -209,22 +207,21 @@ li.fav .star:after{content:"\2605"}
             const QString logo =
                 ch->logo.isEmpty()
                     ? htmlEscape(initials(ch->name))
-                    : QStringLiteral("<img alt=\"\" loading=\"lazy\" width=\"30\" height=\"30\" "
-                                     "src=\"%1\">")
+                    : QStringLiteral("<img alt=\"\" loading=\"lazy\" src=\"%1\">")
                           .arg(htmlEscape(ch->logo.contains(QLatin1String("://"))
                                               ? ch->logo
                                               : QStringLiteral("/data/") + ch->logo));
-            list += QStringLiteral("<li><button class=\"ch\" type=\"button\" data-id=\"") +
-                    htmlEscape(ch->id) + QStringLiteral("\" data-t=\"") +
-                    htmlEscape(protocol::channelTitle(*ch)) + QStringLiteral("\">") +
+            // Kept short: this row is written thousands of times.
+            list += QStringLiteral("<li><button class=\"ch\" data-id=\"") + htmlEscape(ch->id) +
+                    QStringLiteral("\" data-t=\"") + htmlEscape(protocol::channelTitle(*ch)) +
+                    QStringLiteral("\">") +
                     (ch->number > 0 ? QStringLiteral("<span class=\"no\">%1</span>").arg(ch->number)
                                     : QString()) +
                     QStringLiteral("<span class=\"logo\">") + logo +
                     QStringLiteral("</span><span class=\"text\"><span class=\"name\">") +
                     htmlEscape(ch->name) + QStringLiteral("</span></span><span class=\"badge\">") +
                     kindBadge(ch->kind, ch->radio, lang) +
-                    QStringLiteral("</span></button><i class=\"star\" title=\"") + starLabel +
-                    QStringLiteral("\"></i></li>");
+                    QStringLiteral("</span></button><i class=\"star\"></i></li>");
         }
         list += QStringLiteral("</ul></section>");
     }
@@ -234,8 +231,10 @@ li.fav .star:after{content:"\2605"}
         list += QStringLiteral("<div class=\"note\">%1</div>")
                     .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
 
-    const QString config =
-        QStringLiteral("{\"guide\":%1}").arg(jsString(QStringLiteral("/guide/now.json")));
+    const QString config = QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2}}")
+                               .arg(jsString(QStringLiteral("/guide/now.json")),
+                                    jsString(tr(lang, "Favorilere ekle / çıkar (F)",
+                                                "Add to / remove from favourites (F)")));
 
     // The first title is the program's current selection when the page knows it (a
     // reload after a theme change), so the selection stays and the stream plays

@@ -88,6 +88,10 @@ function zavrekFold(text) {
     played(button.dataset.id);
   }
 
+  // The star's tooltip, given when the pointer comes (thousands of rows need not carry it).
+  main.addEventListener('mouseover', function (e) {
+    if (e.target.classList && e.target.classList.contains('star') && !e.target.title) e.target.title = texts.star || '';
+  });
   main.addEventListener('click', function (e) {
     var star = e.target.closest('.star');
     if (star) { toggleFavourite(star.parentElement.firstElementChild.dataset.id); return; }

@@ -175,9 +175,23 @@ void sendKept(httplib::Response& res, const MenuCache::Answer& page)
     res.set_header("Vary", "Cookie, Accept-Language");
     res.set_header("Content-Security-Policy", contentSecurityPolicy);
     res.set_header("Referrer-Policy", "no-referrer");
-    if (page.status == 200)
-        res.set_content(page.body.constData(), size_t(page.body.size()),
-                        "text/html; charset=utf-8");
+    if (page.status != 200)
+        return;
+    // Written straight from the kept pieces.
+    const auto parts = std::make_shared<QByteArrayList>(page.parts);
+    res.set_content_provider(
+        size_t(page.size()), "text/html; charset=utf-8",
+        [parts](size_t offset, size_t length, httplib::DataSink& sink) {
+            for (const auto& part : *parts) {
+                if (offset >= size_t(part.size())) {
+                    offset -= size_t(part.size());
+                    continue;
+                }
+                return sink.write(part.constData() + offset,
+                                  std::min(length, size_t(part.size()) - offset));
+            }
+            return false;
+        });
 }
 
 // The menu's language folder, remembered in a cookie; before the menu has been

@@ -188,7 +188,7 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
     *etag = "\"g" + key + '"';
     {
         QMutexLocker lock(&m_mutex);
-        if (key == m_jsonKey)
+        if (key == m_jsonKey && !m_reading)
             return m_json;
     }
     QString json = QStringLiteral("{\"channels\":{");
@@ -212,7 +212,14 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
             json += u']';
         }
     }
-    json += QStringLiteral("}}");
+    json += u'}';
+    // Being read: the page asks again in a moment instead of at the next programme.
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_reading && !all)
+            json += QStringLiteral(",\"pending\":true");
+    }
+    json += u'}';
     QByteArray out = json.toUtf8();
     QMutexLocker lock(&m_mutex);
     m_jsonKey = key;

@@ -146,7 +146,8 @@ li.miss{display:none}
 .no{flex:none;min-width:22px;color:#7c8596;font-size:10.5px;font-weight:700;text-align:right}
 .logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
  background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
-.logo img{display:block;width:30px;height:30px;object-fit:cover}
+.logo{position:relative}
+.logo img{position:absolute;left:0;top:0;width:30px;height:30px;object-fit:cover;background:#232a38}
 .text{flex:1;min-width:0;display:flex;flex-direction:column}
 .name,.now{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .name{font-size:13px}
@@ -204,13 +205,15 @@ li.fav .star:after{content:"\2605"}
                          htmlEscape(label), QString::number(members.size()));
         first = false;
         for (const Channel* ch : members) {
+            // The initials lie under the logo: they show while it loads and where it fails.
             const QString logo =
                 ch->logo.isEmpty()
                     ? htmlEscape(initials(ch->name))
-                    : QStringLiteral("<img alt=\"\" loading=\"lazy\" src=\"%1\">")
-                          .arg(htmlEscape(ch->logo.contains(QLatin1String("://"))
-                                              ? ch->logo
-                                              : QStringLiteral("/data/") + ch->logo));
+                    : htmlEscape(initials(ch->name)) +
+                          QStringLiteral("<img alt=\"\" loading=\"lazy\" src=\"%1\">")
+                              .arg(htmlEscape(ch->logo.contains(QLatin1String("://"))
+                                                  ? ch->logo
+                                                  : QStringLiteral("/data/") + ch->logo));
             // Kept short: this row is written thousands of times.
             list += QStringLiteral("<li><button class=\"ch\" data-id=\"") + htmlEscape(ch->id) +
                     QStringLiteral("\" data-t=\"") + htmlEscape(protocol::channelTitle(*ch)) +

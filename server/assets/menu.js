@@ -104,18 +104,14 @@ function zavrekFold(text) {
     }
   });
 
-  // A logo that does not load gives way to the channel's initials.
-  function initials(name) {
-    var out = '';
-    name.split(/\s+/).forEach(function (w) { if (out.length < 2 && /[\p{L}\p{N}]/u.test(w[0] || '')) out += w[0].toUpperCase(); });
-    return out || '?';
-  }
+  // A logo that does not load leaves the channel's initials under it in view;
+  // some may have failed before this script ran.
   main.addEventListener('error', function (e) {
-    var img = e.target;
-    if (!img || img.tagName !== 'IMG') return;
-    var name = img.closest('.ch').querySelector('.name').textContent;
-    img.replaceWith(initials(name));
+    if (e.target && e.target.tagName === 'IMG') e.target.remove();
   }, true);
+  Array.prototype.forEach.call(main.querySelectorAll('.logo img'), function (img) {
+    if (img.complete && !img.naturalWidth) img.remove();
+  });
 
   // Search: every row whose folded name holds the folded words, in all groups,
   // folded ones too.
@@ -217,7 +213,10 @@ function zavrekFold(text) {
   function loadGuide() {
     if (!cfg.guide) return;
     fetch(cfg.guide, { cache: 'no-cache' }).then(function (r) { return r.ok ? r.json() : { channels: {} }; })
-      .then(showGuide).catch(function () { guideTimer = setTimeout(loadGuide, 5 * 60000); });
+      .then(function (data) {
+        if (data.pending) guideTimer = setTimeout(loadGuide, 3000);
+        else showGuide(data);
+      }).catch(function () { guideTimer = setTimeout(loadGuide, 5 * 60000); });
   }
 
   showStars();

@@ -119,8 +119,11 @@ struct ContentServer::Impl
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
           guide(options.guideFile, log), playlist(options.playlistFile, log)
     {
-        playlist.setPrepare(
-            [this](const PlaylistStore::Snapshot& list) { menuCache.prepare(list); });
+        // A new list: its menus are built and its guide is looked at before anyone asks.
+        playlist.setPrepare([this](const PlaylistStore::Snapshot& list) {
+            menuCache.prepare(list);
+            guide.refresh(playlist.path(), list.guideAddress);
+        });
     }
 
     ServerOptions options;
@@ -179,19 +182,19 @@ void sendKept(httplib::Response& res, const MenuCache::Answer& page)
         return;
     // Written straight from the kept pieces.
     const auto parts = std::make_shared<QByteArrayList>(page.parts);
-    res.set_content_provider(
-        size_t(page.size()), "text/html; charset=utf-8",
-        [parts](size_t offset, size_t length, httplib::DataSink& sink) {
-            for (const auto& part : *parts) {
-                if (offset >= size_t(part.size())) {
-                    offset -= size_t(part.size());
-                    continue;
-                }
-                return sink.write(part.constData() + offset,
-                                  std::min(length, size_t(part.size()) - offset));
-            }
-            return false;
-        });
+    res.set_content_provider(size_t(page.size()), "text/html; charset=utf-8",
+                             [parts](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 for (const auto& part : *parts) {
+                                     if (offset >= size_t(part.size())) {
+                                         offset -= size_t(part.size());
+                                         continue;
+                                     }
+                                     return sink.write(
+                                         part.constData() + offset,
+                                         std::min(length, size_t(part.size()) - offset));
+                                 }
+                                 return false;
+                             });
 }
 
 // The menu's language folder, remembered in a cookie; before the menu has been

@@ -10,7 +10,7 @@ build_dir=${ZAVREK_BUILD_DIR:-$root/build}
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev qt6-websockets-dev
-    libqt6opengl6-dev libgl-dev libcpp-httplib-dev
+    libqt6opengl6-dev libgl-dev libcpp-httplib-dev zlib1g-dev qt6-declarative-dev
     ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin playerctl fonts-dejavu-core
     ca-certificates
     desktop-file-utils appstream weston xwayland xdotool file

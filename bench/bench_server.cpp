@@ -2,17 +2,24 @@
 // clients at once (the panes load in parallel), and media read speed in ranges.
 
 #include "embeddedserver.h"
+#include "menucache.h"
+#include "playliststore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
-using zavrek::server::EmbeddedServer;
+using namespace zavrek::server;
 
 namespace {
 
@@ -69,6 +76,141 @@ void measure(const char* label, quint16 port, const QByteArray& target, const QB
                 clients, requests / seconds, total / seconds / 1e6, failed ? "  (FAILURES)" : "");
 }
 
+// A list as operators have them: groups, numbers, logos.
+QByteArray bigPlaylist(int count, int variant)
+{
+    static const char* groups[] = {"Ulusal", "Haber", "Spor", "Belgesel", "Çocuk",
+                                   "Müzik", "Yerel", "Radyo", "Sinema", "Dizi"};
+    QByteArray out = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("#EXTINF:-1 tvg-id=\"ch%1.tr\" tvg-chno=\"%2\" "
+                              "tvg-logo=\"https://logo.example/%1.png\" group-title=\"%3\",Kanal "
+                              "%1 Türk v%4\nhttps://stream.example/%1/index.m3u8\n")
+                   .arg(i)
+                   .arg(i + 1)
+                   .arg(QString::fromUtf8(groups[i % 10]))
+                   .arg(variant)
+                   .toUtf8();
+    return out;
+}
+
+// One request on a fresh connection; milliseconds until the whole answer is in.
+double timedGet(quint16 port, const QByteArray& target, const QByteArray& extra,
+                qint64* bytes = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 b = run(port, target, extra, 1);
+    if (bytes)
+        *bytes = b;
+    return b < 0 ? -1 : t.nsecsElapsed() / 1e6;
+}
+
+void summary(const char* label, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %7.2f ms, p99 %7.2f ms, max %7.2f ms (%zu requests)\n", label,
+                ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back(),
+                ms.size());
+}
+
+// The menu with thousands of channels: its size, the first build, the kept
+// answer, the 304, and how long page requests wait while the list is read again.
+void menuFigures(int count)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    auto write = [&](int variant) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bigPlaylist(count, variant));
+    };
+    write(0);
+    std::printf("\n-- %d channels (%.1f MB list)\n", count, QFileInfo(path).size() / 1e6);
+
+    // Building the page alone, without a server.
+    {
+        PlaylistStore store(path, [](const QString&) {});
+        QElapsedTimer t;
+        t.start();
+        store.loadNow();
+        const double parse = t.nsecsElapsed() / 1e6;
+        MenuCache cache;
+        t.restart();
+        const auto page = cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
+        const double build = t.nsecsElapsed() / 1e6;
+        t.restart();
+        for (int i = 0; i < 100; ++i)
+            cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
+        std::printf("playlist read %.1f ms; menu build %.1f ms, %.2f MB; kept answer %.3f ms "
+                    "(in process)\n",
+                    parse, build, page.size() / 1e6, t.nsecsElapsed() / 1e6 / 100);
+    }
+
+    auto options = ServerOptions::defaults();
+    options.playlistFile = path;
+    options.log = [](const QString&) {};
+    EmbeddedServer server;
+    if (!server.start(options))
+        return;
+    const quint16 port = server.port();
+    const QByteArray menu = "/zavrek_tr_v3/menu4.asp";
+    qint64 bytes = 0;
+    std::printf("%-44s %7.2f ms, %lld bytes\n", "first menu (build) over loopback",
+                timedGet(port, menu, {}, &bytes), static_cast<long long>(bytes));
+    std::vector<double> kept, notModified, small;
+    for (int i = 0; i < 200; ++i)
+        kept.push_back(timedGet(port, menu, {}));
+    summary("kept menu over loopback", kept);
+    // The tag of the kept page, as a client would send it back.
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    s.waitForConnected(3000);
+    s.write("GET " + menu + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray head;
+    while (!head.contains("\r\n\r\n") && s.waitForReadyRead(3000))
+        head += s.readAll();
+    const auto at = head.toLower().indexOf("etag:");
+    const QByteArray etag = head.mid(at + 5, head.indexOf('\r', at) - at - 5).trimmed();
+    for (int i = 0; i < 200; ++i)
+        notModified.push_back(timedGet(port, menu, "If-None-Match: " + etag + "\r\n"));
+    summary("menu 304 over loopback", notModified);
+    measure("kept menu, 8 clients", port, menu, {}, 8, 50);
+
+    // A reload: requests go on while the changed list is read and its menu built.
+    std::atomic<bool> done{false};
+    std::vector<double> during;
+    std::thread client([&] {
+        while (!done)
+            during.push_back(timedGet(port, menu, {}));
+    });
+    QThread::msleep(50);
+    write(1);
+    QElapsedTimer t;
+    t.start();
+    // Done when the new list shows in the menu.
+    while (t.elapsed() < 30000) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+        probe.waitForConnected(3000);
+        probe.write("GET /wmp_player2.asp?url=ch0.tr HTTP/1.1\r\nHost: a\r\nConnection: "
+                    "close\r\n\r\n");
+        QByteArray answer;
+        while (probe.waitForReadyRead(3000))
+            answer += probe.readAll();
+        if (answer.contains("v1"))
+            break;
+        QThread::msleep(5);
+    }
+    const double reload = t.nsecsElapsed() / 1e6;
+    QThread::msleep(50);
+    done = true;
+    client.join();
+    std::printf("reload until the new list shows: %.0f ms\n", reload);
+    if (!during.empty())
+        summary("menu requests during the reload", during);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,5 +229,8 @@ int main(int argc, char** argv)
     measure("media range 64 KB", port, "/data/media/studio.webm", "Range: bytes=0-65535\r\n", 4,
             200);
     measure("whole media file", port, "/data/media/studio.webm", {}, 2, 20);
+    server.stop();
+    menuFigures(5000);
+    menuFigures(50000);
     return 0;
 }

@@ -44,7 +44,7 @@ function zavrekFold(text) {
     ul.textContent = '';
     ids.forEach(function (id) {
       var copy = byId[id].cloneNode(true);
-      copy.classList.remove('hit');
+      copy.classList.remove('miss');
       ul.appendChild(copy);
     });
     box.querySelector('.gcount').textContent = ids.length;
@@ -136,10 +136,18 @@ function zavrekFold(text) {
 
   // Keyboard: "/" to the search box, arrows through the channels that show,
   // Enter plays (a focused button clicks itself), "*" or "f" stars, Escape clears.
+  // From the classes alone: asking the layout would lay out every row.
   function visibleButtons() {
-    var all = main.querySelectorAll('.ch');
-    var out = [];
-    for (var i = 0; i < all.length; i++) if (all[i].offsetParent !== null) out.push(all[i]);
+    var out = [], searching = main.classList.contains('searching');
+    var groups = main.querySelectorAll('.group');
+    for (var g = 0; g < groups.length; g++) {
+      var group = groups[g], mine = group.classList.contains('mine');
+      if (group.hidden || group.classList.contains('empty') || (mine && searching) ||
+          (group.classList.contains('closed') && !searching)) continue;
+      var items = group.querySelectorAll('li');
+      for (var i = 0; i < items.length; i++)
+        if (!items[i].classList.contains('miss')) out.push(items[i].firstElementChild);
+    }
     return out;
   }
   function move(from, step) {
@@ -220,8 +228,14 @@ function zavrekFold(text) {
   }
 
   showStars();
+  // After a theme change the playing channel is in view, its group open.
   var active = main.querySelector('.group:not(.mine) .ch.active');
-  if (active) active.scrollIntoView({ block: 'nearest' });
+  if (active) {
+    var group = active.closest('.group');
+    group.classList.remove('closed');
+    group.querySelector('.group-head').setAttribute('aria-expanded', 'true');
+    active.scrollIntoView({ block: 'nearest' });
+  }
   loadGuide();
   window.zavrekMenu = { fold: zavrekFold, favourites: function () { return favs.slice(); },
     recent: function () { return recent.slice(); } };

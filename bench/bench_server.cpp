@@ -3,15 +3,16 @@
 
 #include "embeddedserver.h"
 #include "menucache.h"
+#include "pages.h"
 #include "playliststore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -39,7 +40,8 @@ qint64 run(quint16 port, const QByteArray& target, const QByteArray& extra, int 
             if (!s.waitForReadyRead(5000))
                 return -1;
             data += s.readAll();
-            const auto end = data.indexOf("\r\n\r\n");
+            // Looked for only until found: the bodies run to megabytes.
+            const auto end = expected < 0 ? data.indexOf("\r\n\r\n") : -1;
             if (expected < 0 && end >= 0) {
                 const auto at = data.toLower().indexOf("content-length:");
                 expected =
@@ -79,8 +81,8 @@ void measure(const char* label, quint16 port, const QByteArray& target, const QB
 // A list as operators have them: groups, numbers, logos.
 QByteArray bigPlaylist(int count, int variant)
 {
-    static const char* groups[] = {"Ulusal", "Haber", "Spor", "Belgesel", "Çocuk",
-                                   "Müzik", "Yerel", "Radyo", "Sinema", "Dizi"};
+    static const char* groups[] = {"Ulusal", "Haber", "Spor",  "Belgesel", "Çocuk",
+                                   "Müzik",  "Yerel", "Radyo", "Sinema",   "Dizi"};
     QByteArray out = "#EXTM3U\n";
     for (int i = 0; i < count; ++i)
         out += QStringLiteral("#EXTINF:-1 tvg-id=\"ch%1.tr\" tvg-chno=\"%2\" "
@@ -135,6 +137,11 @@ void menuFigures(int count)
         t.start();
         store.loadNow();
         const double parse = t.nsecsElapsed() / 1e6;
+        // The page's text alone, then what the cache adds (UTF-8, digest).
+        t.restart();
+        const QString html = pages::menu(store.snapshot().channels, Language::Turkish, Theme{});
+        std::printf("menu text %.1f ms (%lld characters)\n", t.nsecsElapsed() / 1e6,
+                    static_cast<long long>(html.size()));
         MenuCache cache;
         t.restart();
         const auto page = cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
@@ -156,8 +163,9 @@ void menuFigures(int count)
     const quint16 port = server.port();
     const QByteArray menu = "/zavrek_tr_v3/menu4.asp";
     qint64 bytes = 0;
-    std::printf("%-44s %7.2f ms, %lld bytes\n", "first menu (build) over loopback",
-                timedGet(port, menu, {}, &bytes), static_cast<long long>(bytes));
+    const double first = timedGet(port, menu, {}, &bytes);
+    std::printf("%-44s %7.2f ms, %lld bytes\n", "first menu (build) over loopback", first,
+                static_cast<long long>(bytes));
     std::vector<double> kept, notModified, small;
     for (int i = 0; i < 200; ++i)
         kept.push_back(timedGet(port, menu, {}));
@@ -216,6 +224,11 @@ void menuFigures(int count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // "menu": only the figures of the menu with 5,000 channels.
+    if (argc > 1 && QByteArray(argv[1]) == "menu") {
+        menuFigures(5000);
+        return 0;
+    }
     EmbeddedServer server;
     if (!server.start()) {
         std::fprintf(stderr, "server did not start\n");

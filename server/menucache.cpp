@@ -26,16 +26,13 @@ QString MenuCache::key(Language lang, const Theme& theme)
 MenuCache::EntryPtr MenuCache::build(const PlaylistStore::Snapshot& list, Language lang,
                                      const Theme& theme)
 {
-    const QByteArray page = pages::menu(list.channels, lang, theme).toUtf8();
-    // The page without a current channel has "TV" as its first title.
-    const QByteArray marker = "<title>TV</title>";
-    const auto at = page.indexOf(marker);
     auto e = std::make_shared<Entry>();
+    e->page = pages::menu(list.channels, lang, theme).toUtf8();
+    // The page without a current channel has "TV" as its first title.
+    e->titleAt = e->page.indexOf("<title>TV</title>") + 7;
     e->generation = list.generation;
-    e->head = page.left(at + 7);
-    e->tail = page.mid(at + marker.size() - 8);
     // From the bytes only: instances behind one proxy give the same page the same tag.
-    e->etag = "m" + QCryptographicHash::hash(page, QCryptographicHash::Sha1).toHex().left(20);
+    e->etag = "m" + QCryptographicHash::hash(e->page, QCryptographicHash::Sha1).toHex().left(20);
     return e;
 }
 
@@ -103,7 +100,11 @@ MenuCache::Answer MenuCache::answer(const PlaylistStore::Snapshot& list, Languag
         a.status = 304;
         return a;
     }
-    a.parts = {e->head, title, e->tail};
+    // Views into the kept page (no copy), kept alive by the answer.
+    a.parts = {QByteArray::fromRawData(e->page.constData(), e->titleAt), title,
+               QByteArray::fromRawData(e->page.constData() + e->titleAt + 2,
+                                       e->page.size() - e->titleAt - 2)};
+    a.keep = e;
     return a;
 }
 

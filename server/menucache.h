@@ -29,6 +29,8 @@ public:
         QByteArrayList parts;
         qsizetype size() const;
         QByteArray body() const { return parts.join(); }
+        // Owns the bytes the parts point into.
+        std::shared_ptr<const void> keep;
     };
 
     // The menu for `list`; `currentChannelId` non-empty for the reload variant.
@@ -50,9 +52,9 @@ private:
     struct Entry
     {
         quint64 generation = 0;
-        QByteArray head; // up to and including "<title>"
-        QByteArray tail; // from "</title>" on
-        QByteArray etag; // without quotes
+        QByteArray page;       // built with "TV" as the first title
+        qsizetype titleAt = 0; // where "TV" is
+        QByteArray etag;       // without quotes
     };
     using EntryPtr = std::shared_ptr<const Entry>;
 

@@ -83,13 +83,41 @@ QString kindBadge(StreamKind kind, bool radio, Language lang)
 QString initials(const QString& name)
 {
     QString out;
-    for (const auto& word : name.split(u' ', Qt::SkipEmptyParts)) {
-        if (word[0].isLetterOrNumber())
-            out += word[0].toUpper();
-        if (out.size() == 2)
-            break;
+    bool wordStart = true;
+    for (const QChar c : name) {
+        if (c == u' ') {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && c.isLetterOrNumber()) {
+            out += c.toUpper();
+            if (out.size() == 2)
+                break;
+        }
+        wordStart = false;
     }
     return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+// htmlEscape, appended in place.
+void appendEscaped(QString& out, const QString& text)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* entity = c == u'&'    ? "&amp;"
+                             : c == u'<'  ? "&lt;"
+                             : c == u'>'  ? "&gt;"
+                             : c == u'"'  ? "&quot;"
+                             : c == u'\'' ? "&#39;"
+                                          : nullptr;
+        if (!entity)
+            continue;
+        out.append(QStringView(text).sliced(from, i - from));
+        out += QLatin1String(entity);
+        from = i + 1;
+    }
+    out.append(QStringView(text).sliced(from));
 }
 
 } // namespace
@@ -180,8 +208,29 @@ li.fav .star:after{content:"\2605"}
         it->append(&ch);
     }
 
-    QString list;
-    list.reserve(channels.size() * 330 + 1024);
+    // The first title is the program's current selection when the page knows it (a
+    // reload after a theme change), so the selection stays and the stream plays
+    // on; else a category word, which the program takes as a selection that leaves
+    // the now-playing name alone.
+    QString title = QStringLiteral("TV");
+    for (const auto& ch : channels) {
+        if (!currentChannelId.isEmpty() && ch.id == currentChannelId)
+            title = protocol::channelTitle(ch);
+    }
+    QString out = page(title, lang, QString::fromUtf8(css), {}, theme);
+    out.chop(7); // "</html>"
+    // Written straight into the page: the rows are megabytes, every copy of them
+    // costs (page faults alone take milliseconds).
+    out.reserve(out.size() + channels.size() * 420 + 4096);
+    out += QStringLiteral("<body><header><div class=\"top\"><div class=\"brand\"><span "
+                          "class=\"mark\"></span>Zavrek</div><div class=\"count-all\">%1</div>"
+                          "</div><div class=\"find\"><input id=\"q\" type=\"search\" "
+                          "autocomplete=\"off\" spellcheck=\"false\" placeholder=\"%2\" "
+                          "aria-label=\"%3\"></div></header><main id=\"list\">")
+               .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()),
+                    tr(lang, "Kanal ara…  ( / )", "Find a channel…  ( / )"),
+                    tr(lang, "Kanal ara", "Find a channel"));
+    QString& list = out;
     auto mine = [&](const char* id, const QString& label) {
         list +=
             QStringLiteral("<section class=\"group mine\" id=\"%1\" hidden>"
@@ -192,6 +241,13 @@ li.fav .star:after{content:"\2605"}
     };
     mine("favs", tr(lang, "★ Favoriler", "★ Favourites"));
     mine("recent", tr(lang, "Son izlenenler", "Recently played"));
+    const QString badges[] = {kindBadge(StreamKind::Video, true, lang), QStringLiteral("HLS"),
+                              QStringLiteral("TV")};
+    auto badgeIndex = [](StreamKind kind, bool radio) {
+        if (radio || kind == StreamKind::Audio)
+            return 0;
+        return kind == StreamKind::Hls ? 1 : 2;
+    };
     // Only the first group starts open: a long list opens at its top, folded.
     bool first = true;
     for (const auto& label : order) {
@@ -205,26 +261,33 @@ li.fav .star:after{content:"\2605"}
                          htmlEscape(label), QString::number(members.size()));
         first = false;
         for (const Channel* ch : members) {
+            // Appended piece by piece: this row is written thousands of times, and
+            // every temporary string would be one more allocation and copy.
+            list += QLatin1String("<li><button class=\"ch\" data-id=\"");
+            appendEscaped(list, ch->id);
+            list += QLatin1String("\" data-t=\"");
+            appendEscaped(list, protocol::channelTitle(*ch));
+            list += QLatin1String("\">");
+            if (ch->number > 0) {
+                list += QLatin1String("<span class=\"no\">");
+                list += QString::number(ch->number);
+                list += QLatin1String("</span>");
+            }
             // The initials lie under the logo: they show while it loads and where it fails.
-            const QString logo =
-                ch->logo.isEmpty()
-                    ? htmlEscape(initials(ch->name))
-                    : htmlEscape(initials(ch->name)) +
-                          QStringLiteral("<img alt=\"\" loading=\"lazy\" src=\"%1\">")
-                              .arg(htmlEscape(ch->logo.contains(QLatin1String("://"))
-                                                  ? ch->logo
-                                                  : QStringLiteral("/data/") + ch->logo));
-            // Kept short: this row is written thousands of times.
-            list += QStringLiteral("<li><button class=\"ch\" data-id=\"") + htmlEscape(ch->id) +
-                    QStringLiteral("\" data-t=\"") + htmlEscape(protocol::channelTitle(*ch)) +
-                    QStringLiteral("\">") +
-                    (ch->number > 0 ? QStringLiteral("<span class=\"no\">%1</span>").arg(ch->number)
-                                    : QString()) +
-                    QStringLiteral("<span class=\"logo\">") + logo +
-                    QStringLiteral("</span><span class=\"text\"><span class=\"name\">") +
-                    htmlEscape(ch->name) + QStringLiteral("</span></span><span class=\"badge\">") +
-                    kindBadge(ch->kind, ch->radio, lang) +
-                    QStringLiteral("</span></button><i class=\"star\"></i></li>");
+            list += QLatin1String("<span class=\"logo\">");
+            appendEscaped(list, initials(ch->name));
+            if (!ch->logo.isEmpty()) {
+                list += QLatin1String("<img alt=\"\" loading=\"lazy\" src=\"");
+                if (!ch->logo.contains(QLatin1String("://")))
+                    list += QLatin1String("/data/");
+                appendEscaped(list, ch->logo);
+                list += QLatin1String("\">");
+            }
+            list += QLatin1String("</span><span class=\"text\"><span class=\"name\">");
+            appendEscaped(list, ch->name);
+            list += QLatin1String("</span></span><span class=\"badge\">");
+            list += badges[badgeIndex(ch->kind, ch->radio)];
+            list += QLatin1String("</span></button><i class=\"star\"></i></li>");
         }
         list += QStringLiteral("</ul></section>");
     }
@@ -239,28 +302,10 @@ li.fav .star:after{content:"\2605"}
                                     jsString(tr(lang, "Favorilere ekle / çıkar (F)",
                                                 "Add to / remove from favourites (F)")));
 
-    // The first title is the program's current selection when the page knows it (a
-    // reload after a theme change), so the selection stays and the stream plays
-    // on; else a category word, which the program takes as a selection that leaves
-    // the now-playing name alone.
-    QString title = QStringLiteral("TV");
-    for (const auto& ch : channels) {
-        if (!currentChannelId.isEmpty() && ch.id == currentChannelId)
-            title = protocol::channelTitle(ch);
-    }
-    const QString body =
-        QStringLiteral("<body><header><div class=\"top\"><div class=\"brand\"><span class=\"mark\">"
-                       "</span>Zavrek</div><div class=\"count-all\">%1</div></div>"
-                       "<div class=\"find\"><input id=\"q\" type=\"search\" autocomplete=\"off\" "
-                       "spellcheck=\"false\" placeholder=\"%2\" aria-label=\"%3\"></div></header>"
-                       "<main id=\"list\">%4</main>"
-                       "<script type=\"application/json\" id=\"menu-config\">%5</script>"
-                       "<script src=\"%6\"></script></body>")
-            .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()),
-                 tr(lang, "Kanal ara…  ( / )", "Find a channel…  ( / )"),
-                 tr(lang, "Kanal ara", "Find a channel"), list, config,
-                 assets::address(QStringLiteral("menu.js")));
-    return page(title, lang, QString::fromUtf8(css), body, theme);
+    out += QStringLiteral("</main><script type=\"application/json\" id=\"menu-config\">%1"
+                          "</script><script src=\"%2\"></script></body></html>")
+               .arg(config, assets::address(QStringLiteral("menu.js")));
+    return out;
 }
 
 // -------------------------------------------------------------------------- player

@@ -181,10 +181,10 @@ void sendKept(httplib::Response& res, const MenuCache::Answer& page)
     if (page.status != 200)
         return;
     // Written straight from the kept pieces.
-    const auto parts = std::make_shared<QByteArrayList>(page.parts);
+    const auto parts = std::make_shared<MenuCache::Answer>(page);
     res.set_content_provider(size_t(page.size()), "text/html; charset=utf-8",
                              [parts](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 for (const auto& part : *parts) {
+                                 for (const auto& part : parts->parts) {
                                      if (offset >= size_t(part.size())) {
                                          offset -= size_t(part.size());
                                          continue;

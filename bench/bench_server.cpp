@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +153,52 @@ void menuFigures(int count)
         std::printf("playlist read %.1f ms; menu build %.1f ms, %.2f MB; kept answer %.3f ms "
                     "(in process)\n",
                     parse, build, page.size() / 1e6, t.nsecsElapsed() / 1e6 / 100);
+
+        // A reload while a request loop runs: the longest the loop waited for a
+        // list and its menu (the lock, not the network).
+        store.setPrepare([&](const PlaylistStore::Snapshot& s) { cache.prepare(s); });
+        // The same loop for as long without a reload: what the machine's own
+        // scheduling costs, for comparison.
+        auto loop = [&](int ms, const std::function<void()>& during) {
+            std::atomic<bool> stop{false};
+            std::vector<double> took;
+            took.reserve(200000);
+            std::thread requests([&] {
+                while (!stop) {
+                    QElapsedTimer one;
+                    one.start();
+                    cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
+                    took.push_back(one.nsecsElapsed() / 1e6);
+                }
+            });
+            QElapsedTimer span;
+            span.start();
+            during();
+            QThread::msleep(std::max<qint64>(20, ms - span.elapsed()));
+            stop = true;
+            requests.join();
+            std::sort(took.begin(), took.end());
+            return took;
+        };
+        double reload = 0;
+        const auto with = loop(0, [&] {
+            write(2);
+            QElapsedTimer r;
+            r.start();
+            store.snapshot();
+            store.waitIdle(60000);
+            reload = r.nsecsElapsed() / 1e6;
+        });
+        const auto without = loop(int(reload) + 20, [] {});
+        auto at = [](const std::vector<double>& v, double q) {
+            return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
+        };
+        std::printf("reload (read + menus built) %.1f ms (in process)\n", reload);
+        std::printf("  requests during it: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
+                    with.size(), at(with, 0.99), at(with, 0.999), with.empty() ? 0 : with.back());
+        std::printf("  the same without a reload: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
+                    without.size(), at(without, 0.99), at(without, 0.999),
+                    without.empty() ? 0 : without.back());
     }
 
     auto options = ServerOptions::defaults();

@@ -125,11 +125,14 @@ void MenuCache::prepare(const PlaylistStore::Snapshot& list)
     }
     for (const auto& r : wanted) {
         EntryPtr e = build(list, r.lang, r.theme);
+        EntryPtr replaced; // freed after the lock is let go
         QMutexLocker lock(&m_mutex);
         ++m_builds;
-        const auto old = m_entries.constFind(r.key);
-        if (old == m_entries.constEnd() || (*old)->generation < e->generation)
+        auto old = m_entries.find(r.key);
+        if (old == m_entries.end())
             m_entries.insert(r.key, e);
+        else if ((*old)->generation < e->generation)
+            replaced = std::exchange(*old, e);
     }
 }
 

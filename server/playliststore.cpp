@@ -99,9 +99,12 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
     // Whatever depends on the list is made ready before anyone sees the list.
     if (install && prepare)
         prepare(fresh);
+    // The old list is freed after the lock is let go: thousands of channels take
+    // a while to free, and requests would wait for that.
+    Snapshot old;
     QMutexLocker lock(&m_mutex);
     if (install) {
-        m_current = fresh;
+        old = std::exchange(m_current, fresh);
         m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(fresh.channels.size()));
     }
     m_loaded = true;

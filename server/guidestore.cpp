@@ -195,7 +195,8 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
     bool firstChannel = true;
     if (all) {
         for (const auto& ch : channels) {
-            const auto next = upcomingIn(*all, ch, nowMs, 4);
+            // Enough to move on by itself for a programme or two between fetches.
+            const auto next = upcomingIn(*all, ch, nowMs, 3);
             if (next.isEmpty())
                 continue;
             if (!firstChannel)

@@ -175,7 +175,8 @@ li.miss{display:none}
 .logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
  background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
 .logo{position:relative}
-.logo img{position:absolute;left:0;top:0;width:30px;height:30px;object-fit:cover;background:#232a38}
+.logo img{position:absolute;left:0;top:0;width:30px;height:30px;object-fit:cover;opacity:0}
+.logo img.ok{opacity:1;background:#232a38}
 .text{flex:1;min-width:0;display:flex;flex-direction:column}
 .name,.now{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .name{font-size:13px}

@@ -104,13 +104,16 @@ function zavrekFold(text) {
     }
   });
 
-  // A logo that does not load leaves the channel's initials under it in view;
-  // some may have failed before this script ran.
+  // A logo shows once it has loaded; until then, and where it fails, the
+  // channel's initials under it. Some may have loaded or failed before this ran.
+  main.addEventListener('load', function (e) {
+    if (e.target && e.target.tagName === 'IMG') e.target.classList.add('ok');
+  }, true);
   main.addEventListener('error', function (e) {
     if (e.target && e.target.tagName === 'IMG') e.target.remove();
   }, true);
   Array.prototype.forEach.call(main.querySelectorAll('.logo img'), function (img) {
-    if (img.complete && !img.naturalWidth) img.remove();
+    if (img.complete) { if (img.naturalWidth) img.classList.add('ok'); else img.remove(); }
   });
 
   // Search: every row whose folded name holds the folded words, in all groups,
@@ -127,8 +130,14 @@ function zavrekFold(text) {
       if (hit) found++;
     }
     var groups = main.querySelectorAll('.group:not(.mine)');
-    for (var g = 0; g < groups.length; g++)
-      groups[g].classList.toggle('empty', searching && !groups[g].querySelector('li:not(.miss)'));
+    // Each group says how many of its channels match.
+    for (var g = 0; g < groups.length; g++) {
+      var count = groups[g].querySelector('.gcount');
+      if (!count.dataset.all) count.dataset.all = count.textContent;
+      var hits = searching ? groups[g].querySelectorAll('li:not(.miss)').length : 0;
+      count.textContent = searching ? hits + ' / ' + count.dataset.all : count.dataset.all;
+      groups[g].classList.toggle('empty', searching && hits === 0);
+    }
     none.hidden = !searching || found > 0;
     if (searching) main.scrollTop = 0;
   }
@@ -189,12 +198,14 @@ function zavrekFold(text) {
     var d = new Date(ms);
     return ('0' + d.getHours()).slice(-2) + ':' + ('0' + d.getMinutes()).slice(-2);
   }
+  // One pass over the rows (copies too): a look-up per channel would search
+  // the whole page thousands of times.
   function showGuide(data) {
-    var now = Date.now(), soonest = Infinity;
-    var ids = Object.keys(byId);
-    for (var i = 0; i < ids.length; i++) {
-      var list = (data.channels || {})[ids[i]] || [];
-      var shown = list.filter(function (p) { return p[1] > now; }).slice(0, 2);
+    var now = Date.now(), soonest = Infinity, channels = data.channels || {};
+    var all = main.querySelectorAll('.ch');
+    for (var i = 0; i < all.length; i++) {
+      var button = all[i];
+      var shown = (channels[button.dataset.id] || []).filter(function (p) { return p[1] > now; });
       var line = '';
       if (shown.length) {
         var p = shown[0];
@@ -202,17 +213,13 @@ function zavrekFold(text) {
         if (shown[1]) line += '  \u2022  ' + clock(shown[1][0]) + ' ' + shown[1][2];
         soonest = Math.min(soonest, p[1]);
       }
-      var buttons = main.querySelectorAll('.ch[data-id="' + ids[i] + '"]');
-      for (var b = 0; b < buttons.length; b++) {
-        var el = buttons[b].querySelector('.now');
-        if (!line) { if (el) el.remove(); continue; }
-        if (!el) {
-          el = document.createElement('span'); el.className = 'now';
-          buttons[b].querySelector('.name').after(el);
-        }
-        el.textContent = line;
-        el.title = line;
+      var el = button.querySelector('.now');
+      if (!line) { if (el) el.remove(); continue; }
+      if (!el) {
+        el = document.createElement('span'); el.className = 'now';
+        button.querySelector('.name').after(el);
       }
+      if (el.textContent !== line) { el.textContent = line; el.title = line; }
     }
     if (guideTimer) clearTimeout(guideTimer);
     var wait = soonest === Infinity ? 15 * 60000 : Math.max(5000, Math.min(soonest - now + 1000, 30 * 60000));

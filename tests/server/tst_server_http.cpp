@@ -352,6 +352,51 @@ private slots:
             QVERIFY(attributeValues(r.text(), QStringLiteral("data-t")).contains(first));
     }
 
+    // The menu is kept: a client that has it gets 304; the reload variant has a
+    // tag of its own; the policy allows no inline script; the scripts are served.
+    void menuIsKeptAndRevalidated()
+    {
+        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
+        QCOMPARE(menu.status, 200);
+        const QByteArray etag = menu.headers.value("etag");
+        QVERIFY2(etag.startsWith('"') && etag.size() > 10, etag.constData());
+        QCOMPARE(menu.headers.value("cache-control"), QByteArray("no-cache"));
+        const QByteArray csp = menu.headers.value("content-security-policy");
+        QStringList directives;
+        for (const auto& d : csp.split(';'))
+            directives << QString::fromLatin1(d.trimmed());
+        QVERIFY2(directives.contains(QStringLiteral("script-src 'self'")), csp.constData());
+        QCOMPARE(get("/zavrek_eng_v3/menu4.asp").headers.value("etag"), etag);
+        const Reply again = get("/zavrek_eng_v3/menu4.asp", "If-None-Match: " + etag + "\r\n");
+        QCOMPARE(again.status, 304);
+        QVERIFY(again.body.isEmpty());
+        // The language is part of the page: the Turkish one is another.
+        QCOMPARE(get("/zavrek_tr_v3/menu4.asp", "If-None-Match: " + etag + "\r\n").status, 200);
+        const Reply reload =
+            get("/zavrek_tr_v3/menu4.asp?id=1",
+                "Cookie: zavrek_dil=en; zavrek_kanal=showtv.tr\r\nIf-None-Match: " + etag + "\r\n");
+        QCOMPARE(reload.status, 200);
+        QVERIFY(reload.headers.value("etag") != etag);
+        QCOMPARE(get("/zavrek_tr_v3/menu4.asp?id=2",
+                     "Cookie: zavrek_dil=en; zavrek_kanal=showtv.tr\r\nIf-None-Match: " +
+                         reload.headers.value("etag") + "\r\n")
+                     .status,
+                 304);
+
+        const QRegularExpression src(QStringLiteral("src=\"(/assets/menu\\.js\\?v=[0-9a-f]+)\""));
+        const QString address = src.match(menu.text()).captured(1);
+        QVERIFY2(!address.isEmpty(), "no menu script");
+        const Reply script = get(address.toUtf8());
+        QCOMPARE(script.status, 200);
+        QVERIFY(script.headers.value("content-type").startsWith("text/javascript"));
+        QVERIFY(script.text().contains(QLatin1String("zavrekFold")));
+        QCOMPARE(
+            get(address.toUtf8(), "If-None-Match: " + script.headers.value("etag") + "\r\n").status,
+            304);
+        QCOMPARE(get("/assets/../pages.cpp").status, 404);
+        QCOMPARE(get("/assets/nothing.js").status, 404);
+    }
+
     void playerRemembersTheChannelForTheRun()
     {
         const QByteArray cookie = get("/wmp_player2.asp?url=showtv.tr").headers.value("set-cookie");
@@ -780,6 +825,7 @@ private slots:
         // A broken, an oversized and a vanished file each keep the last good list
         // and say why; a changed file is read again (the size differs, whatever
         // the clock).
+        const QByteArray etagBefore = get("/zavrek_eng_v3/menu4.asp").headers.value("etag");
         // Each edit is read in the background: the requests that notice it and
         // those after get the old list until the new one is ready.
         writeFile(m_playlist, "not a playlist at all\n\x01\x02\xff\n");
@@ -803,6 +849,10 @@ private slots:
         QVERIFY(menu.text().contains(QLatin1String("Yeni Kanal")));
         QVERIFY(!menu.text().contains(QLatin1String("Radyo Fenomen")));
         QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 404);
+        // The page kept for the old list is not answered for the new one.
+        QVERIFY(menu.headers.value("etag") != etagBefore);
+        QCOMPARE(get("/zavrek_eng_v3/menu4.asp", "If-None-Match: " + etagBefore + "\r\n").status,
+                 200);
     }
 
     void stopsAndFreesThePort()

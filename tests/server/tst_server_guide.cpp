@@ -1,12 +1,14 @@
 // The XMLTV guide reader and the store that keeps it: times with their zones,
 // plain and gzip files, broken files, and which files a playlist may name.
 
+#include "embeddedserver.h"
 #include "guide.h"
 #include "guidestore.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,28 @@ QByteArray gzip(const QByteArray& data)
     out.resize(qsizetype(zs.total_out));
     deflateEnd(&zs);
     return out;
+}
+
+// Status line and body of a GET on loopback.
+QPair<int, QByteArray> fetch(quint16 port, const QByteArray& target)
+{
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s.waitForConnected(3000))
+        return {0, {}};
+    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray all;
+    while (s.waitForReadyRead(5000))
+        all += s.readAll();
+    const auto end = all.indexOf("\r\n\r\n");
+    return {all.mid(9, 3).toInt(), end < 0 ? QByteArray() : all.mid(end + 4)};
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
 }
 
 qint64 utc(int y, int mo, int d, int h, int mi, int s = 0)
@@ -262,6 +286,70 @@ private slots:
         QMutexLocker lock(&logMutex);
         QVERIFY2(log.join('\n').contains(QLatin1String("keeping the last good guide")),
                  qPrintable(log.join('\n')));
+    }
+
+    // The guide the playlist names beside it reaches the menu's JSON and the
+    // player page; a broken guide leaves the pages working without programmes.
+    void serverShowsTheGuideAndSurvivesABadOne()
+    {
+        QTemporaryDir dir;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 hour = 3600 * 1000;
+        auto at = [](qint64 ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                       .toString(QStringLiteral("yyyyMMddHHmmss"))
+                       .toUtf8() +
+                   " +0000";
+        };
+        const QByteArray guide =
+            "<tv><programme start=\"" + at(now - hour) + "\" stop=\"" + at(now + hour) +
+            "\" channel=\"ShowTV.tr\"><title>Ana Haber"
+            "</title></programme><programme start=\"" +
+            at(now + hour) + "\" stop=\"" + at(now + 2 * hour) +
+            "\" channel=\"ShowTV.tr\"><title>Gece Filmi</title></programme></tv>";
+        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), gzip(guide));
+        writeFile(dir.filePath(QStringLiteral("list.m3u")),
+                  "#EXTM3U url-tvg=\"epg.xml.gz\"\n"
+                  "#EXTINF:-1 tvg-id=\"ShowTV.tr\",Show TV\nhttps://a.example/show.m3u8\n"
+                  "#EXTINF:-1 tvg-id=\"none\",Radyo\nhttps://a.example/r.mp3\n");
+        QMutex logMutex;
+        QStringList log;
+        auto options = ServerOptions::defaults();
+        options.playlistFile = dir.filePath(QStringLiteral("list.m3u"));
+        options.log = [&](const QString& line) {
+            QMutexLocker lock(&logMutex);
+            log << line;
+        };
+        EmbeddedServer server;
+        QVERIFY(server.start(options));
+        QTRY_VERIFY(fetch(server.port(), "/guide/now.json").second.contains("Ana Haber"));
+        const auto json = fetch(server.port(), "/guide/now.json");
+        QCOMPARE(json.first, 200);
+        QVERIFY(json.second.contains("\"showtv.tr\":[[") && json.second.contains("Gece Filmi"));
+        QVERIFY(!json.second.contains("\"none\""));
+        const auto player = fetch(server.port(), "/wmp_player2.asp?url=showtv.tr");
+        QVERIFY(player.second.contains("Ana Haber") && player.second.contains("id=\"programme\""));
+
+        // Broken in place: the last good guide stays, the pages answer.
+        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), gzip(guide).left(40));
+        fetch(server.port(), "/guide/now.json");
+        QTRY_VERIFY([&] {
+            QMutexLocker lock(&logMutex);
+            return log.join('\n').contains(QLatin1String("keeping the last good guide"));
+        }());
+        QVERIFY(fetch(server.port(), "/guide/now.json").second.contains("Ana Haber"));
+        QCOMPARE(fetch(server.port(), "/zavrek_tr_v3/menu4.asp").first, 200);
+
+        // A list whose guide was never good: no programmes, the pages work.
+        writeFile(dir.filePath(QStringLiteral("list.m3u")),
+                  "#EXTM3U url-tvg=\"../../etc/passwd\"\n"
+                  "#EXTINF:-1 tvg-id=\"ShowTV.tr\",Show TV 2\nhttps://a.example/show.m3u8\n");
+        QTRY_VERIFY(fetch(server.port(), "/zavrek_tr_v3/menu4.asp").second.contains("Show TV 2"));
+        QTRY_COMPARE(fetch(server.port(), "/guide/now.json").second,
+                     QByteArray("{\"channels\":{}}"));
+        QCOMPARE(fetch(server.port(), "/wmp_player2.asp?url=showtv.tr").first, 200);
+        QMutexLocker lock(&logMutex);
+        QVERIFY(log.join('\n').contains(QLatin1String("only a path relative")));
     }
 };
 

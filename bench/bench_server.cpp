@@ -2,11 +2,13 @@
 // clients at once (the panes load in parallel), and media read speed in ranges.
 
 #include "embeddedserver.h"
+#include "guide.h"
 #include "menucache.h"
 #include "pages.h"
 #include "playliststore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +155,13 @@ void menuFigures(int count)
         std::printf("playlist read %.1f ms; menu build %.1f ms, %.2f MB; kept answer %.3f ms "
                     "(in process)\n",
                     parse, build, page.size() / 1e6, t.nsecsElapsed() / 1e6 / 100);
+        t.restart();
+        for (int i = 0; i < 100; ++i)
+            cache.answer(store.snapshot(), Language::Turkish, Theme{},
+                         QStringLiteral("ch%1.tr").arg(count - 1), {});
+        std::printf("kept answer for the reload after a theme change (last channel plays): "
+                    "%.3f ms (in process)\n",
+                    t.nsecsElapsed() / 1e6 / 100);
 
         // A reload while a request loop runs: the longest the loop waited for a
         // list and its menu (the lock, not the network).
@@ -199,6 +208,38 @@ void menuFigures(int count)
         std::printf("  the same without a reload: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
                     without.size(), at(without, 0.99), at(without, 0.999),
                     without.empty() ? 0 : without.back());
+    }
+
+    // A guide for the same channels: a day of half-hour programmes each.
+    {
+        const QString guidePath = dir.filePath(QStringLiteral("guide.xml"));
+        QFile f(guidePath);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() / 1800000 * 1800000 - 3600000;
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n");
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < 48; ++k) {
+                auto at = [](qint64 ms) {
+                    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                               .toString(QStringLiteral("yyyyMMddHHmmss"))
+                               .toUtf8() +
+                           " +0000";
+                };
+                f.write("<programme start=\"" + at(start + k * 1800000LL) + "\" stop=\"" +
+                        at(start + (k + 1) * 1800000LL) + "\" channel=\"ch" +
+                        QByteArray::number(i) + ".tr\"><title lang=\"tr\">Program " +
+                        QByteArray::number(k) + "</title><desc>Açıklama</desc></programme>\n");
+            }
+        }
+        f.write("</tv>\n");
+        f.close();
+        QElapsedTimer g;
+        g.start();
+        const auto r =
+            Guide::load(guidePath, Guide::windowAround(QDateTime::currentMSecsSinceEpoch()));
+        std::printf("guide %.1f MB (%d x 48 programmes, plain) read in %.0f ms, %lld channels\n",
+                    QFileInfo(guidePath).size() / 1e6, count, g.nsecsElapsed() / 1e6,
+                    static_cast<long long>(r.programmes.size()));
     }
 
     auto options = ServerOptions::defaults();

@@ -592,7 +592,7 @@ void ContentServer::Impl::handle(const httplib::Request& req, httplib::Response&
             return;
         }
         res.set_header("ETag", asset->etag.toStdString());
-        res.set_header("Cache-Control", "public, max-age=86400");
+        res.set_header("Cache-Control", "no-cache");
         res.set_header("X-Content-Type-Options", "nosniff");
         if (MenuCache::matches(QByteArray::fromStdString(req.get_header_value("If-None-Match")),
                                asset->etag)) {

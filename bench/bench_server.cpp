@@ -210,7 +210,7 @@ void menuFigures(int count)
                     without.empty() ? 0 : without.back());
     }
 
-    // A guide for the same channels: a day of half-hour programmes each.
+    // A guide for the same channels: six hours of half-hour programmes each.
     {
         const QString guidePath = dir.filePath(QStringLiteral("guide.xml"));
         QFile f(guidePath);
@@ -218,7 +218,7 @@ void menuFigures(int count)
         const qint64 start = QDateTime::currentMSecsSinceEpoch() / 1800000 * 1800000 - 3600000;
         f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n");
         for (int i = 0; i < count; ++i) {
-            for (int k = 0; k < 48; ++k) {
+            for (int k = 0; k < 12; ++k) {
                 auto at = [](qint64 ms) {
                     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
                                .toString(QStringLiteral("yyyyMMddHHmmss"))
@@ -237,7 +237,7 @@ void menuFigures(int count)
         g.start();
         const auto r =
             Guide::load(guidePath, Guide::windowAround(QDateTime::currentMSecsSinceEpoch()));
-        std::printf("guide %.1f MB (%d x 48 programmes, plain) read in %.0f ms, %lld channels\n",
+        std::printf("guide %.1f MB (%d x 12 programmes, plain) read in %.0f ms, %lld channels\n",
                     QFileInfo(guidePath).size() / 1e6, count, g.nsecsElapsed() / 1e6,
                     static_cast<long long>(r.programmes.size()));
     }

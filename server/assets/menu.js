@@ -29,6 +29,7 @@ function zavrekFold(text) {
     byId[b.dataset.id] = li;
   });
   var folded = null; // built at the first search: a menu opened without one costs nothing
+  var current = '';
 
   function load(key) {
     try { var v = JSON.parse(localStorage.getItem(key) || '[]'); return Array.isArray(v) ? v : []; }
@@ -72,7 +73,6 @@ function zavrekFold(text) {
   }
 
   // The channel that plays: from a reload's first title, then from clicks.
-  var current = '';
   if (document.title.indexOf('id=') === 0) current = document.title.slice(3).split('*')[0];
   function mark(id) {
     current = id;

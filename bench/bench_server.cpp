@@ -3,20 +3,28 @@
 
 #include "../tests/support/connectionload.h"
 #include "embeddedserver.h"
+#include "guide.h"
+#include "menucache.h"
+#include "pages.h"
+#include "playliststore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
-
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
-using zavrek::server::EmbeddedServer;
+using namespace zavrek::server;
 
 namespace {
 
@@ -37,7 +45,8 @@ qint64 run(quint16 port, const QByteArray& target, const QByteArray& extra, int 
             if (!s.waitForReadyRead(5000))
                 return -1;
             data += s.readAll();
-            const auto end = data.indexOf("\r\n\r\n");
+            // Looked for only until found: the bodies run to megabytes.
+            const auto end = expected < 0 ? data.indexOf("\r\n\r\n") : -1;
             if (expected < 0 && end >= 0) {
                 const auto at = data.toLower().indexOf("content-length:");
                 expected =
@@ -123,11 +132,242 @@ void connections(quint16 port)
                 sent / 1e6, status, growth / 1024.0);
 }
 
+// A list as operators have them: groups, numbers, logos.
+QByteArray bigPlaylist(int count, int variant)
+{
+    static const char* groups[] = {"Ulusal", "Haber", "Spor",  "Belgesel", "Çocuk",
+                                   "Müzik",  "Yerel", "Radyo", "Sinema",   "Dizi"};
+    QByteArray out = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("#EXTINF:-1 tvg-id=\"ch%1.tr\" tvg-chno=\"%2\" "
+                              "tvg-logo=\"https://logo.example/%1.png\" group-title=\"%3\",Kanal "
+                              "%1 Türk v%4\nhttps://stream.example/%1/index.m3u8\n")
+                   .arg(i)
+                   .arg(i + 1)
+                   .arg(QString::fromUtf8(groups[i % 10]))
+                   .arg(variant)
+                   .toUtf8();
+    return out;
+}
+
+// One request on a fresh connection; milliseconds until the whole answer is in.
+double timedGet(quint16 port, const QByteArray& target, const QByteArray& extra,
+                qint64* bytes = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 b = run(port, target, extra, 1);
+    if (bytes)
+        *bytes = b;
+    return b < 0 ? -1 : t.nsecsElapsed() / 1e6;
+}
+
+void summary(const char* label, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-44s median %7.2f ms, p99 %7.2f ms, max %7.2f ms (%zu requests)\n", label,
+                ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back(),
+                ms.size());
+}
+
+// The menu with thousands of channels: its size, the first build, the kept
+// answer, the 304, and how long page requests wait while the list is read again.
+void menuFigures(int count)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.m3u"));
+    auto write = [&](int variant) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bigPlaylist(count, variant));
+    };
+    write(0);
+    std::printf("\n-- %d channels (%.1f MB list)\n", count, QFileInfo(path).size() / 1e6);
+
+    // Building the page alone, without a server.
+    {
+        PlaylistStore store(path, [](const QString&) {});
+        QElapsedTimer t;
+        t.start();
+        store.loadNow();
+        const double parse = t.nsecsElapsed() / 1e6;
+        // The page's text alone, then what the cache adds (UTF-8, digest).
+        t.restart();
+        const QString html = pages::menu(store.snapshot().channels, Language::Turkish, Theme{});
+        std::printf("menu text %.1f ms (%lld characters)\n", t.nsecsElapsed() / 1e6,
+                    static_cast<long long>(html.size()));
+        MenuCache cache;
+        t.restart();
+        const auto page = cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
+        const double build = t.nsecsElapsed() / 1e6;
+        t.restart();
+        for (int i = 0; i < 100; ++i)
+            cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
+        std::printf("playlist read %.1f ms; menu build %.1f ms, %.2f MB; kept answer %.3f ms "
+                    "(in process)\n",
+                    parse, build, page.size() / 1e6, t.nsecsElapsed() / 1e6 / 100);
+        t.restart();
+        for (int i = 0; i < 100; ++i)
+            cache.answer(store.snapshot(), Language::Turkish, Theme{},
+                         QStringLiteral("ch%1.tr").arg(count - 1), {});
+        std::printf("kept answer for the reload after a theme change (last channel plays): "
+                    "%.3f ms (in process)\n",
+                    t.nsecsElapsed() / 1e6 / 100);
+
+        // A reload while a request loop runs: the longest the loop waited for a
+        // list and its menu (the lock, not the network).
+        store.setPrepare([&](const PlaylistStore::Snapshot& s) { cache.prepare(s); });
+        // The same loop for as long without a reload: what the machine's own
+        // scheduling costs, for comparison.
+        auto loop = [&](int ms, const std::function<void()>& during) {
+            std::atomic<bool> stop{false};
+            std::vector<double> took;
+            took.reserve(200000);
+            std::thread requests([&] {
+                while (!stop) {
+                    QElapsedTimer one;
+                    one.start();
+                    cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
+                    took.push_back(one.nsecsElapsed() / 1e6);
+                }
+            });
+            QElapsedTimer span;
+            span.start();
+            during();
+            QThread::msleep(std::max<qint64>(20, ms - span.elapsed()));
+            stop = true;
+            requests.join();
+            std::sort(took.begin(), took.end());
+            return took;
+        };
+        double reload = 0;
+        const auto with = loop(0, [&] {
+            write(2);
+            QElapsedTimer r;
+            r.start();
+            store.snapshot();
+            store.waitIdle(60000);
+            reload = r.nsecsElapsed() / 1e6;
+        });
+        const auto without = loop(int(reload) + 20, [] {});
+        auto at = [](const std::vector<double>& v, double q) {
+            return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
+        };
+        std::printf("reload (read + menus built) %.1f ms (in process)\n", reload);
+        std::printf("  requests during it: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
+                    with.size(), at(with, 0.99), at(with, 0.999), with.empty() ? 0 : with.back());
+        std::printf("  the same without a reload: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
+                    without.size(), at(without, 0.99), at(without, 0.999),
+                    without.empty() ? 0 : without.back());
+    }
+
+    // A guide for the same channels: six hours of half-hour programmes each.
+    {
+        const QString guidePath = dir.filePath(QStringLiteral("guide.xml"));
+        QFile f(guidePath);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() / 1800000 * 1800000 - 3600000;
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n");
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < 12; ++k) {
+                auto at = [](qint64 ms) {
+                    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                               .toString(QStringLiteral("yyyyMMddHHmmss"))
+                               .toUtf8() +
+                           " +0000";
+                };
+                f.write("<programme start=\"" + at(start + k * 1800000LL) + "\" stop=\"" +
+                        at(start + (k + 1) * 1800000LL) + "\" channel=\"ch" +
+                        QByteArray::number(i) + ".tr\"><title lang=\"tr\">Program " +
+                        QByteArray::number(k) + "</title><desc>Açıklama</desc></programme>\n");
+            }
+        }
+        f.write("</tv>\n");
+        f.close();
+        QElapsedTimer g;
+        g.start();
+        const auto r =
+            Guide::load(guidePath, Guide::windowAround(QDateTime::currentMSecsSinceEpoch()));
+        std::printf("guide %.1f MB (%d x 12 programmes, plain) read in %.0f ms, %lld channels\n",
+                    QFileInfo(guidePath).size() / 1e6, count, g.nsecsElapsed() / 1e6,
+                    static_cast<long long>(r.programmes.size()));
+    }
+
+    auto options = ServerOptions::defaults();
+    options.playlistFile = path;
+    options.log = [](const QString&) {};
+    EmbeddedServer server;
+    if (!server.start(options))
+        return;
+    const quint16 port = server.port();
+    const QByteArray menu = "/zavrek_tr_v3/menu4.asp";
+    qint64 bytes = 0;
+    const double first = timedGet(port, menu, {}, &bytes);
+    std::printf("%-44s %7.2f ms, %lld bytes\n", "first menu (build) over loopback", first,
+                static_cast<long long>(bytes));
+    std::vector<double> kept, notModified, small;
+    for (int i = 0; i < 200; ++i)
+        kept.push_back(timedGet(port, menu, {}));
+    summary("kept menu over loopback", kept);
+    // The tag of the kept page, as a client would send it back.
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    s.waitForConnected(3000);
+    s.write("GET " + menu + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray head;
+    while (!head.contains("\r\n\r\n") && s.waitForReadyRead(3000))
+        head += s.readAll();
+    const auto at = head.toLower().indexOf("etag:");
+    const QByteArray etag = head.mid(at + 5, head.indexOf('\r', at) - at - 5).trimmed();
+    for (int i = 0; i < 200; ++i)
+        notModified.push_back(timedGet(port, menu, "If-None-Match: " + etag + "\r\n"));
+    summary("menu 304 over loopback", notModified);
+    measure("kept menu, 8 clients", port, menu, {}, 8, 50);
+
+    // A reload: requests go on while the changed list is read and its menu built.
+    std::atomic<bool> done{false};
+    std::vector<double> during;
+    std::thread client([&] {
+        while (!done)
+            during.push_back(timedGet(port, menu, {}));
+    });
+    QThread::msleep(50);
+    write(1);
+    QElapsedTimer t;
+    t.start();
+    // Done when the new list shows in the menu.
+    while (t.elapsed() < 30000) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+        probe.waitForConnected(3000);
+        probe.write("GET /wmp_player2.asp?url=ch0.tr HTTP/1.1\r\nHost: a\r\nConnection: "
+                    "close\r\n\r\n");
+        QByteArray answer;
+        while (probe.waitForReadyRead(3000))
+            answer += probe.readAll();
+        if (answer.contains("v1"))
+            break;
+        QThread::msleep(5);
+    }
+    const double reload = t.nsecsElapsed() / 1e6;
+    QThread::msleep(50);
+    done = true;
+    client.join();
+    std::printf("reload until the new list shows: %.0f ms\n", reload);
+    if (!during.empty())
+        summary("menu requests during the reload", during);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // "menu": only the figures of the menu with 5,000 channels.
+    if (argc > 1 && QByteArray(argv[1]) == "menu") {
+        menuFigures(5000);
+        return 0;
+    }
     EmbeddedServer server;
     if (!server.start()) {
         std::fprintf(stderr, "server did not start\n");
@@ -146,5 +386,8 @@ int main(int argc, char** argv)
             200);
     measure("whole media file", port, "/data/media/studio.webm", {}, 2, 20);
     connections(port);
+    server.stop();
+    menuFigures(5000);
+    menuFigures(50000);
     return 0;
 }

@@ -12,7 +12,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev qt6-websockets-dev
     libqt6opengl6-dev libgl-dev
     # The reference server's HTTP; cpp-httplib only as the media-path fuzz target's client.
-    libmicrohttpd-dev libcpp-httplib-dev
+    libmicrohttpd-dev libcpp-httplib-dev zlib1g-dev qt6-declarative-dev
     ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin playerctl fonts-dejavu-core
     ca-certificates nginx wrk
     desktop-file-utils appstream weston xwayland xdotool file

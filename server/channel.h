@@ -24,6 +24,8 @@ struct Channel
     // the capitalised category words of the title protocol.
     QString id;
     QString name;
+    // tvg-id as the list gives it: what the programme guide names the channel.
+    QString tvgId;
     QString group;
     // Absolute http(s) address, or a path relative to the server's data folder.
     QString logo;

@@ -3,9 +3,13 @@
 #include "accesslog.h"
 #include "announcements.h"
 #include "httpserver.h"
+#include "assets.h"
+#include "guidestore.h"
 #include "livestream.h"
+#include "menucache.h"
 #include "pages.h"
 #include "playlist.h"
+#include "playliststore.h"
 #include "protocol.h"
 #include "relay.h"
 
@@ -33,7 +37,7 @@ namespace {
 constexpr int maxRecommendations = 100;
 
 const char* contentSecurityPolicy =
-    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src * data: blob:; media-src * data: blob:; connect-src *; worker-src 'self' blob:; "
     "object-src 'none'; base-uri 'none'";
 
@@ -101,67 +105,6 @@ QString param(const http::Request& req, const char* name)
     return req.has_param(name) ? fromStd(req.get_param_value(name)) : QString();
 }
 
-// A thread-safe view of the playlist file, read again when it changes on disk. A
-// large list takes a while to parse: that happens outside the lock, by one request
-// while the others go on with the list as it was. A file that cannot be used
-// (gone, unreadable, too large, or without a single channel where it had some)
-// leaves the last good list in place.
-class PlaylistStore
-{
-public:
-    PlaylistStore(QString path, std::function<void(const QString&)> log)
-        : m_path(std::move(path)), m_log(std::move(log))
-    {
-    }
-
-    ChannelList channels()
-    {
-        QDateTime stamp;
-        qint64 size = -1;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (m_path.isEmpty())
-                return {};
-            const QFileInfo info(m_path);
-            stamp = info.exists() ? info.lastModified() : QDateTime();
-            size = info.exists() ? info.size() : -1;
-            if ((m_loaded && stamp == m_stamp && size == m_size) || m_reading)
-                return m_channels;
-            m_reading = true;
-        }
-        const auto result = Playlist::load(m_path);
-        QMutexLocker lock(&m_mutex);
-        m_reading = false;
-        m_loaded = true;
-        m_stamp = stamp;
-        m_size = size;
-        for (const auto& p : result.problems)
-            m_log(QStringLiteral("playlist %1: %2").arg(m_path, p));
-        const bool emptied = result.channels.isEmpty() && !m_channels.isEmpty();
-        if (!result.usable || emptied) {
-            if (!m_channels.isEmpty())
-                m_log(QStringLiteral("playlist %1: %2; keeping the last good list (%3 channels)")
-                          .arg(m_path, result.usable ? QStringLiteral("no channel in it")
-                                                     : QStringLiteral("not usable"))
-                          .arg(m_channels.size()));
-            return m_channels;
-        }
-        m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(result.channels.size()));
-        m_channels = result.channels;
-        return m_channels;
-    }
-
-private:
-    QMutex m_mutex;
-    const QString m_path;
-    std::function<void(const QString&)> m_log;
-    bool m_loaded = false;
-    bool m_reading = false;
-    QDateTime m_stamp;
-    qint64 m_size = -1;
-    ChannelList m_channels;
-};
-
 } // namespace
 
 struct ContentServer::Impl
@@ -171,13 +114,22 @@ struct ContentServer::Impl
           log(options.log
                   ? options.log
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
+          guide(options.guideFile, log),
           playlist(options.playlistFile, log),
           relay(options.relayKey)
     {
+        // A new list: its menus are built and its guide is looked at before anyone asks.
+        playlist.setPrepare([this](const PlaylistStore::Snapshot& list) {
+            menuCache.prepare(list);
+            guide.refresh(playlist.path(), list.guideAddress);
+        });
     }
 
     ServerOptions options;
     std::function<void(const QString&)> log;
+    // Before the playlist: the playlist's reading thread builds into it until it ends.
+    MenuCache menuCache;
+    GuideStore guide;
     PlaylistStore playlist;
     std::unique_ptr<http::HttpServer> http;
     std::unique_ptr<AccessLog> accessLog;
@@ -224,6 +176,24 @@ void sendHtml(http::Response& res, const QString& html, int status = 200)
     res.set_header("Content-Security-Policy", std::string(contentSecurityPolicy) + framePolicy);
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_content(toStd(html), "text/html; charset=utf-8");
+}
+
+// A kept page: the engine keeps it too and asks again with If-None-Match.
+void sendKept(http::Response& res, const MenuCache::Answer& page)
+{
+    res.status = page.status;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("ETag", page.etag.toStdString());
+    res.set_header("Vary", "Cookie, Accept-Language");
+    res.set_header("Content-Security-Policy", std::string(contentSecurityPolicy) + framePolicy);
+    res.set_header("Referrer-Policy", "no-referrer");
+    if (page.status != 200)
+        return;
+    std::string body;
+    body.reserve(size_t(page.size()));
+    for (const auto& part : page.parts)
+        body.append(part.constData(), size_t(part.size()));
+    res.set_content(body, "text/html; charset=utf-8");
 }
 
 // The menu's language folder, remembered in a cookie; before the menu has been
@@ -607,6 +577,24 @@ void ContentServer::Impl::handle(const http::Request& req, http::Response& res)
         serveRelay(req, res);
         return;
     }
+    if (rawPath.startsWith(QLatin1String("/assets/"))) {
+        // The pages' own scripts; the address carries their digest, so they keep long.
+        const assets::Asset* asset = assets::find(rawPath.mid(8));
+        if (!asset) {
+            sendHtml(res, pages::notFound(), 404);
+            return;
+        }
+        res.set_header("ETag", asset->etag.toStdString());
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        if (MenuCache::matches(QByteArray::fromStdString(req.get_header_value("If-None-Match")),
+                               asset->etag)) {
+            res.status = 304;
+            return;
+        }
+        res.set_content(asset->body.toStdString(), asset->contentType.toStdString());
+        return;
+    }
     if (rawPath.startsWith(QLatin1String("/vendor/"))) {
         if (!serveFile(options.vendorDir, rawPath.mid(8), req, res))
             sendHtml(res, pages::notFound(), 404);
@@ -639,7 +627,9 @@ void ContentServer::Impl::handle(const http::Request& req, http::Response& res)
                                ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
                                : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
         }
-        sendHtml(res, pages::menu(playlist.channels(), lang, theme, current));
+        sendKept(res, menuCache.answer(
+                          playlist.snapshot(), lang, theme, current,
+                          QByteArray::fromStdString(req.get_header_value("If-None-Match"))));
         return;
     }
     if (path == QLatin1String("/wmp_player2.asp") ||
@@ -647,19 +637,41 @@ void ContentServer::Impl::handle(const http::Request& req, http::Response& res)
         const bool full = path == QLatin1String("/video/player_full.asp");
         const QString id = full ? protocol::channelIdFromVideoId(param(req, "video_id"))
                                 : protocol::channelIdFromPlayerQuery(rawQuery);
-        const auto list = playlist.channels();
+        const auto snapshot = playlist.snapshot();
+        guide.refresh(playlist.path(), snapshot.guideAddress);
+        const auto& list = snapshot.channels;
         for (const auto& ch : list) {
             if (ch.id == id) {
                 // For a reload of the menu: the channel that plays, for this run only.
                 res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_kanal=%1; Path=/; "
                                                                   "SameSite=Lax; HttpOnly")
                                                        .arg(id)));
-                sendHtml(res, pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
-                                            cookieLang, full));
+                sendHtml(res,
+                         pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
+                                       cookieLang, full,
+                                       guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6)));
                 return;
             }
         }
         sendHtml(res, pages::player(nullptr, {}, {}, id, cookieLang, full), 404);
+        return;
+    }
+    if (path == QLatin1String("/guide/now.json")) {
+        // The menu's now/next lines; the page asks again as programmes end.
+        const auto snapshot = playlist.snapshot();
+        guide.refresh(playlist.path(), snapshot.guideAddress);
+        QByteArray etag;
+        const QByteArray json = guide.nowJson(snapshot.channels, snapshot.generation,
+                                              QDateTime::currentMSecsSinceEpoch(), &etag);
+        res.set_header("ETag", etag.toStdString());
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("Vary", "Cookie, Accept-Language");
+        if (MenuCache::matches(QByteArray::fromStdString(req.get_header_value("If-None-Match")),
+                               etag)) {
+            res.status = 304;
+            return;
+        }
+        res.set_content(json.toStdString(), "application/json");
         return;
     }
     if (path == QLatin1String("/zavrek/altyazi_oku.asp")) {
@@ -897,7 +909,7 @@ quint16 ContentServer::bind()
         return 0;
     }
     d->port = port;
-    d->playlist.channels(); // report playlist problems at start, not at the first click
+    d->playlist.loadNow(); // report playlist problems at start, not at the first click
     const QString shown = d->options.listenAddress.contains(u':')
                               ? u'[' + d->options.listenAddress + u']'
                               : d->options.listenAddress;

@@ -61,6 +61,11 @@ int main(int argc, char** argv)
                        "the file's last line). The program announces each one again whenever "
                        "it comes up."),
         QStringLiteral("MINUTES"), QStringLiteral("0"));
+    const QCommandLineOption guide(
+        QStringLiteral("guide"),
+        QStringLiteral("XMLTV programme guide (plain or .gz) for now/next in the menu and player; "
+                       "default: the file the playlist's url-tvg names next to it."),
+        QStringLiteral("FILE"));
     const QCommandLineOption relayKey(
         QStringLiteral("relay-key"),
         QStringLiteral("File whose content (at least 32 bytes) signs the relay's addresses. Give "
@@ -83,7 +88,7 @@ int main(int argc, char** argv)
         QStringLiteral("max-connections"),
         QStringLiteral("Connections held at once (default 1000); more wait in the listen queue."),
         QStringLiteral("N"), QString::number(options.maxConnections));
-    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, relayKey,
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, guide, relayKey,
                        publicHost, accessLog, maxConnections});
     parser.process(app);
 
@@ -103,6 +108,7 @@ int main(int argc, char** argv)
     options.port = quint16(port);
     options.playlistFile = parser.value(playlist);
     options.announcementsFile = parser.value(announcements);
+    options.guideFile = parser.value(guide);
     options.dataDir = parser.value(data);
     options.vendorDir = parser.value(vendor);
     bool rotationOk = false;

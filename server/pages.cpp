@@ -1,7 +1,9 @@
 #include "pages.h"
 
+#include "assets.h"
 #include "protocol.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace zavrek::server::pages {
@@ -81,13 +83,41 @@ QString kindBadge(StreamKind kind, bool radio, Language lang)
 QString initials(const QString& name)
 {
     QString out;
-    for (const auto& word : name.split(u' ', Qt::SkipEmptyParts)) {
-        if (word[0].isLetterOrNumber())
-            out += word[0].toUpper();
-        if (out.size() == 2)
-            break;
+    bool wordStart = true;
+    for (const QChar c : name) {
+        if (c == u' ') {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && c.isLetterOrNumber()) {
+            out += c.toUpper();
+            if (out.size() == 2)
+                break;
+        }
+        wordStart = false;
     }
     return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+// htmlEscape, appended in place.
+void appendEscaped(QString& out, const QString& text)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* entity = c == u'&'    ? "&amp;"
+                             : c == u'<'  ? "&lt;"
+                             : c == u'>'  ? "&gt;"
+                             : c == u'"'  ? "&quot;"
+                             : c == u'\'' ? "&#39;"
+                                          : nullptr;
+        if (!entity)
+            continue;
+        out.append(QStringView(text).sliced(from, i - from));
+        out += QLatin1String(entity);
+        from = i + 1;
+    }
+    out.append(QStringView(text).sliced(from));
 }
 
 } // namespace
@@ -97,20 +127,30 @@ QString initials(const QString& name)
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,
              const QString& currentChannelId)
 {
+    // Rows are laid out only when they come near the screen (content-visibility),
+    // logos load only then too, so thousands of channels scroll as smoothly as ten.
     const char* css = R"CSS(
 body{display:flex;flex-direction:column;background:linear-gradient(180deg,#141924,#0e1117)}
-header{flex:none;display:flex;align-items:center;justify-content:space-between;height:38px;
- padding:0 12px;background:rgba(255,255,255,.03);border-bottom:1px solid rgba(255,255,255,.07)}
+header{flex:none;padding:0 8px 8px;background:rgba(255,255,255,.03);border-bottom:1px solid rgba(255,255,255,.07)}
+.top{display:flex;align-items:center;justify-content:space-between;height:34px;padding:0 4px}
 .brand{display:flex;align-items:center;gap:8px;font-weight:700;letter-spacing:.3px;font-size:14px}
 .mark{width:18px;height:18px;border-radius:5px;background:linear-gradient(135deg,var(--accent-light),var(--accent));
  position:relative;box-shadow:0 0 10px -2px var(--accent)}
 .mark:after{content:"";position:absolute;left:7px;top:5px;border-left:6px solid #fff;
  border-top:4px solid transparent;border-bottom:4px solid transparent}
 .count-all{color:#98a2b3;font-size:11px}
-main{flex:1;overflow-y:auto;padding:6px 6px 10px}
+.find{position:relative}
+.find:before{content:"";position:absolute;left:10px;top:8px;width:8px;height:8px;border:2px solid #8a94a6;border-radius:50%}
+.find:after{content:"";position:absolute;left:20px;top:19px;width:5px;height:2px;background:#8a94a6;transform:rotate(45deg)}
+#q{width:100%;height:30px;padding:0 10px 0 30px;border-radius:15px;border:1px solid rgba(255,255,255,.1);
+ background:rgba(0,0,0,.25);color:#e8ecf3;font:inherit;outline:none;user-select:text}
+#q:focus{border-color:var(--accent-light);box-shadow:0 0 0 2px rgba(var(--accent-rgb),.35)}
+#q::placeholder{color:#7c8596}
+main{flex:1;overflow-y:auto;padding:4px 6px 10px}
 main::-webkit-scrollbar{width:6px}
 main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px}
 .group{margin-top:4px}
+.group[hidden],.group.empty{display:none}
 .group-head{display:flex;align-items:center;gap:8px;width:100%;padding:7px 8px;border-radius:7px;
  color:var(--accent-light);font-size:11px;font-weight:700;text-transform:uppercase;letter-spacing:.8px}
 .group-head:hover{background:rgba(255,255,255,.05)}
@@ -118,96 +158,56 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
  border-top:5px solid currentColor;transition:transform .15s}
 .group.closed .chev{transform:rotate(-90deg)}
 .group.closed ul{display:none}
+main.searching .group.closed ul{display:block}
+main.searching .group.mine{display:none}
 .gcount{margin-left:auto;color:#7c8596;font-weight:600}
+.mine .group-head{color:#f5c542}
 ul{list-style:none}
-.ch{display:flex;align-items:center;gap:10px;width:100%;padding:6px 8px;margin:1px 0;border-radius:8px;
- transition:background .12s}
+li{position:relative;content-visibility:auto;contain-intrinsic-size:auto 40px}
+li.miss{display:none}
+.ch{display:flex;align-items:center;gap:9px;width:100%;min-height:38px;padding:4px 30px 4px 6px;margin:1px 0;
+ border-radius:8px;transition:background .12s;outline:none}
 .ch:hover{background:rgba(255,255,255,.07)}
+.ch:focus-visible{background:rgba(255,255,255,.1);box-shadow:inset 0 0 0 1px var(--accent-light)}
 .ch.active{background:linear-gradient(90deg,rgba(var(--accent-rgb),.45),rgba(255,255,255,.03));
  box-shadow:inset 3px 0 0 var(--accent-light)}
+.no{flex:none;min-width:22px;color:#7c8596;font-size:10.5px;font-weight:700;text-align:right}
 .logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
  background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
-.logo img{width:100%;height:100%;object-fit:cover}
-.name{flex:1;min-width:0;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;font-size:13px}
+.logo{position:relative}
+.logo img{position:absolute;left:0;top:0;width:30px;height:30px;object-fit:cover;opacity:0}
+.logo img.ok{opacity:1;background:#232a38}
+.text{flex:1;min-width:0;display:flex;flex-direction:column}
+.name,.now{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.name{font-size:13px}
+.now{font-size:10.5px;color:#8f9ab0}
+.ch.active .now{color:#d5dcea}
 .badge{flex:none;font-size:9px;font-weight:700;letter-spacing:.5px;padding:2px 5px;border-radius:4px;
  color:#cfd6e4;background:rgba(255,255,255,.08)}
-.eq{display:none;gap:2px;align-items:flex-end;height:12px}
-.eq i{width:3px;height:8px;background:var(--accent-light);animation:eq 1s infinite ease-in-out;
- animation-play-state:paused}
-.ch.active:hover .eq i{animation-play-state:running}
-.eq i:nth-child(2){animation-delay:.2s}.eq i:nth-child(3){animation-delay:.4s}
-.ch.active .eq{display:flex}.ch.active .badge{display:none}
-@keyframes eq{0%,100%{height:3px}50%{height:12px}}
-.empty{padding:40px 16px;text-align:center;color:#98a2b3}
+.ch.active .badge{background:var(--accent-light);color:#10131a}
+.star{position:absolute;right:4px;top:50%;width:24px;height:24px;margin-top:-12px;border-radius:6px;
+ display:grid;place-items:center;color:#5d6678;font-size:15px;cursor:pointer;opacity:0}
+.star:after{content:"\2606"}
+li:hover .star,.ch:focus-visible+.star{opacity:1}
+.star:hover{color:#f5c542;background:rgba(255,255,255,.06)}
+li.fav .star{opacity:1;color:#f5c542}
+li.fav .star:after{content:"\2605"}
+.note{padding:40px 16px;text-align:center;color:#98a2b3}
+.note[hidden]{display:none}
 )CSS";
 
     // Groups keep the order in which the list first names them.
     QStringList order;
-    QMap<QString, ChannelList> groups;
+    QHash<QString, QList<const Channel*>> groups;
     for (const auto& ch : channels) {
         const QString label = groupLabel(ch.group, ch.radio, lang);
-        if (!groups.contains(label))
+        auto it = groups.find(label);
+        if (it == groups.end()) {
             order << label;
-        groups[label] << ch;
-    }
-
-    QString list;
-    for (const auto& label : order) {
-        const auto& members = groups[label];
-        list +=
-            QStringLiteral("<section class=\"group\">"
-                           "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
-                           "<span class=\"chev\"></span><span>%1</span>"
-                           "<span class=\"gcount\">%2</span></button><ul>")
-                .arg(htmlEscape(label), QString::number(members.size()));
-        for (const auto& ch : members) {
-            const QString logo =
-                ch.logo.isEmpty()
-                    ? htmlEscape(initials(ch.name))
-                    : QStringLiteral("<img alt=\"\" src=\"%1\" onerror=\"this.replaceWith('%2')\">")
-                          .arg(htmlEscape(ch.logo.contains(QLatin1String("://"))
-                                              ? ch.logo
-                                              : QStringLiteral("/data/") + ch.logo),
-                               htmlEscape(initials(ch.name)));
-            list += QStringLiteral("<li><button class=\"ch%6\" type=\"button\" data-id=\"%1\" "
-                                   "data-t=\"%2\"><span class=\"logo\">%3</span>"
-                                   "<span class=\"name\">%4</span><span class=\"badge\">%5</span>"
-                                   "<span class=\"eq\"><i></i><i></i><i></i></span></button></li>")
-                        .arg(htmlEscape(ch.id), htmlEscape(protocol::channelTitle(ch)), logo,
-                             htmlEscape(ch.name), kindBadge(ch.kind, ch.radio, lang),
-                             ch.id == currentChannelId ? QStringLiteral(" active") : QString());
+            it = groups.insert(label, {});
         }
-        list += QStringLiteral("</ul></section>");
+        it->append(&ch);
     }
-    if (channels.isEmpty())
-        list = QStringLiteral("<div class=\"empty\">%1</div>")
-                   .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
-
-    // A group click only folds the group: a title would be a selection, which
-    // hides the player while the sound plays on.
-    const QString script = QStringLiteral(R"JS(<script>
-(function(){
-  function mark(id){
-    var all = document.querySelectorAll('.ch');
-    for (var i = 0; i < all.length; i++) all[i].classList.toggle('active', all[i].dataset.id === id);
-  }
-  document.addEventListener('click', function(e){
-    var ch = e.target.closest('.ch');
-    if (ch) {
-      document.title = ch.dataset.t;
-      mark(ch.dataset.id);
-      return;
-    }
-    var head = e.target.closest('.group-head');
-    if (head) {
-      var closed = head.parentElement.classList.toggle('closed');
-      head.setAttribute('aria-expanded', closed ? 'false' : 'true');
-    }
-  });
-  var active = document.querySelector('.ch.active');
-  if (active) active.scrollIntoView({block: 'nearest'});
-})();
-</script>)JS");
 
     // The first title is the program's current selection when the page knows it (a
     // reload after a theme change), so the selection stays and the stream plays
@@ -218,17 +218,102 @@ ul{list-style:none}
         if (!currentChannelId.isEmpty() && ch.id == currentChannelId)
             title = protocol::channelTitle(ch);
     }
-    const QString body =
-        QStringLiteral("<body><header><div class=\"brand\"><span class=\"mark\"></span>Zavrek</div>"
-                       "<div class=\"count-all\">%1</div></header><main>%2</main>%3</body>")
-            .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()), list, script);
-    return page(title, lang, QString::fromUtf8(css), body, theme);
+    QString out = page(title, lang, QString::fromUtf8(css), {}, theme);
+    out.chop(7); // "</html>"
+    // Written straight into the page: the rows are megabytes, every copy of them
+    // costs (page faults alone take milliseconds).
+    out.reserve(out.size() + channels.size() * 420 + 4096);
+    out += QStringLiteral("<body><header><div class=\"top\"><div class=\"brand\"><span "
+                          "class=\"mark\"></span>Zavrek</div><div class=\"count-all\">%1</div>"
+                          "</div><div class=\"find\"><input id=\"q\" type=\"search\" "
+                          "autocomplete=\"off\" spellcheck=\"false\" placeholder=\"%2\" "
+                          "aria-label=\"%3\"></div></header><main id=\"list\">")
+               .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()),
+                    tr(lang, "Kanal ara…  ( / )", "Find a channel…  ( / )"),
+                    tr(lang, "Kanal ara", "Find a channel"));
+    QString& list = out;
+    auto mine = [&](const char* id, const QString& label) {
+        list +=
+            QStringLiteral("<section class=\"group mine\" id=\"%1\" hidden>"
+                           "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
+                           "<span class=\"chev\"></span><span>%2</span>"
+                           "<span class=\"gcount\">0</span></button><ul></ul></section>")
+                .arg(QLatin1String(id), htmlEscape(label));
+    };
+    mine("favs", tr(lang, "★ Favoriler", "★ Favourites"));
+    mine("recent", tr(lang, "Son izlenenler", "Recently played"));
+    const QString badges[] = {kindBadge(StreamKind::Video, true, lang), QStringLiteral("HLS"),
+                              QStringLiteral("TV")};
+    auto badgeIndex = [](StreamKind kind, bool radio) {
+        if (radio || kind == StreamKind::Audio)
+            return 0;
+        return kind == StreamKind::Hls ? 1 : 2;
+    };
+    // Only the first group starts open: a long list opens at its top, folded.
+    bool first = true;
+    for (const auto& label : order) {
+        const auto& members = groups[label];
+        list += QStringLiteral("<section class=\"group%1\">"
+                               "<button class=\"group-head\" type=\"button\" aria-expanded=\"%2\">"
+                               "<span class=\"chev\"></span><span>%3</span>"
+                               "<span class=\"gcount\">%4</span></button><ul>")
+                    .arg(first ? QString() : QStringLiteral(" closed"),
+                         first ? QStringLiteral("true") : QStringLiteral("false"),
+                         htmlEscape(label), QString::number(members.size()));
+        first = false;
+        for (const Channel* ch : members) {
+            // Appended piece by piece: this row is written thousands of times, and
+            // every temporary string would be one more allocation and copy.
+            list += QLatin1String("<li><button class=\"ch\" data-id=\"");
+            appendEscaped(list, ch->id);
+            list += QLatin1String("\" data-t=\"");
+            appendEscaped(list, protocol::channelTitle(*ch));
+            list += QLatin1String("\">");
+            if (ch->number > 0) {
+                list += QLatin1String("<span class=\"no\">");
+                list += QString::number(ch->number);
+                list += QLatin1String("</span>");
+            }
+            // The initials lie under the logo: they show while it loads and where it fails.
+            list += QLatin1String("<span class=\"logo\">");
+            appendEscaped(list, initials(ch->name));
+            if (!ch->logo.isEmpty()) {
+                list += QLatin1String("<img alt=\"\" loading=\"lazy\" src=\"");
+                if (!ch->logo.contains(QLatin1String("://")))
+                    list += QLatin1String("/data/");
+                appendEscaped(list, ch->logo);
+                list += QLatin1String("\">");
+            }
+            list += QLatin1String("</span><span class=\"text\"><span class=\"name\">");
+            appendEscaped(list, ch->name);
+            list += QLatin1String("</span></span><span class=\"badge\">");
+            list += badges[badgeIndex(ch->kind, ch->radio)];
+            list += QLatin1String("</span></button><i class=\"star\"></i></li>");
+        }
+        list += QStringLiteral("</ul></section>");
+    }
+    list += QStringLiteral("<div class=\"note\" id=\"noresult\" hidden>%1</div>")
+                .arg(tr(lang, "Aramaya uyan kanal yok.", "No channel matches."));
+    if (channels.isEmpty())
+        list += QStringLiteral("<div class=\"note\">%1</div>")
+                    .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
+
+    const QString config = QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2}}")
+                               .arg(jsString(QStringLiteral("/guide/now.json")),
+                                    jsString(tr(lang, "Favorilere ekle / çıkar (F)",
+                                                "Add to / remove from favourites (F)")));
+
+    out += QStringLiteral("</main><script type=\"application/json\" id=\"menu-config\">%1"
+                          "</script><script src=\"%2\"></script></body></html>")
+               .arg(config, assets::address(QStringLiteral("menu.js")));
+    return out;
 }
 
 // -------------------------------------------------------------------------- player
 
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
-               const QString& requestedId, Language lang, bool fullScreen)
+               const QString& requestedId, Language lang, bool fullScreen,
+               const QList<Programme>& programmes)
 {
     const char* css = R"CSS(
 body{background:#000}
@@ -254,6 +339,8 @@ body.on:hover .bars i{animation-play-state:running}
  white-space:nowrap;overflow:hidden;text-overflow:ellipsis;transition:opacity .6s}
 body.on.video .caption{opacity:0}
 body.on.video #stage:hover .caption{opacity:1}
+.prog{font-weight:400;color:#c3cad8;overflow:hidden;text-overflow:ellipsis}
+.prog:empty{display:none}
 .live{width:8px;height:8px;border-radius:50%;background:#ff4d4f;box-shadow:0 0 8px #ff4d4f;flex:none}
 #msg{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:8px;
  text-align:center;padding:24px;background:rgba(8,10,14,.82)}
@@ -318,9 +405,14 @@ body.full #msg .t{font-size:24px}
         media = QStringLiteral("<video id=\"media\" playsinline preload=\"auto\"></video>");
     }
 
+    QStringList shows;
+    for (const auto& p : programmes)
+        shows << QStringLiteral("[%1,%2,%3]").arg(p.start).arg(p.stop).arg(jsString(p.title));
+    const QString guide = shows.join(u',');
     const QString config =
-        QStringLiteral("{url:%1,kind:%2,texts:{loading:%3,failed:%4,retry:%5,unsupported:%6,"
-                       "unsupportedWhy:%7,buffering:%8}}")
+        QStringLiteral("{\"url\":%1,\"kind\":%2,\"texts\":{\"loading\":%3,\"failed\":%4,"
+                       "\"retry\":%5,\"unsupported\":%6,\"unsupportedWhy\":%7,\"buffering\":%8},"
+                       "\"guide\":[%9]}")
             .arg(jsString(streamUrl),
                  jsString(hls     ? QStringLiteral("hls")
                           : probe ? QStringLiteral("probe")
@@ -333,254 +425,12 @@ body.full #msg .t{font-size:24px}
                  jsString(tr(lang, "Biçim desteklenmiyor", "Format not supported")),
                  jsString(tr(lang, "Bu yayının biçimi bu oynatıcıda açılamıyor.",
                              "This stream's format cannot be played here.")),
-                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")));
+                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")), guide);
 
-    const QString script = QStringLiteral(R"JS(<script>
-(function(){
-  var cfg = %1;
-  var el = document.getElementById('media');
-  var body = document.body;
-  var box = document.getElementById('msg'), boxT = box.querySelector('.t'), boxS = box.querySelector('.s');
-  var unmute = document.getElementById('unmute');
-  var playBtn = document.getElementById('playpause'), muteBtn = document.getElementById('mute');
-  var volume = document.getElementById('volume');
-  var hls = null, attempt = 0, retryTimer = null, countdown = null;
-  var lastTime = -1, lastProgress = Date.now(), startedAt = Date.now();
-  // userPaused: the element was paused by the user, from the page's controls or
-  // from the desktop's (those pause the element directly); resetting: the page
-  // itself is taking the element down.
-  var mediaErrors = 0, everPlayed = false, userPaused = false, resetting = false, wasWaiting = false, kind = cfg.kind;
-  // Seconds without progress before a playing stream counts as dropped; a start
-  // counts as failed after 15 s in which no data arrived, and after 45 s in any
-  // case (a machine under load may take a while to get going).
-  var STALL_MS = 8000, START_MS = 15000, START_MAX_MS = 45000;
-  var dataAt = Date.now();
-  // State for anyone who looks from outside (and for tests driving the page).
-  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0 };
-
-  function set(name) { state.state = name; }
-  function show(title, sub, failed) {
-    boxT.textContent = title; boxS.textContent = sub || '';
-    box.classList.toggle('fail', !!failed); box.classList.remove('hidden');
-  }
-  function buffering(on) {
-    state.buffering = on; body.classList.toggle('buffering', on);
-  }
-  function live(on) {
-    state.live = on; body.classList.toggle('onair', on);
-  }
-  function cleanup() {
-    if (hls) { try { hls.destroy(); } catch (e) {} hls = null; }
-    resetting = true;
-    el.removeAttribute('src');
-    try { el.load(); } catch (e) {}
-    resetting = false;
-    buffering(false);
-  }
-  function play() {
-    if (userPaused) return;
-    var p = el.play();
-    if (p && p.catch) p.catch(function(e){
-      if (e && e.name === 'NotAllowedError') {
-        el.muted = true; el.play().catch(function(){});
-        unmute.style.display = 'block';
-      }
-    });
-  }
-  // Said once, no retry: the same stream will not decode on the next attempt.
-  function unsupported(reason) {
-    if (retryTimer) { clearTimeout(retryTimer); clearInterval(countdown); retryTimer = null; }
-    cleanup();
-    set('unsupported'); state.error = String(reason);
-    body.classList.remove('on');
-    show(cfg.texts.unsupported, cfg.texts.unsupportedWhy, true);
-  }
-  // Retries back off 1, 2, 4, then every 8 seconds, forever: a dropped stream
-  // costs its origin no more than a request every few seconds, and one that
-  // comes back plays again within seconds, without a click.
-  function fail(reason) {
-    if (retryTimer || state.state === 'unsupported') return;
-    cleanup();
-    attempt++;
-    set('retrying'); state.attempts = attempt; state.error = String(reason);
-    body.classList.remove('on');
-    var left = Math.min(8, Math.pow(2, attempt - 1));
-    var text = function(){ return cfg.texts.retry.replace('%s', left).replace('%n', attempt); };
-    show(cfg.texts.failed, text(), true);
-    countdown = setInterval(function(){ if (left > 1) { left--; boxS.textContent = text(); } }, 1000);
-    retryTimer = setTimeout(function(){ retryTimer = null; clearInterval(countdown); state.restarts++; start(); }, left * 1000);
-  }
-  // hls.js recovery as its documentation describes: a media error is first
-  // recovered in place, then once more after swapping the audio codec; a third,
-  // and every fatal network error after hls.js's own retries, restarts it all.
-  function startHls() {
-    var policy = function(ttfb, load, retries) {
-      return { default: { maxTimeToFirstByteMs: ttfb, maxLoadTimeMs: load,
-        timeoutRetry: { maxNumRetry: 1, retryDelayMs: 500, maxRetryDelayMs: 2000 },
-        errorRetry: { maxNumRetry: retries, retryDelayMs: 1000, maxRetryDelayMs: 4000 } } };
-    };
-    hls = new window.Hls({ enableWorker: true, liveSyncDurationCount: 3, liveMaxLatencyDurationCount: 8,
-      manifestLoadPolicy: policy(5000, 8000, 1), playlistLoadPolicy: policy(5000, 8000, 2),
-      fragLoadPolicy: policy(6000, 10000, 2) });
-    var recovered = 0;
-    hls.on(window.Hls.Events.ERROR, function(ev, data){
-      if (!data) return;
-      if (data.details === 'manifestIncompatibleCodecsError') { unsupported('hls:' + data.details); return; }
-      if (!data.fatal) return;
-      if (data.type === window.Hls.ErrorTypes.MEDIA_ERROR && recovered < 2) {
-        if (recovered === 1) hls.swapAudioCodec();
-        recovered++;
-        hls.recoverMediaError();
-        return;
-      }
-      fail('hls:' + data.type + ':' + data.details);
-    });
-    hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
-    hls.on(window.Hls.Events.MANIFEST_PARSED, play);
-    hls.on(window.Hls.Events.FRAG_LOADED, function(){ dataAt = Date.now(); });
-    hls.loadSource(cfg.url);
-    hls.attachMedia(el);
-  }
-  function startWith(k) {
-    kind = k;
-    if (k === 'hls') {
-      if (window.Hls && window.Hls.isSupported()) startHls();
-      else if (el.canPlayType('application/vnd.apple.mpegurl')) { el.src = cfg.url; play(); }
-      else unsupported('no hls');
-    } else {
-      el.src = cfg.url; play();
-    }
-  }
-  // An address without a telling extension: its content type decides.
-  function probeKind(done) {
-    var ctl = window.AbortController ? new AbortController() : null;
-    fetch(cfg.url, { cache: 'no-store', signal: ctl ? ctl.signal : undefined }).then(function(r){
-      var t = (r.headers.get('content-type') || '').toLowerCase();
-      if (ctl) ctl.abort();
-      if (!r.ok) { done(null, 'http ' + r.status); return; }
-      done(t.indexOf('mpegurl') >= 0 ? 'hls' : 'video');
-    }).catch(function(){ done(/\.m3u8?($|\?)/i.test(cfg.url) ? 'hls' : 'video'); });
-  }
-  function start() {
-    set('loading');
-    show(cfg.texts.loading, '', false);
-    lastProgress = startedAt = dataAt = Date.now(); lastTime = -1; wasWaiting = false;
-    if (cfg.kind === 'probe' && !everPlayed) {
-      probeKind(function(k, why){ if (state.state !== 'loading') return; if (k) startWith(k); else fail(why); });
-    } else {
-      startWith(kind === 'probe' ? 'video' : kind);
-    }
-  }
-
-  el.addEventListener('playing', function(){
-    attempt = 0; mediaErrors = 0; everPlayed = true;
-    set('playing'); buffering(false); box.classList.add('hidden'); body.classList.add('on');
-    // Back from a stall on a live stream: to the live edge, not minutes behind.
-    if (wasWaiting && hls && state.live && hls.liveSyncPosition && el.currentTime < hls.liveSyncPosition - 6)
-      el.currentTime = hls.liveSyncPosition;
-    wasWaiting = false;
-  });
-  function onWaiting() {
-    if (state.state !== 'playing' && state.state !== 'buffering') return;
-    set('buffering'); buffering(true); wasWaiting = true;
-  }
-  el.addEventListener('waiting', onWaiting);
-  el.addEventListener('progress', function(){ dataAt = Date.now(); });
-  el.addEventListener('stalled', onWaiting);
-  // An endless stream stays live when a dropped connection gives it an end.
-  el.addEventListener('durationchange', function(){ if (!hls && el.duration === Infinity) live(true); });
-  el.addEventListener('timeupdate', function(){
-    if (el.currentTime !== lastTime) {
-      lastTime = el.currentTime; lastProgress = Date.now();
-      if (state.state === 'buffering') { set('playing'); buffering(false); }
-    }
-  });
-  el.addEventListener('error', function(){
-    if (hls || !el.getAttribute('src')) return;
-    var code = el.error ? el.error.code : 0;
-    // Code 4 also stands for an address that failed to load; a stream that never
-    // played and whose address answers fine really is of a format we cannot play.
-    if (code === 4 && !everPlayed) {
-      fetch(el.getAttribute('src'), { method: 'HEAD', cache: 'no-store' }).then(function(r){
-        if (r.ok) unsupported('media:4'); else fail('media:4 http ' + r.status);
-      }).catch(function(){ fail('media:' + code); });
-      cleanup(); set('loading');
-      return;
-    }
-    fail('media:' + code);
-  });
-  el.addEventListener('ended', function(){
-    // A recording starts over, so a sample or VOD channel behaves like a live one;
-    // a live stream that ends has dropped.
-    if (state.live || hls) { fail('ended'); return; }
-    try { el.currentTime = 0; } catch (e) {}
-    play();
-  });
-  // A pause nobody on the page asked for came from the desktop: it is the user's
-  // as well, and a stream held still on purpose is not a dropped one.
-  el.addEventListener('pause', function(){
-    if (!resetting && !el.ended) userPaused = true;
-    body.classList.add('paused'); playBtn.textContent = '\u25B6';
-  });
-  el.addEventListener('play', function(){
-    userPaused = false; lastProgress = Date.now();
-    // Resumed after a while on a live stream: to the live edge, as the page's own button does.
-    if (state.live && hls && hls.liveSyncPosition && el.currentTime < hls.liveSyncPosition - 6)
-      el.currentTime = hls.liveSyncPosition;
-    body.classList.remove('paused'); playBtn.textContent = '\u275A\u275A';
-  });
-
-  // Watchdog: a start that takes too long and a stream that stops moving both
-  // count as failed.
-  setInterval(function(){
-    if (userPaused) return;
-    var now = Date.now();
-    if (state.state === 'loading' && (now - dataAt > START_MS || now - startedAt > START_MAX_MS)) fail('timeout');
-    else if ((state.state === 'playing' || state.state === 'buffering') && now - lastProgress > STALL_MS) fail('stalled');
-  }, 1000);
-
-  // Controls: play/pause, mute, volume (remembered across channels), keys.
-  function setVolume(v) {
-    v = Math.max(0, Math.min(1, Math.round(v * 100) / 100));
-    el.volume = v; volume.value = v;
-    try { localStorage.setItem('zavrek.volume', String(v)); } catch (e) {}
-  }
-  function setMuted(m) {
-    el.muted = m; muteBtn.textContent = m ? '\u2715' : '\u266A';
-    if (!m) unmute.style.display = 'none';
-    try { localStorage.setItem('zavrek.muted', m ? '1' : '0'); } catch (e) {}
-  }
-  function togglePlay() {
-    if (el.paused) {
-      userPaused = false;
-      if (state.live && hls && hls.liveSyncPosition) el.currentTime = hls.liveSyncPosition;
-      if (state.state === 'playing' || state.state === 'buffering') play(); else if (!retryTimer) start();
-    } else {
-      userPaused = true; el.pause();
-    }
-  }
-  try {
-    var saved = parseFloat(localStorage.getItem('zavrek.volume'));
-    if (!isNaN(saved)) setVolume(saved);
-    if (localStorage.getItem('zavrek.muted') === '1') setMuted(true);
-  } catch (e) {}
-  playBtn.addEventListener('click', togglePlay);
-  muteBtn.addEventListener('click', function(){ setMuted(!el.muted); });
-  volume.addEventListener('input', function(){ setVolume(parseFloat(volume.value)); if (el.muted) setMuted(false); });
-  unmute.addEventListener('click', function(){ setMuted(false); });
-  document.addEventListener('keydown', function(e){
-    if (e.altKey || e.ctrlKey || e.metaKey) return;
-    if (e.key === ' ' || e.code === 'Space') { if (e.target !== playBtn) togglePlay(); }
-    else if (e.key === 'm' || e.key === 'M') setMuted(!el.muted);
-    else if (e.key === 'ArrowUp') setVolume(el.volume + 0.1);
-    else if (e.key === 'ArrowDown') setVolume(el.volume - 0.1);
-    else return;
-    e.preventDefault();
-  });
-  start();
-})();
-</script>)JS")
-                               .arg(config);
+    const QString script =
+        QStringLiteral("<script type=\"application/json\" id=\"player-config\">%1</script>"
+                       "<script src=\"%2\"></script>")
+            .arg(config, assets::address(QStringLiteral("player.js")));
 
     const QString bar =
         QStringLiteral(
@@ -596,7 +446,8 @@ body.full #msg .t{font-size:24px}
     // One multi-argument arg() call: a name holding "%1" stays as it is.
     const QString body =
         QStringLiteral("<body class=\"%1\"><div id=\"stage\">%2<div class=\"caption\"><span "
-                       "class=\"live\"></span><span>%3</span></div>%7<div id=\"msg\"><div "
+                       "class=\"live\"></span><span>%3</span><span id=\"programme\" "
+                       "class=\"prog\"></span></div>%7<div id=\"msg\"><div "
                        "class=\"spin\"></div><div class=\"t\"></div><div class=\"s\"></div></div>"
                        "<button id=\"unmute\" type=\"button\">%4</button></div>%5%6</body>")
             .arg(QStringLiteral("%1 %2").arg(audio ? QStringLiteral("audio")
@@ -632,25 +483,12 @@ body{background:#0d1016;height:20px;margin:0;overflow:hidden}
     for (const auto& m : messages) {
         list += QStringLiteral("[%1],").arg(jsString(protocol::tickerStatus(m.text, m.link)));
     }
-    const QString script = QStringLiteral(R"JS(<script>
-(function(){
-  var messages = [%1];
-  var i = 0;
-  // One message at a time, by plain assignment: the program hears every
-  // assignment of window.status and types the text over this strip itself, so
-  // the page shows nothing of its own.
-  function next() {
-    if (!messages.length) return;
-    var m = messages[i %% messages.length]; i++;
-    window.status = m[0];
-  }
-  setTimeout(next, 400);
-  setInterval(next, 9000);
-})();
-</script>)JS");
-    QString filled = script;
-    filled.replace(QLatin1String("%%"), QLatin1String("%"));
-    filled.replace(QLatin1String("[%1]"), QStringLiteral("[") + list + QStringLiteral("]"));
+    // The messages as a JSON array of [status text] arrays, read by the script.
+    list.chop(1);
+    const QString filled =
+        QStringLiteral("<script type=\"application/json\" id=\"ticker-config\">[%1]</script>"
+                       "<script src=\"%2\"></script>")
+            .arg(list, assets::address(QStringLiteral("ticker.js")));
     const QString body = QStringLiteral("<body>%1</body>").arg(filled);
     return page(protocol::tickerColourTitle(protocol::isHexColour(theme.light) ? theme.light
                                                                                : Theme{}.light),
@@ -678,8 +516,10 @@ QString recommendation()
 {
     // The program waits for an empty title and an empty status text.
     return QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
-        "<body><script>document.title='';window.status='';</script></body></html>");
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+               "<body><script src=\"") +
+           assets::address(QStringLiteral("blank.js")) +
+           QStringLiteral("\"></script></body></html>");
 }
 
 // --------------------------------------------------------------- house promotions
@@ -727,26 +567,14 @@ p{color:#aab3c5;font-size:13px}
                            htmlEscape(promos[i].first), htmlEscape(promos[i].second));
         dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
     }
-    const QString script = QStringLiteral(R"JS(<script>
-(function(){
-  var s = document.querySelectorAll('.slide'), d = document.querySelectorAll('.dots i'), i = %1;
-  // A slide change now and then, never while nobody can see it or the user
-  // asked for less motion.
-  if (window.matchMedia && matchMedia('(prefers-reduced-motion: reduce)').matches) return;
-  setInterval(function(){
-    if (document.hidden) return;
-    s[i].classList.remove('on'); d[i].classList.remove('on');
-    i = (i + 1) % s.length;
-    s[i].classList.add('on'); d[i].classList.add('on');
-  }, 7000);
-})();
-</script>)JS")
-                               .arg(first);
+    const QString script = QStringLiteral("<script src=\"%1\"></script>")
+                               .arg(assets::address(QStringLiteral("banner.js")));
     const QString body =
-        QStringLiteral("<body><div class=\"glow\"></div><div class=\"wrap\"><div class=\"emblem\">"
-                       "</div><div class=\"copy\"><div class=\"kicker\">ZAVREK MEDIA CENTER</div>%1"
-                       "</div><div class=\"dots\">%2</div></div>%3</body>")
-            .arg(slides, dots, script);
+        QStringLiteral(
+            "<body data-first=\"%4\"><div class=\"glow\"></div><div class=\"wrap\">"
+            "<div class=\"emblem\"></div><div class=\"copy\"><div class=\"kicker\">"
+            "ZAVREK MEDIA CENTER</div>%1</div><div class=\"dots\">%2</div></div>%3</body>")
+            .arg(slides, dots, script, QString::number(first));
     return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
 }
 

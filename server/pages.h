@@ -2,6 +2,7 @@
 
 #include "announcements.h"
 #include "channel.h"
+#include "guide.h"
 
 #include <QString>
 
@@ -29,8 +30,10 @@ namespace pages {
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,
              const QString& currentChannelId = {});
 // `channel` null: the id was not found. `streamUrl` is the address the page opens.
+// `programmes`: the channel's current and next programmes from the guide, if any.
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
-               const QString& requestedId, Language lang, bool fullScreen);
+               const QString& requestedId, Language lang, bool fullScreen,
+               const QList<Programme>& programmes = {});
 QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme);
 QString announcements(const QList<Announcements::Item>& items);
 QString colourSaved();

@@ -254,6 +254,7 @@ Playlist::Result Playlist::parseText(const QString& text)
                 continue;
             }
             current.id = info.attributes.value(QStringLiteral("tvg-id"));
+            current.tvgId = current.id.trimmed().left(200);
             current.logo = info.attributes.value(QStringLiteral("tvg-logo"));
             if (current.logo.isEmpty())
                 current.logo = info.attributes.value(QStringLiteral("logo"));
@@ -268,7 +269,17 @@ Playlist::Result Playlist::parseText(const QString& text)
             continue;
         }
         if (line.startsWith(u'#')) {
-            if (line.startsWith(QLatin1String("#EXTGRP:"), Qt::CaseInsensitive)) {
+            if (line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
+                // The header may name the programme guide; the first of a list wins.
+                const InfoLine header = readInfoLine(line.mid(7));
+                for (const char* key : {"url-tvg", "x-tvg-url"}) {
+                    const QString value = header.attributes.value(QString::fromLatin1(key))
+                                              .section(u',', 0, 0)
+                                              .trimmed();
+                    if (result.guideAddress.isEmpty() && !value.isEmpty())
+                        result.guideAddress = value.left(2000);
+                }
+            } else if (line.startsWith(QLatin1String("#EXTGRP:"), Qt::CaseInsensitive)) {
                 extGroup = line.mid(8).trimmed();
             } else if (line.startsWith(QLatin1String("#EXTVLCOPT:"), Qt::CaseInsensitive)) {
                 const QString option = line.mid(11).trimmed();
@@ -362,7 +373,11 @@ Playlist::Result Playlist::load(const QString& path)
         return r;
     }
     if (file.size() > maxBytes) {
-        r.problems << QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+        r.problems << QStringLiteral("%1 is %2 bytes, larger than the %3 bytes a channel list "
+                                     "may have; not read")
+                          .arg(path)
+                          .arg(file.size())
+                          .arg(maxBytes);
         return r;
     }
     // Read with a limit too: the file may grow between the size check and the read.

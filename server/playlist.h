@@ -26,6 +26,8 @@ public:
         // False when the list cannot be used at all (unreadable, too large): the
         // server then keeps the last good list.
         bool usable = true;
+        // url-tvg / x-tvg-url of the #EXTM3U header: where the programme guide is.
+        QString guideAddress;
     };
 
     // The whole file's bytes: UTF-8 with or without a byte-order mark; bytes that
@@ -36,7 +38,9 @@ public:
     static Result parseText(const QString& text);
     // An unreadable or oversized file gives an unusable result and a problem.
     static Result load(const QString& path);
-    static constexpr qint64 maxBytes = 8 * 1024 * 1024;
+    // Far above any real list (50,000 channels take about 12 MB) and still a
+    // bounded amount of memory to read and parse.
+    static constexpr qint64 maxBytes = 64 * 1024 * 1024;
 
     // "hls" for .m3u8, "audio" for the usual radio formats, "probe" for .ts and
     // addresses without an extension, else "video".

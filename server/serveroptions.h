@@ -13,6 +13,11 @@ struct ServerOptions
 {
     // Extended M3U channel list; reloaded when the file changes.
     QString playlistFile;
+    // XMLTV programme guide, plain or gzip; empty: the one the playlist's header
+    // names (url-tvg / x-tvg-url), if any. Read again when the file changes. Like
+    // the playlist and announcement files, never served under "/data/", even when
+    // it lies in the data folder.
+    QString guideFile;
     // One announcement per line; read at every request.
     QString announcementsFile;
     // The announcement page shows the newest announcement only. With a period (in
@@ -24,9 +29,6 @@ struct ServerOptions
     QString dataDir;
     // Folder of hls.min.js (the npm package's "dist" folder), served under "/vendor/".
     QString vendorDir;
-    // An XMLTV guide. Like the playlist and announcement files, it is never served
-    // under "/data/", even when it lies in the data folder.
-    QString guideFile;
     QString listenAddress = QStringLiteral("127.0.0.1");
     // 0: any free port.
     quint16 port = 0;

@@ -310,7 +310,7 @@ private slots:
     {
         const Reply page = get("/wmp_player2.asp?url=sessiz", host());
         QCOMPARE(page.status, 200);
-        const QString address = QRegularExpression(QStringLiteral("url:\"([^\"]*)\""))
+        const QString address = QRegularExpression(QStringLiteral("\"url\":\"([^\"]*)\""))
                                     .match(QString::fromUtf8(page.body))
                                     .captured(1)
                                     .replace(QLatin1String("\\u0026"), QLatin1String("&"));

@@ -259,7 +259,7 @@ private slots:
         QTest::newRow("full screen empty id")
             << QByteArray("/video/player_full.asp?video_id=") << 404 << "Channel not found";
         QTest::newRow("ticker") << QByteArray("/zavrek/altyazi_oku.asp?a=77") << 200
-                                << "window.status = m[0]";
+                                << "id=\"ticker-config\"";
         QTest::newRow("news tr") << QByteArray("/zavrek_tr_v3/duyuru_oku.asp") << 200
                                  << "<body>Yayın url adresi değişti<BR></body>";
         QTest::newRow("news eng token") << QByteArray("/zavrek_eng_v3/duyuru_oku.asp?x=1234") << 200
@@ -354,6 +354,51 @@ private slots:
         // The same title the channel's click sets: the program's selection does not change.
         if (title != QLatin1String("TV"))
             QVERIFY(attributeValues(r.text(), QStringLiteral("data-t")).contains(first));
+    }
+
+    // The menu is kept: a client that has it gets 304; the reload variant has a
+    // tag of its own; the policy allows no inline script; the scripts are served.
+    void menuIsKeptAndRevalidated()
+    {
+        const Reply menu = get("/zavrek_eng_v3/menu4.asp");
+        QCOMPARE(menu.status, 200);
+        const QByteArray etag = menu.headers.value("etag");
+        QVERIFY2(etag.startsWith('"') && etag.size() > 10, etag.constData());
+        QCOMPARE(menu.headers.value("cache-control"), QByteArray("no-cache"));
+        const QByteArray csp = menu.headers.value("content-security-policy");
+        QStringList directives;
+        for (const auto& d : csp.split(';'))
+            directives << QString::fromLatin1(d.trimmed());
+        QVERIFY2(directives.contains(QStringLiteral("script-src 'self'")), csp.constData());
+        QCOMPARE(get("/zavrek_eng_v3/menu4.asp").headers.value("etag"), etag);
+        const Reply again = get("/zavrek_eng_v3/menu4.asp", "If-None-Match: " + etag + "\r\n");
+        QCOMPARE(again.status, 304);
+        QVERIFY(again.body.isEmpty());
+        // The language is part of the page: the Turkish one is another.
+        QCOMPARE(get("/zavrek_tr_v3/menu4.asp", "If-None-Match: " + etag + "\r\n").status, 200);
+        const Reply reload =
+            get("/zavrek_tr_v3/menu4.asp?id=1",
+                "Cookie: zavrek_dil=en; zavrek_kanal=showtv.tr\r\nIf-None-Match: " + etag + "\r\n");
+        QCOMPARE(reload.status, 200);
+        QVERIFY(reload.headers.value("etag") != etag);
+        QCOMPARE(get("/zavrek_tr_v3/menu4.asp?id=2",
+                     "Cookie: zavrek_dil=en; zavrek_kanal=showtv.tr\r\nIf-None-Match: " +
+                         reload.headers.value("etag") + "\r\n")
+                     .status,
+                 304);
+
+        const QRegularExpression src(QStringLiteral("src=\"(/assets/menu\\.js\\?v=[0-9a-f]+)\""));
+        const QString address = src.match(menu.text()).captured(1);
+        QVERIFY2(!address.isEmpty(), "no menu script");
+        const Reply script = get(address.toUtf8());
+        QCOMPARE(script.status, 200);
+        QVERIFY(script.headers.value("content-type").startsWith("text/javascript"));
+        QVERIFY(script.text().contains(QLatin1String("zavrekFold")));
+        QCOMPARE(
+            get(address.toUtf8(), "If-None-Match: " + script.headers.value("etag") + "\r\n").status,
+            304);
+        QCOMPARE(get("/assets/../pages.cpp").status, 404);
+        QCOMPARE(get("/assets/nothing.js").status, 404);
     }
 
     void playerRemembersTheChannelForTheRun()
@@ -500,14 +545,18 @@ private slots:
             QFile f(m_playlist);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        const auto restore = qScopeGuard([&] { writeFile(m_playlist, before); });
+        const auto restore = qScopeGuard([&] {
+            writeFile(m_playlist, before);
+            QTRY_COMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
+        });
         writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"relayed\",Relayed\n"
                               "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
                               "#EXTVLCOPT:http-referrer=https://ref.example/\n" +
                                   origin + "/live/index.m3u8\n");
+        // The edit is read in the background; requests meanwhile get the old list.
+        QTRY_COMPARE(get("/wmp_player2.asp?url=relayed").status, 200);
         const Reply page = get("/wmp_player2.asp?url=relayed");
-        QCOMPARE(page.status, 200);
-        const QRegularExpression urlRe(QStringLiteral("url:\"([^\"]*)\""));
+        const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
         const QString address = urlRe.match(page.text())
                                     .captured(1)
                                     .replace(QLatin1String("\\u0026"), QLatin1String("&"));
@@ -801,25 +850,34 @@ private slots:
         // A broken, an oversized and a vanished file each keep the last good list
         // and say why; a changed file is read again (the size differs, whatever
         // the clock).
+        const QByteArray etagBefore = get("/zavrek_eng_v3/menu4.asp").headers.value("etag");
+        // Each edit is read in the background: the requests that notice it and
+        // those after get the old list until the new one is ready.
         writeFile(m_playlist, "not a playlist at all\n\x01\x02\xff\n");
         QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
-        QCOMPARE(keptLines(), 1);
+        QTRY_COMPARE(keptLines(), 1);
         writeFile(m_playlist, "#EXTM3U\n" + QByteArray(Playlist::maxBytes, '#'));
         QVERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Radyo Fenomen")));
-        QCOMPARE(keptLines(), 2);
+        QTRY_COMPARE(keptLines(), 2);
         QFile::remove(m_playlist);
         QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
-        QCOMPARE(keptLines(), 3);
+        QTRY_COMPARE(keptLines(), 3);
+        QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
         {
             QMutexLocker lock(&m_logMutex);
             QVERIFY(m_log.join('\n').contains(QLatin1String("larger than")));
         }
         // A good list replaces it.
         writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1,Yeni Kanal\nhttp://x.example/y.m3u8\n");
+        QTRY_VERIFY(get("/zavrek_eng_v3/menu4.asp").text().contains(QLatin1String("Yeni Kanal")));
         const Reply menu = get("/zavrek_eng_v3/menu4.asp");
         QVERIFY(menu.text().contains(QLatin1String("Yeni Kanal")));
         QVERIFY(!menu.text().contains(QLatin1String("Radyo Fenomen")));
         QCOMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 404);
+        // The page kept for the old list is not answered for the new one.
+        QVERIFY(menu.headers.value("etag") != etagBefore);
+        QCOMPARE(get("/zavrek_eng_v3/menu4.asp", "If-None-Match: " + etagBefore + "\r\n").status,
+                 200);
     }
 
     void stopsAndFreesThePort()

@@ -84,13 +84,26 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
     if (!config.useEmbeddedServer)
         return true;
 
-    // No content server named: the program brings its own, on loopback only.
+    // No content server named: the program brings its own, on loopback only. It
+    // asks for the port of the last run first: the pages keep what they remember
+    // (favourite channels, recently played, the volume) per address, and a new
+    // port would be a new address with nothing in it.
     m_server = std::make_unique<zavrek::server::EmbeddedServer>();
-    if (!m_server->start()) {
+    const QString portFile = m_folder->filePath(QStringLiteral("server-port"));
+    auto serverOptions = zavrek::server::ServerOptions::defaults();
+    const auto remembered = readWholeFile(portFile);
+    bool portOk = false;
+    const uint lastPort = remembered ? remembered->trimmed().toUInt(&portOk) : 0;
+    serverOptions.port = portOk && lastPort >= 1024 && lastPort <= 65535 ? quint16(lastPort) : 0;
+    if (serverOptions.port != 0 && !m_server->start(serverOptions))
+        serverOptions.port = 0; // taken by now: any free one, remembered from now on
+    if (!m_server->isRunning() && !m_server->start(serverOptions)) {
         m_error = tr("The built-in content server could not be started. Name a content server "
                      "with --content-server URL.");
         return false;
     }
+    if (m_server->port() != lastPort)
+        writeFileAtomically(portFile, QByteArray::number(m_server->port()) + '\n');
     const QString base = m_server->baseUrl();
     bases.content = base;
     if (bases.ticker.isEmpty())

@@ -1,0 +1,3 @@
+// The recommendation answer: the program waits for an empty title and status.
+document.title = '';
+window.status = '';

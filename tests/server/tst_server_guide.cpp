@@ -1,0 +1,358 @@
+// The XMLTV guide reader and the store that keeps it: times with their zones,
+// plain and gzip files, broken files, and which files a playlist may name.
+
+#include "embeddedserver.h"
+#include "guide.h"
+#include "guidestore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zlib.h>
+
+using namespace zavrek::server;
+
+namespace {
+
+QByteArray gzip(const QByteArray& data)
+{
+    z_stream zs{};
+    // 15 + 16: a gzip header and trailer, as `gzip` writes them.
+    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 64, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+// Status line and body of a GET on loopback.
+QPair<int, QByteArray> fetch(quint16 port, const QByteArray& target)
+{
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s.waitForConnected(3000))
+        return {0, {}};
+    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+            "\r\nConnection: close\r\n\r\n");
+    QByteArray all;
+    while (s.waitForReadyRead(5000))
+        all += s.readAll();
+    const auto end = all.indexOf("\r\n\r\n");
+    return {all.mid(9, 3).toInt(), end < 0 ? QByteArray() : all.mid(end + 4)};
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+qint64 utc(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toMSecsSinceEpoch();
+}
+
+// A guide around 13 December 2026, 15:00 UTC.
+const qint64 kNow = utc(2026, 12, 13, 15, 0);
+
+const QByteArray kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd">
+<tv generator-info-name="test">
+  <channel id="ShowTV.tr"><display-name>Show TV</display-name></channel>
+  <programme start="20261213170000 +0300" stop="20261213183000 +0300" channel="ShowTV.tr">
+    <title lang="tr">Öğle Haberleri &amp; Hava</title><desc>...</desc>
+  </programme>
+  <programme start="20261213183000 +0300" stop="20261213200000 +0300" channel="ShowTV.tr">
+    <title>Akşam Dizisi</title>
+  </programme>
+  <programme start="20261213120000 -0500" channel="ShowTV.tr"><title>Gece</title></programme>
+  <programme start="20261213150000" stop="20261213160000" channel="radyo"><title>UTC</title></programme>
+  <programme start="202612131600" stop="202612131700" channel="radyo"><title>Dakikalı</title></programme>
+  <programme start="20250101000000 +0000" stop="20250101010000 +0000" channel="radyo"><title>Eski</title></programme>
+  <programme start="yesterday" stop="20261213160000" channel="radyo"><title>Bozuk</title></programme>
+  <programme start="20261213160000" stop="20261213150000" channel="radyo"><title>Ters</title></programme>
+  <programme start="20261213160000" stop="20261213170000" channel=""><title>Kanalsız</title></programme>
+</tv>
+)";
+
+} // namespace
+
+class TestServerGuide final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timesKeepTheirZone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("istanbul") << "20261213180000 +0300" << utc(2026, 12, 13, 15, 0);
+        QTest::newRow("new york") << "20261213100000 -0500" << utc(2026, 12, 13, 15, 0);
+        QTest::newRow("half hour zone") << "20261213203000 +0530" << utc(2026, 12, 13, 15, 0);
+        QTest::newRow("no zone is UTC") << "20261213150000" << utc(2026, 12, 13, 15, 0);
+        QTest::newRow("no seconds") << "202612131500 +0000" << utc(2026, 12, 13, 15, 0);
+        QTest::newRow("over midnight") << "20261214010000 +0300" << utc(2026, 12, 13, 22, 0);
+        QTest::newRow("seconds") << "20261213150007 +0000" << utc(2026, 12, 13, 15, 0, 7);
+        QTest::newRow("empty") << "" << qint64(-1);
+        QTest::newRow("words") << "tomorrow" << qint64(-1);
+        QTest::newRow("month 13") << "20261313150000 +0000" << qint64(-1);
+        QTest::newRow("bad zone") << "20261213150000 +3" << qint64(-1);
+        QTest::newRow("zone name") << "20261213150000 EST" << qint64(-1);
+        QTest::newRow("too short") << "2026121315" << qint64(-1);
+    }
+    void timesKeepTheirZone()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        QCOMPARE(Guide::parseTime(text), expected);
+    }
+
+    void readsPlainAndGzip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << kGuide;
+        QTest::newRow("gzip") << gzip(kGuide);
+        QTest::newRow("plain with BOM") << QByteArray("\xEF\xBB\xBF" + kGuide);
+    }
+    void readsPlainAndGzip()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto r = Guide::parse(bytes, Guide::windowAround(kNow));
+        QVERIFY2(r.usable, qPrintable(r.problems.join('\n')));
+        // Channels by the guide's id in lower case, as the playlist's tvg-id is matched.
+        const auto show = r.programmes.value(QStringLiteral("showtv.tr"));
+        QCOMPARE(show.size(), 3);
+        QCOMPARE(show[0].title, QStringLiteral("Öğle Haberleri & Hava"));
+        QCOMPARE(show[0].start, utc(2026, 12, 13, 14, 0));
+        QCOMPARE(show[0].stop, utc(2026, 12, 13, 15, 30));
+        QCOMPARE(show[1].title, QStringLiteral("Akşam Dizisi"));
+        // Without a stop, a programme ends where the next begins (17:00 -0500 = 17:00 UTC).
+        QCOMPARE(show[2].title, QStringLiteral("Gece"));
+        QCOMPARE(show[2].start, utc(2026, 12, 13, 17, 0));
+        QVERIFY(show[2].stop > show[2].start);
+        const auto radio = r.programmes.value(QStringLiteral("radyo"));
+        QStringList titles;
+        for (const auto& p : radio)
+            titles << p.title;
+        // Out of the window (2025), broken times, stop before start and a programme
+        // without a channel are all left out, and said.
+        QCOMPARE(titles, (QStringList{"UTC", "Dakikalı"}));
+        QVERIFY(r.problems.join('\n').contains(QLatin1String("3 programmes")));
+    }
+
+    void overlapsAreCut()
+    {
+        const QByteArray xml = "<tv><programme start=\"20261213150000\" stop=\"20261213170000\" "
+                               "channel=\"a\"><title>Uzun</title></programme>"
+                               "<programme start=\"20261213160000\" stop=\"20261213170000\" "
+                               "channel=\"a\"><title>Sonra</title></programme></tv>";
+        const auto r = Guide::parse(xml, Guide::windowAround(kNow));
+        const auto list = r.programmes.value(QStringLiteral("a"));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].stop, list[1].start);
+    }
+
+    void badGuidesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not xml") << QByteArray("#EXTM3U\n#EXTINF:-1,x\nhttp://a/b\n");
+        QTest::newRow("other document") << QByteArray("<html><body>tv</body></html>");
+        QTest::newRow("cut short") << kGuide.left(kGuide.size() / 2);
+        QTest::newRow("gzip cut short") << gzip(kGuide).left(200);
+        QByteArray corrupt = gzip(kGuide);
+        for (qsizetype i = 20; i < corrupt.size() - 10; i += 7)
+            corrupt[i] = char(corrupt[i] ^ 0x5a);
+        QTest::newRow("gzip corrupt") << corrupt;
+        QTest::newRow("binary") << QByteArray("\x1f\x8b\x08\x00garbage garbage", 19);
+        QTest::newRow("entity bomb")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE tv [<!ENTITY a \"aaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+                          "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+                          "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                          "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]><tv><programme "
+                          "start=\"20261213150000\" "
+                          "channel=\"a\"><title>&f;&f;&f;&f;</title></programme></tv>");
+    }
+    void badGuidesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto r = Guide::parse(bytes, Guide::windowAround(kNow));
+        QVERIFY(!r.usable);
+        QVERIFY(r.programmes.isEmpty());
+        QVERIFY(!r.problems.isEmpty());
+    }
+
+    void playlistNamesOnlyFilesBesideIt_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected"); // relative to the playlist's folder, or empty
+        QTest::newRow("beside") << "guide.xml.gz"
+                                << "guide.xml.gz";
+        QTest::newRow("below") << "epg/guide.xml"
+                               << "epg/guide.xml";
+        QTest::newRow("up") << "../etc/guide.xml"
+                            << "";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "";
+        QTest::newRow("file url") << "file:///etc/passwd"
+                                  << "";
+        QTest::newRow("web") << "https://epg.example/guide.xml.gz"
+                             << "";
+        QTest::newRow("backslash") << "..\\guide.xml"
+                                   << "";
+    }
+    void playlistNamesOnlyFilesBesideIt()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        QString why;
+        const QString got = GuideStore::resolve(QStringLiteral("/srv/tv/list.m3u"), address, &why);
+        QCOMPARE(got, expected.isEmpty() ? QString() : QStringLiteral("/srv/tv/") + expected);
+        QCOMPARE(why.isEmpty(), !expected.isEmpty());
+    }
+
+    // A bad guide in place of a good one keeps the good one; the store matches
+    // channels by tvg-id (any case) and hands out what has not ended.
+    void storeKeepsTheLastGoodGuide()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("guide.xml"));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        auto at = [](qint64 ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                       .toString(QStringLiteral("yyyyMMddHHmmss")) +
+                   QStringLiteral(" +0000");
+        };
+        const qint64 hour = 3600 * 1000;
+        const qint64 start = now - now % hour;
+        QByteArray xml = "<tv>";
+        for (int i = -1; i < 3; ++i)
+            xml +=
+                QStringLiteral("<programme start=\"%1\" stop=\"%2\" channel=\"Show.TR\"><title>P%3"
+                               "</title></programme>")
+                    .arg(at(start + i * hour), at(start + (i + 1) * hour))
+                    .arg(i)
+                    .toUtf8();
+        xml += "</tv>";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(xml);
+        }
+        QMutex logMutex;
+        QStringList log;
+        GuideStore store(path, [&](const QString& line) {
+            QMutexLocker lock(&logMutex);
+            log << line;
+        });
+        store.refresh({}, {});
+        QVERIFY(store.waitIdle(10000));
+        Channel ch;
+        ch.id = QStringLiteral("show-tv");
+        ch.tvgId = QStringLiteral("show.tr");
+        auto titles = [&] {
+            QStringList out;
+            for (const auto& p : store.upcoming(ch, now, 2))
+                out << p.title;
+            return out;
+        };
+        QCOMPARE(titles(), (QStringList{"P0", "P1"}));
+        QByteArray etag;
+        const QByteArray json = store.nowJson({ch}, 1, now, &etag);
+        QVERIFY2(json.contains("\"show-tv\":[[") && json.contains("\"P0\""), json.constData());
+        QVERIFY(!etag.isEmpty());
+
+        // Broken on disk (a different size, so it is seen as changed): kept.
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<tv><programme start=");
+        }
+        store.refresh({}, {});
+        QVERIFY(store.waitIdle(10000));
+        QCOMPARE(titles(), (QStringList{"P0", "P1"}));
+        QMutexLocker lock(&logMutex);
+        QVERIFY2(log.join('\n').contains(QLatin1String("keeping the last good guide")),
+                 qPrintable(log.join('\n')));
+    }
+
+    // The guide the playlist names beside it reaches the menu's JSON and the
+    // player page; a broken guide leaves the pages working without programmes.
+    void serverShowsTheGuideAndSurvivesABadOne()
+    {
+        QTemporaryDir dir;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 hour = 3600 * 1000;
+        auto at = [](qint64 ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                       .toString(QStringLiteral("yyyyMMddHHmmss"))
+                       .toUtf8() +
+                   " +0000";
+        };
+        const QByteArray guide =
+            "<tv><programme start=\"" + at(now - hour) + "\" stop=\"" + at(now + hour) +
+            "\" channel=\"ShowTV.tr\"><title>Ana Haber"
+            "</title></programme><programme start=\"" +
+            at(now + hour) + "\" stop=\"" + at(now + 2 * hour) +
+            "\" channel=\"ShowTV.tr\"><title>Gece Filmi</title></programme></tv>";
+        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), gzip(guide));
+        writeFile(dir.filePath(QStringLiteral("list.m3u")),
+                  "#EXTM3U url-tvg=\"epg.xml.gz\"\n"
+                  "#EXTINF:-1 tvg-id=\"ShowTV.tr\",Show TV\nhttps://a.example/show.m3u8\n"
+                  "#EXTINF:-1 tvg-id=\"none\",Radyo\nhttps://a.example/r.mp3\n");
+        QMutex logMutex;
+        QStringList log;
+        auto options = ServerOptions::defaults();
+        options.playlistFile = dir.filePath(QStringLiteral("list.m3u"));
+        options.log = [&](const QString& line) {
+            QMutexLocker lock(&logMutex);
+            log << line;
+        };
+        EmbeddedServer server;
+        QVERIFY(server.start(options));
+        QTRY_VERIFY(fetch(server.port(), "/guide/now.json").second.contains("Ana Haber"));
+        const auto json = fetch(server.port(), "/guide/now.json");
+        QCOMPARE(json.first, 200);
+        QVERIFY(json.second.contains("\"showtv.tr\":[[") && json.second.contains("Gece Filmi"));
+        QVERIFY(!json.second.contains("\"none\""));
+        const auto player = fetch(server.port(), "/wmp_player2.asp?url=showtv.tr");
+        QVERIFY(player.second.contains("Ana Haber") && player.second.contains("id=\"programme\""));
+
+        // Broken in place: the last good guide stays, the pages answer.
+        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), gzip(guide).left(40));
+        fetch(server.port(), "/guide/now.json");
+        QTRY_VERIFY([&] {
+            QMutexLocker lock(&logMutex);
+            return log.join('\n').contains(QLatin1String("keeping the last good guide"));
+        }());
+        QVERIFY(fetch(server.port(), "/guide/now.json").second.contains("Ana Haber"));
+        QCOMPARE(fetch(server.port(), "/zavrek_tr_v3/menu4.asp").first, 200);
+
+        // A list whose guide was never good: no programmes, the pages work.
+        writeFile(dir.filePath(QStringLiteral("list.m3u")),
+                  "#EXTM3U url-tvg=\"../../etc/passwd\"\n"
+                  "#EXTINF:-1 tvg-id=\"ShowTV.tr\",Show TV 2\nhttps://a.example/show.m3u8\n");
+        QTRY_VERIFY(fetch(server.port(), "/zavrek_tr_v3/menu4.asp").second.contains("Show TV 2"));
+        QTRY_COMPARE(fetch(server.port(), "/guide/now.json").second,
+                     QByteArray("{\"channels\":{}}"));
+        QCOMPARE(fetch(server.port(), "/wmp_player2.asp?url=showtv.tr").first, 200);
+        QMutexLocker lock(&logMutex);
+        QVERIFY(log.join('\n').contains(QLatin1String("only a path relative")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerGuide)
+#include "tst_server_guide.moc"

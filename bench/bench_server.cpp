@@ -313,7 +313,8 @@ void menuFigures(int count)
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port);
     s.waitForConnected(3000);
-    s.write("GET " + menu + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    s.write("GET " + menu + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+            "\r\nConnection: close\r\n\r\n");
     QByteArray head;
     while (!head.contains("\r\n\r\n") && s.waitForReadyRead(3000))
         head += s.readAll();
@@ -340,7 +341,9 @@ void menuFigures(int count)
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), port);
         probe.waitForConnected(3000);
-        probe.write("GET /wmp_player2.asp?url=ch0.tr HTTP/1.1\r\nHost: a\r\nConnection: "
+        probe.write("GET /wmp_player2.asp?url=ch0.tr HTTP/1.1\r\nHost: 127.0.0.1:" +
+                    QByteArray::number(port) +
+                    "\r\nConnection: "
                     "close\r\n\r\n");
         QByteArray answer;
         while (probe.waitForReadyRead(3000))

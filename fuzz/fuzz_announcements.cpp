@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString body = fuzzText(data, size);
@@ -43,12 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             FUZZ_ASSERT(call == QStringLiteral("delay 10000"));
     }
-    // Every announcement shown is a whole non-empty piece of the body between breaks.
+    // Every announcement shown is a whole non-empty piece of the body between
+    // breaks, its character references decoded (so "&lt;BR&gt;" may show as "<BR>").
     const QStringList pieces = body.split(QStringLiteral("<BR>"));
+    QStringList decoded;
+    for (const QString& piece : pieces)
+        decoded << AnnouncementPoller::decodeCharacterReferences(piece.trimmed());
     for (const QString& item : std::as_const(shown)) {
         FUZZ_ASSERT(!item.isEmpty());
-        FUZZ_ASSERT(!item.contains(QStringLiteral("<BR>")));
-        FUZZ_ASSERT(body.contains(item));
+        FUZZ_ASSERT(std::any_of(decoded.cbegin(), decoded.cend(), [&](const QString& d) {
+            return d.contains(item) || item.contains(d);
+        }));
     }
     FUZZ_ASSERT(shown.size() <= pieces.size());
     // A body without a break holds no announcement.

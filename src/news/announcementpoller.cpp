@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcNews, "zavrek.news", QtInfoMsg)
 
 namespace {
@@ -34,9 +36,9 @@ AnnouncementPoller::AnnouncementPoller(const ProgramState& state, const ProgramF
                                        BrowserPane& newsPane, AnnouncementIcon& icon,
                                        AnnouncementPopups& popups, const PaneTimerFactory& timers,
                                        Now now, QChar dateSeparator, QObject* parent)
-    : QObject(parent), m_state(state), m_folder(folder), m_settings(folder),
-      m_newsPane(&newsPane), m_icon(icon), m_popups(popups), m_pollTimer(timers()),
-      m_blinkTimer(timers()), m_now(std::move(now)), m_dateSeparator(dateSeparator)
+    : QObject(parent), m_state(state), m_folder(folder), m_settings(folder), m_newsPane(&newsPane),
+      m_icon(icon), m_popups(popups), m_pollTimer(timers()), m_blinkTimer(timers()),
+      m_now(std::move(now)), m_dateSeparator(dateSeparator)
 {
     // Both timers repeat: each shot arms the next one before doing its work.
     m_pollTimer->setTimeoutHandler([this] {
@@ -161,7 +163,15 @@ QString AnnouncementPoller::decodeCharacterReferences(const QString& text)
         if (name.startsWith(QLatin1Char('#')) && name.size() > 1) {
             bool ok = false;
             const bool hex = name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X');
-            const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            const QString digits = name.mid(hex ? 2 : 1);
+            // Digits only: the number conversion would also take blanks and a sign.
+            const bool wellFormed =
+                !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [hex](QChar d) {
+                    const char16_t u = d.unicode();
+                    return (u >= u'0' && u <= u'9') ||
+                           (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
+                });
+            const uint code = wellFormed ? digits.toUInt(&ok, hex ? 16 : 10) : 0;
             if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
                 const char32_t cp = code;
                 out += QString::fromUcs4(&cp, 1);

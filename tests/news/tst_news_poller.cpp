@@ -400,6 +400,9 @@ void TestNewsPoller::characterReferencesAreDecoded_data()
                                          << "A & B";
     QTest::newRow("invalid number kept") << "&#xD800; &#0; &#zz;<BR>"
                                          << "&#xD800; &#0; &#zz;";
+    // A number is digits only: no blank, sign or second prefix, as in HTML.
+    QTest::newRow("number with blank or sign kept") << "&# 7; &#+65; &#x 41; &#x+41;<BR>"
+                                                    << "&# 7; &#+65; &#x 41; &#x+41;";
     QTest::newRow("encoded tag does not split") << "x&lt;BR&gt;y<BR>"
                                                 << "x<BR>y";
 }

@@ -672,6 +672,21 @@ void HttpServer::Impl::timerLoop()
     }
 }
 
+namespace {
+
+// Hands the library as much of a stream's waiting bytes as it asks for.
+ssize_t takePending(Exchange& ex, char* buf, size_t max)
+{
+    const size_t n = std::min(max, ex.pending.size());
+    memcpy(buf, ex.pending.data(), n);
+    ex.pending.erase(0, n);
+    ex.offset += n;
+    ex.bytes += n;
+    return ssize_t(n);
+}
+
+} // namespace
+
 ssize_t HttpServer::Impl::readPaced(void* cls, uint64_t, char* buf, size_t max)
 {
     auto* stream = static_cast<Stream*>(cls);
@@ -695,14 +710,8 @@ ssize_t HttpServer::Impl::readPaced(void* cls, uint64_t, char* buf, size_t max)
         if (!ex.response.provider(ex.offset, sink))
             return MHD_CONTENT_READER_END_WITH_ERROR;
     }
-    if (!ex.pending.empty()) {
-        const size_t n = std::min(max, ex.pending.size());
-        memcpy(buf, ex.pending.data(), n);
-        ex.pending.erase(0, n);
-        ex.offset += n;
-        ex.bytes += n;
-        return ssize_t(n);
-    }
+    if (!ex.pending.empty())
+        return takePending(ex, buf, max);
     if (ex.ended)
         return MHD_CONTENT_READER_END_OF_STREAM;
     // Nothing yet: the connection rests until the timer wakes it.
@@ -723,13 +732,9 @@ ssize_t HttpServer::Impl::readBlocking(void* cls, uint64_t, char* buf, size_t ma
     if (self->stopping)
         return MHD_CONTENT_READER_END_WITH_ERROR;
     if (!ex.pending.empty()) {
-        const size_t n = std::min(max, ex.pending.size());
-        memcpy(buf, ex.pending.data(), n);
-        ex.pending.erase(0, n);
-        ex.offset += n;
-        ex.bytes += n;
+        const ssize_t n = takePending(ex, buf, max);
         ex.room.notify_all();
-        return ssize_t(n);
+        return n;
     }
     if (ex.ended)
         return MHD_CONTENT_READER_END_OF_STREAM;

@@ -7,6 +7,7 @@
 #include "app/ui/zavrekapp.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,26 +16,6 @@
 #include <QtTest>
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(50);
-    return done();
-}
-
-QVariant runJs(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; }, 10000);
-    return result;
-}
-
 // Counts paint events a widget receives.
 class PaintCounter final : public QObject
 {

@@ -8,6 +8,7 @@
 #include "news/announcementpoller.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,14 +19,6 @@
 using namespace zavrek::server;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(50);
-    return done();
-}
 
 void writeFile(const QString& path, const QString& text)
 {

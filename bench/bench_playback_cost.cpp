@@ -186,7 +186,8 @@ int runProgram(QApplication& app, const QString& channel, const QString& render)
     if (!waitFor(
             [&] {
                 return runJs(menu->view()->page(),
-                             QStringLiteral("document.querySelectorAll('.ch').length"))
+                             QStringLiteral("document.readyState==='loading'?0:"
+                                            "document.querySelectorAll('.ch').length"))
                            .toInt() >= 2;
             },
             60000)) {

@@ -6,6 +6,7 @@
 // a seam in the shape, a shape offset from the skin or a pane a pixel off is caught.
 // The screenshots are kept in the test's folder (hidpi-<scale>.png) to look at.
 #include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,14 +22,6 @@
 namespace {
 constexpr QSize kSkin(842, 631);
 const QSize kScreen(1800, 1400);
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(200);
-    return done();
-}
 
 enum Kind : char
 {

@@ -143,12 +143,7 @@ private slots:
         m_app = std::make_unique<ZavrekApp>(options);
         QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
         m_window = m_app->mainWindow();
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Menu), "document.querySelectorAll('.ch').length")
-                           .toInt() >= 2;
-            },
-            30000));
+        QVERIFY(waitForMenu(pane(PaneId::Menu), 30000));
         QVERIFY(QTest::qWaitForWindowActive(m_window));
     }
 

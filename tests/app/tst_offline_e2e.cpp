@@ -8,6 +8,7 @@
 #include "panes/panefallbacks.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
 
 #include <embeddedserver.h>
 
@@ -16,28 +17,6 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
-
-namespace {
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(100);
-    return done();
-}
-
-QVariant runJs(WebEnginePane* pane, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    pane->view()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; }, 10000);
-    return result;
-}
-} // namespace
 
 class TestOfflineE2e final : public QObject
 {
@@ -124,12 +103,7 @@ private slots:
         }
         qInfo("every pane back %lld ms after the server", static_cast<long long>(back.elapsed()));
         // The menu is the real menu again, with its channels.
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Menu), "document.querySelectorAll('.ch').length")
-                           .toInt() >= 2;
-            },
-            20000));
+        QVERIFY(waitForMenu(pane(PaneId::Menu), 20000));
     }
 
     void cleanupTestCase()

@@ -54,12 +54,7 @@ private slots:
         m_window = m_app->mainWindow();
         QVERIFY(m_app->embeddedServer());
         // The menu is ready once its channels are in the page.
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Menu), "document.querySelectorAll('.ch').length")
-                           .toInt() >= 2;
-            },
-            30000));
+        QVERIFY(waitForMenu(pane(PaneId::Menu), 30000));
     }
 
     void pickingAChannelPlaysIt()

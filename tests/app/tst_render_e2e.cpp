@@ -59,12 +59,7 @@ private slots:
         m_window = m_app->mainWindow();
         QCOMPARE(m_app->renderPath().kind, RenderPath::Kind::Software);
         QVERIFY(m_app->renderPath().reason.contains("--render"));
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(page(PaneId::Menu), "document.querySelectorAll('.ch').length")
-                           .toInt() >= 2;
-            },
-            30000));
+        QVERIFY(waitForMenu(m_window->webPane(PaneId::Menu), 30000));
     }
 
     void engineCompositesInSoftware()

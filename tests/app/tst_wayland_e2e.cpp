@@ -4,6 +4,7 @@
 // chosen). It has to run on XWayland, say so in its log, map its window there and put
 // an announcement popup at the lower right of the screen.
 #include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,6 @@
 #include <QtTest>
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(200);
-    return done();
-}
-
 struct XWindow
 {
     QString id;

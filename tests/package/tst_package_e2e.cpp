@@ -3,6 +3,8 @@
 // The installed program runs on its embedded server; the web engine's DevTools port
 // lets the test look into its pages: the menu lists the channels, and a channel picked
 // there plays.
+#include "support/waitfor.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,14 +18,6 @@
 #include <QtTest>
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(200);
-    return done();
-}
-
 QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
     QProcess p;
@@ -184,7 +178,8 @@ private slots:
         const bool menuShown = waitFor(
             [&] {
                 return program.state() == QProcess::Running &&
-                       devTools.evaluate("menu4.asp", "document.querySelectorAll('.ch').length")
+                       devTools.evaluate("menu4.asp", "document.readyState==='loading'?0:"
+                                                      "document.querySelectorAll('.ch').length")
                                .toInt() >= 2;
             },
             60000);

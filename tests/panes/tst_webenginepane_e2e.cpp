@@ -5,6 +5,7 @@
 #include "panes/ui/webenginepane.h"
 #include "support/fakes.h"
 #include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QTcpServer>
@@ -13,14 +14,6 @@
 #include <QtTest>
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
-}
-
 const QByteArray kPlain = "<html><body>sayfa</body></html>";
 
 // A top page whose inner frame (an advertisement) tries to pass for the top

@@ -6,32 +6,13 @@
 
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webenginepane.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
-
-#include <QDeadlineTimer>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-
-#include <functional>
-
-// Lets events run until `done` holds or the time is up; the last answer of `done`.
-// `done` is asked once per turn and never again after a yes: a condition about a
-// page can change its answer between two calls (a navigation commits, and a
-// script that ran in the old document runs in the new one).
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        if (done())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-}
 
 // The value of `script` in the page (its own world: what the page sees).
 inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs = 10000)
@@ -68,13 +49,35 @@ inline FullScreenWindow* fullScreenWindow()
     return nullptr;
 }
 
-// Clicks the channel `id` in the menu page, as the user would; false when the
-// page has no such channel.
+// The number of channels in the menu page once its script has run, 0 before. The
+// channel list is in the document while the page's script is still being fetched,
+// and a click then does nothing.
+inline constexpr char kMenuChannelsReady[] =
+    "document.readyState==='loading'?0:document.querySelectorAll('.ch').length";
+
+// Lets events run until the menu page shows at least two channels and answers clicks.
+inline bool waitForMenu(WebEnginePane* menu, int timeoutMs)
+{
+    return waitFor(
+        [&] { return runJs(menu, QString::fromLatin1(kMenuChannelsReady)).toInt() >= 2; },
+        timeoutMs);
+}
+
+// Clicks the channel `id` in the menu page, as the user would, once the page
+// answers clicks; false when the page has no such channel.
 inline bool clickChannel(WebEnginePane* menu, const QString& id)
 {
     const QString script =
-        QStringLiteral("(function(){var b=document.querySelector('.ch[data-id=\"%1\"]');"
-                       "if(!b)return false;b.click();return true;})()")
+        QStringLiteral("(function(){if(document.readyState==='loading')return 'wait';"
+                       "var b=document.querySelector('.ch[data-id=\"%1\"]');"
+                       "if(!b)return 'none';b.click();return 'done';})()")
             .arg(id);
-    return runJs(menu, script).toBool();
+    QString answer;
+    waitFor(
+        [&] {
+            answer = runJs(menu, script).toString();
+            return answer != QLatin1String("wait");
+        },
+        20000);
+    return answer == QLatin1String("done");
 }

@@ -49,7 +49,15 @@ namespace {
 using namespace proctree;
 
 constexpr int kSampleMs = 20000;
+// Idle work comes in rounds (a banner turn every 10 s, a ticker message every 9 s,
+// the announcement poll every 59 s): the idle sample spans one whole poll round so
+// that each counts in its real share.
+constexpr int kIdleSampleMs = 60000;
 constexpr int kSettleMs = 4000;
+// Idle means after the start's one-off work: the menu's guide request, the first
+// ticker messages, the first announcement poll and the pages' first paints of
+// their lazily loaded pictures take the first 15-20 s.
+constexpr int kIdleSettleMs = 20000;
 
 void say(const QString& line)
 {
@@ -194,7 +202,7 @@ int runProgram(QApplication& app, const QString& channel, const QString& render)
         say(QStringLiteral("error the menu shows no channels"));
         return 1;
     }
-    pause(kSettleMs);
+    pause(kIdleSettleMs);
     say(QStringLiteral("idle"));
 
     // The driver says when to play; reading stdin blocks, so it is read on a thread.
@@ -253,7 +261,7 @@ struct Sample
     double pssMb = 0;
 };
 
-Sample measure(qint64 root)
+Sample measure(qint64 root, int sampleMs = kSampleMs)
 {
     const double hz = double(sysconf(_SC_CLK_TCK));
     const QString mainTask = QStringLiteral("/proc/%1/task/%1/stat").arg(root);
@@ -263,8 +271,8 @@ Sample measure(qint64 root)
     clock.start();
     double pss = 0;
     int pssSamples = 0;
-    while (clock.elapsed() < kSampleMs) {
-        pause(kSampleMs / 4);
+    while (clock.elapsed() < sampleMs) {
+        pause(sampleMs / 4);
         pss += double(treePssKb(root));
         ++pssSamples;
     }
@@ -384,7 +392,7 @@ int drive(const QString& channel, const QString& render)
         programPath = program.line(QStringLiteral("path")).section(' ', 1);
         programWindow = program.time(QStringLiteral("mark window"));
         programMenu = program.time(QStringLiteral("mark menu"));
-        idle = measure(program.pid());
+        idle = measure(program.pid(), kIdleSampleMs);
         program.send("play");
         if (!program.await(QStringLiteral("playing"), 90000)) {
             say(QStringLiteral("program: ") + program.failure());
@@ -431,8 +439,9 @@ int drive(const QString& channel, const QString& render)
 
     const Reference& base = references.first();
     say(QStringLiteral("channel %1, player page %2").arg(channel, path));
-    say(QStringLiteral("%1 s samples, CPU 100 = one core, whole process trees")
-            .arg(kSampleMs / 1000));
+    say(QStringLiteral("%1 s samples playing, %2 s idle, CPU 100 = one core, whole process trees")
+            .arg(kSampleMs / 1000)
+            .arg(kIdleSampleMs / 1000));
     say(QStringLiteral("program playing:        %1  ratio CPU %2  PSS %3")
             .arg(figures(playing))
             .arg(playing.cpu / base.playing.cpu, 0, 'f', 2)

@@ -539,13 +539,13 @@ body{background:linear-gradient(110deg,#0f1320 0%,#151b2b 55%,rgba(var(--accent-
 .copy{flex:1;min-width:0}
 .kicker{font-size:11px;letter-spacing:2.5px;color:var(--accent-light);font-weight:700}
 .slide{display:none}
-.slide.on{display:block;animation:fade .8s ease-out}
+.slide.on{display:block;animation:fade .25s ease-out}
 h1{font-size:24px;line-height:1.2;margin:6px 0 4px;font-weight:800}
 p{color:#aab3c5;font-size:13px}
 .dots{display:flex;gap:6px;flex:none}
 .dots i{width:7px;height:7px;border-radius:50%;background:rgba(255,255,255,.25)}
 .dots i.on{background:var(--accent-light)}
-@keyframes fade{from{opacity:0;transform:translateX(12px)}to{opacity:1;transform:none}}
+@keyframes fade{from{opacity:0}to{opacity:1}}
 )CSS";
     const QList<QPair<QString, QString>> promos = {
         {tr(lang, "Canlı TV ve radyo, tek pencerede", "Live TV and radio in one window"),

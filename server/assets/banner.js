@@ -9,5 +9,5 @@
     s[i].classList.remove('on'); d[i].classList.remove('on');
     i = (i + 1) % s.length;
     s[i].classList.add('on'); d[i].classList.add('on');
-  }, 7000);
+  }, 10000);
 })();

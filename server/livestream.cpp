@@ -95,23 +95,54 @@ int mp3ByteRate(const QByteArray& head, qsizetype* firstFrame)
         const auto b = [&](int i) { return qsizetype(uchar(head[i]) & 0x7f); };
         at = 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
     }
-    // Kilobits per second by MPEG version (1, 2/2.5) for Layer III.
-    static const int v1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int v2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    for (; at + 4 <= head.size(); ++at) {
-        const uchar a = uchar(head[at]), b = uchar(head[at + 1]), c = uchar(head[at + 2]);
+    struct Frame
+    {
+        int kbps = 0;
+        qsizetype length = 0;
+    };
+    // A Layer III frame header at `i`: its bit rate and length in bytes.
+    const auto frameAt = [&](qsizetype i) -> Frame {
+        if (i < 0 || i + 4 > head.size())
+            return {};
+        const uchar a = uchar(head[i]), b = uchar(head[i + 1]), c = uchar(head[i + 2]);
         if (a != 0xFF || (b & 0xE0) != 0xE0)
-            continue;
+            return {};
         const int version = (b >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
         const int layer = (b >> 1) & 3;   // 1: Layer III
         if (version == 1 || layer != 1)
-            continue;
+            return {};
+        // Kilobits per second by MPEG version (1, 2/2.5); samples per second.
+        static const int v1[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                   112, 128, 160, 192, 224, 256, 320, 0};
+        static const int v2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+        static const int rates[4][3] = {
+            {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
         const int kbps = (version == 3 ? v1 : v2)[c >> 4];
-        if (kbps == 0 || ((c >> 2) & 3) == 3)
+        const int rateIndex = (c >> 2) & 3;
+        if (kbps == 0 || rateIndex == 3)
+            return {};
+        const int padding = (c >> 1) & 1;
+        const int perFrame = version == 3 ? 144000 : 72000;
+        return {kbps, qsizetype(perFrame) * kbps / rates[version][rateIndex] + padding};
+    };
+    for (; at + 4 <= head.size(); ++at) {
+        Frame frame = frameAt(at);
+        if (frame.kbps == 0)
             continue;
+        // An encoder's "Xing"/"Info" frame holds no sound but the file's length; a
+        // stream that begins with it looks to a player like a file of that length
+        // instead of a station that never ends. The stream starts after it.
+        const QByteArray side = head.mid(at + 4, 40);
+        if (side.contains("Xing") || side.contains("Info")) {
+            const Frame next = frameAt(at + frame.length);
+            if (next.kbps != 0) {
+                at += frame.length;
+                frame = next;
+            }
+        }
         if (firstFrame)
             *firstFrame = at;
-        return kbps * 1000 / 8;
+        return frame.kbps * 1000 / 8;
     }
     return 0;
 }

@@ -18,11 +18,21 @@
   // counts as failed after 15 s in which no data arrived, and after 45 s in any
   // case (a machine under load may take a while to get going).
   var STALL_MS = 8000, START_MS = 15000, START_MAX_MS = 45000;
+  // A stream that brings no data for GAP_MS while less than AHEAD_S
+  // seconds are left to play has lost its connection: the engine would keep
+  // asking its origin several times a second and play on only by luck, so the
+  // page takes over with its own, slower retries. A start whose data stopped
+  // coming before it could play counts as dropped after twice that.
+  var GAP_MS = 2500, AHEAD_S = 2;
   var dataAt = Date.now();
   // State for anyone who looks from outside (and for tests driving the page).
   var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0 };
 
   function set(name) { state.state = name; }
+  function ahead() {
+    var b = el.buffered;
+    return b && b.length ? b.end(b.length - 1) - el.currentTime : 0;
+  }
   function show(title, sub, failed) {
     boxT.textContent = title; boxS.textContent = sub || '';
     box.classList.toggle('fail', !!failed); box.classList.remove('hidden');
@@ -199,8 +209,13 @@
   setInterval(function(){
     if (userPaused) return;
     var now = Date.now();
-    if (state.state === 'loading' && (now - dataAt > START_MS || now - startedAt > START_MAX_MS)) fail('timeout');
-    else if ((state.state === 'playing' || state.state === 'buffering') && now - lastProgress > STALL_MS) fail('stalled');
+    var quiet = now - dataAt, running = state.state === 'playing' || state.state === 'buffering';
+    // Still loading (a finished download is idle) yet nothing arrives.
+    var starved = !hls && el.networkState === el.NETWORK_LOADING && quiet > GAP_MS && ahead() < AHEAD_S;
+    if (state.state === 'loading' && (quiet > START_MS || now - startedAt > START_MAX_MS ||
+        (starved && dataAt > startedAt && quiet > 2 * GAP_MS))) fail('timeout');
+    else if (running && starved) fail('no data');
+    else if (running && now - lastProgress > STALL_MS) fail('stalled');
   }, 1000);
 
   // Controls: play/pause, mute, volume (remembered across channels), keys.

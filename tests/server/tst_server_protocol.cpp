@@ -487,6 +487,14 @@ private slots:
                                    << 8000 << 12;
         QTest::newRow("not mp3") << QByteArray("hello world") << 0 << -1;
         QTest::newRow("bad rate") << QByteArray::fromHex("fffbf0c40000") << 0 << -1;
+        // An encoder's length frame (64k, 44.1 kHz, 208 bytes) before the sound
+        // (128k): a station starts with the sound.
+        QByteArray info = QByteArray::fromHex("fffb50c4") + QByteArray(32, 0) + "Info";
+        info.resize(208, 0);
+        QTest::newRow("info frame skipped")
+            << info + QByteArray::fromHex("fffb90640000") << 16000 << 208;
+        QTest::newRow("xing frame without a frame after it")
+            << QByteArray::fromHex("fffb50c4") + QByteArray(17, 0) + "Xing" << 8000 << 0;
     }
     void mp3Rate()
     {

@@ -1,7 +1,9 @@
 #include "livestream.h"
 
 #include <QRegularExpression>
+
 #include <QStringList>
+#include <algorithm>
 
 namespace zavrek::server::livestream {
 
@@ -79,10 +81,10 @@ QString loopSourceOf(const QString& relativePath)
     const QString name = relativePath.mid(slash + 1);
     if (name == QLatin1String("live.m3u8"))
         return dir + QStringLiteral("loop.m3u8");
-    static const QStringList radio = {QStringLiteral(".live.mp3")};
-    for (const auto& suffix : radio) {
+    static const QStringList endless = {QStringLiteral(".live.mp3"), QStringLiteral(".live.ts")};
+    for (const auto& suffix : endless) {
         if (name.size() > suffix.size() && name.endsWith(suffix))
-            return dir + name.left(name.size() - suffix.size()) + QStringLiteral(".mp3");
+            return dir + name.left(name.size() - suffix.size()) + suffix.mid(5);
     }
     return {};
 }
@@ -114,6 +116,42 @@ int mp3ByteRate(const QByteArray& head, qsizetype* firstFrame)
         return kbps * 1000 / 8;
     }
     return 0;
+}
+
+int tsByteRate(const QByteArray& data)
+{
+    constexpr qsizetype packet = 188;
+    qsizetype at = data.indexOf('\x47');
+    int pid = -1;
+    qsizetype firstAt = -1, lastAt = -1;
+    qint64 firstPcr = 0, lastPcr = 0;
+    for (; at >= 0 && at + packet <= data.size(); at += packet) {
+        const auto* p = reinterpret_cast<const uchar*>(data.constData() + at);
+        if (p[0] != 0x47)
+            return 0; // lost the packet boundaries: not a transport stream
+        const bool adaptation = (p[3] & 0x20) != 0;
+        // Adaptation field of at least 7 bytes with the PCR flag set.
+        if (!adaptation || p[4] < 7 || (p[5] & 0x10) == 0)
+            continue;
+        const int thisPid = ((p[1] & 0x1f) << 8) | p[2];
+        if (pid < 0)
+            pid = thisPid;
+        if (thisPid != pid)
+            continue;
+        // 33-bit base at 90 kHz; the 9-bit extension is finer than needed here.
+        const qint64 base = (qint64(p[6]) << 25) | (qint64(p[7]) << 17) | (qint64(p[8]) << 9) |
+                            (qint64(p[9]) << 1) | (p[10] >> 7);
+        if (firstAt < 0) {
+            firstAt = at;
+            firstPcr = base;
+        }
+        lastAt = at;
+        lastPcr = base;
+    }
+    const qint64 ticks = lastPcr - firstPcr;
+    if (firstAt < 0 || ticks <= 0)
+        return 0;
+    return int(std::min<qint64>(qint64(lastAt - firstAt) * 90000 / ticks, 1 << 30));
 }
 
 } // namespace zavrek::server::livestream

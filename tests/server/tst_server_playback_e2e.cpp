@@ -122,6 +122,7 @@ private slots:
         QTest::newRow("webm video") << "zavrek.studio" << 0.5;
         QTest::newRow("h264 mp4") << "zavrek.klip" << 0.5;
         QTest::newRow("opus radio") << "zavrek.ezgi" << 0.5;
+        QTest::newRow("endless raw mpeg-ts") << "zavrek.haber" << 10.0;
     }
     void channelPlays()
     {

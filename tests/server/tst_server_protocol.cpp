@@ -7,6 +7,7 @@
 #include "panes/playbackcontroller.h"
 #include "playlist.h"
 #include "protocol.h"
+#include "tsfixture.h"
 
 #include <QTest>
 
@@ -465,6 +466,12 @@ private slots:
                                      << "";
         QTest::newRow("other live") << "media/x.live.m3u8"
                                     << "";
+        QTest::newRow("raw ts") << "media/haber.live.ts"
+                                << "media/haber.ts";
+        QTest::newRow("bare ts suffix") << "media/.live.ts"
+                                        << "";
+        QTest::newRow("plain ts") << "media/haber.ts"
+                                  << "";
     }
     void liveNames()
     {
@@ -496,6 +503,32 @@ private slots:
         qsizetype at = -1;
         QCOMPARE(livestream::mp3ByteRate(head, &at), rate);
         QCOMPARE(int(at), first);
+    }
+
+    // The pace of a looped transport stream comes from its own clock.
+    void tsRate_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("rate");
+        // 100 packets between clock references one second (90000 ticks) apart.
+        QTest::newRow("one second") << transportStream(101, {0, 50, 100}, 900) << 18800;
+        QTest::newRow("after junk")
+            << QByteArray("xyz") + transportStream(101, {0, 100}, 450) << 37600;
+        // A second programme's clock (on another PID) is not mixed in.
+        QTest::newRow("first pid only")
+            << transportStream(51, {0, 50}, 900) + transportStream(50, {0}, 90000000, 0x200)
+            << 18800;
+        QTest::newRow("one reference") << transportStream(20, {3}, 900) << 0;
+        QTest::newRow("clock stands still") << transportStream(20, {0, 10}, 0) << 0;
+        QTest::newRow("lost sync")
+            << transportStream(10, {0}, 900) + "x" + transportStream(10, {0, 5}, 900) << 0;
+        QTest::newRow("not ts") << QByteArray("hello world") << 0;
+    }
+    void tsRate()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, rate);
+        QCOMPARE(livestream::tsByteRate(data), rate);
     }
 };
 

@@ -407,28 +407,42 @@ bool ContentServer::Impl::serveEndless(const QString& sourceFile, const QString&
     {
         QElapsedTimer clock;
         qint64 sent = 0;
+        qint64 shift = 0; // of a transport stream's clock, one loop more at every start
     };
     auto pace = std::make_shared<Pace>();
     pace->clock.start();
     const qint64 burst = qint64(byteRate) * 3;
+    // A transport stream ends at its last whole packet, and each time it starts over
+    // its clock goes on by the file's length in time.
+    const qint64 end = ts ? file->size() - file->size() % 188 : file->size();
+    const qint64 loopTicks = ts ? end * 90000 / byteRate : 0;
     res.set_content_provider(
-        ts ? "video/mp2t" : "audio/mpeg",
-        [this, file, pace, byteRate, burst, firstFrame](size_t, http::DataSink& sink) {
+        ts ? "video/mp2t" : "audio/mpeg", [this, file, pace, byteRate, burst, firstFrame, ts, end,
+                                           loopTicks](size_t, http::DataSink& sink) {
             if (stopping.load())
                 return false;
-            const qint64 allowed = burst + pace->clock.elapsed() * byteRate / 1000 - pace->sent;
+            qint64 allowed = burst + pace->clock.elapsed() * byteRate / 1000 - pace->sent;
+            // A transport stream goes out in whole packets, so their time stamps can be moved.
+            if (ts)
+                allowed -= allowed % 188;
             if (allowed <= 0) {
                 sink.pause(50);
                 return true;
             }
-            char buffer[16 * 1024];
-            qint64 got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
+            char buffer[188 * 87];
+            const auto want = [&] {
+                return std::min({allowed, qint64(sizeof buffer), end - file->pos()});
+            };
+            qint64 got = file->read(buffer, want());
             if (got <= 0) {
                 file->seek(firstFrame);
-                got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
+                pace->shift += loopTicks;
+                got = file->read(buffer, want());
                 if (got <= 0)
                     return false;
             }
+            if (ts)
+                livestream::shiftTimestamps(buffer, got, pace->shift);
             pace->sent += got;
             return sink.write(buffer, size_t(got));
         });

@@ -51,5 +51,11 @@ int mp3ByteRate(const QByteArray& head, qsizetype* firstFrame = nullptr);
 // advance.
 int tsByteRate(const QByteArray& data);
 
+// Moves the clock references and the presentation and decoding time stamps in the
+// whole transport stream packets of `data` on by `ticks` (90 kHz, modulo 2^33):
+// a stream sent again from its start then goes on in time instead of jumping back,
+// which players of live streams take for overlapping media and drop.
+void shiftTimestamps(char* data, qsizetype size, qint64 ticks);
+
 } // namespace livestream
 } // namespace zavrek::server

@@ -32,3 +32,43 @@ inline QByteArray transportStream(int packets, const QList<int>& pcrAt, qint64 p
     }
     return out;
 }
+
+// A PES time stamp as five bytes (prefix `prefix`, 2 for a lone PTS, 3 or 1 with a DTS).
+inline QByteArray pesStamp(int prefix, qint64 t)
+{
+    QByteArray b(5, 0);
+    b[0] = char((prefix << 4) | ((t >> 29) & 0x0e) | 1);
+    b[1] = char(t >> 22);
+    b[2] = char(((t >> 14) & 0xfe) | 1);
+    b[3] = char(t >> 7);
+    b[4] = char(((t << 1) & 0xfe) | 1);
+    return b;
+}
+
+// One packet starting a video PES packet with a PTS and a DTS, and a PCR.
+inline QByteArray pesPacket(qint64 pcr, qint64 pts, qint64 dts)
+{
+    QByteArray p = transportStream(1, {0}, 0);
+    p[1] = char(p[1] | 0x40); // payload unit start
+    p[6] = char(pcr >> 25);
+    p[7] = char(pcr >> 17);
+    p[8] = char(pcr >> 9);
+    p[9] = char(pcr >> 1);
+    p[10] = char(((pcr & 1) << 7) | 0x7e);
+    const QByteArray pes =
+        QByteArray::fromHex("000001e0000080c00a") + pesStamp(3, pts) + pesStamp(1, dts);
+    p.replace(12, pes.size(), pes);
+    return p;
+}
+
+// The 33-bit values of a pesPacket(): PCR base, PTS, DTS.
+inline QList<qint64> pesPacketStamps(const QByteArray& p)
+{
+    const auto u = [&](int i) { return qint64(uchar(p[i])); };
+    const auto stamp = [&](int i) {
+        return (((u(i) >> 1) & 7) << 30) | (u(i + 1) << 22) | ((u(i + 2) >> 1) << 15) |
+               (u(i + 3) << 7) | (u(i + 4) >> 1);
+    };
+    return {(u(6) << 25) | (u(7) << 17) | (u(8) << 9) | (u(9) << 1) | (u(10) >> 7), stamp(21),
+            stamp(26)};
+}

@@ -521,7 +521,7 @@ private slots:
             << QByteArray("/data/media/r.live.mp3") << QByteArray("audio/mpeg") << 8000
             << QByteArray::fromHex("fffb50c4");
         QTest::newRow("raw ts") << QByteArray("/data/media/t.live.ts") << QByteArray("video/mp2t")
-                                << 18800 << transportStream(1, {0}, 900);
+                                << 18800 << transportStream(1, {0}, 900).left(4);
     }
     void endlessStreamIsPaced()
     {
@@ -550,8 +550,14 @@ private slots:
         // Three seconds at once, then at the bit rate: about five seconds' worth after two.
         const qint64 body = data.size() - end - 4;
         QVERIFY2(body >= rate * 9 / 2 && body <= rate * 6, qPrintable(QString::number(body)));
-        // Past the end of the file it starts over at the first frame.
-        QVERIFY(data.indexOf(loopStart, end + 8) > 0);
+        // Past the end of the file it starts over at the first frame (searched for
+        // past the first, which follows the chunk header of the first write).
+        const auto again = data.indexOf(loopStart, end + 20);
+        QVERIFY(again > 0);
+        // A transport stream's clock goes on by the file's 201 packets at 18800
+        // bytes a second: 2.01 s, 180900 ticks.
+        if (type == "video/mp2t")
+            QCOMPARE(pesPacketStamps(data.mid(again, 188)).first(), qint64(180900));
         s.abort();
     }
 

@@ -530,6 +530,45 @@ private slots:
         QFETCH(int, rate);
         QCOMPARE(livestream::tsByteRate(data), rate);
     }
+
+    // A looped transport stream goes on in time: every clock reference and time
+    // stamp moves on, past the 33-bit wrap too, and nothing else changes.
+    void tsShift_data()
+    {
+        QTest::addColumn<QList<qint64>>("before"); // PCR, PTS, DTS
+        QTest::addColumn<qint64>("ticks");
+        QTest::addColumn<QList<qint64>>("after");
+        QTest::newRow("24 s on") << QList<qint64>{900, 9000, 5400} << qint64(2160000)
+                                 << QList<qint64>{2160900, 2169000, 2165400};
+        const qint64 top = (qint64(1) << 33) - 1;
+        QTest::newRow("wraps") << QList<qint64>{top, top - 10, top - 100} << qint64(1000)
+                               << QList<qint64>{999, 989, 899};
+        QTest::newRow("odd stamps") << QList<qint64>{1, 0x1fffffffeLL, 0x155555555LL} << qint64(1)
+                                    << QList<qint64>{2, top, 0x155555556LL};
+    }
+    void tsShift()
+    {
+        QFETCH(QList<qint64>, before);
+        QFETCH(qint64, ticks);
+        QFETCH(QList<qint64>, after);
+        QByteArray data = pesPacket(before[0], before[1], before[2]) + transportStream(1, {0}, 0) +
+                          transportStream(1, {}, 0);
+        QCOMPARE(pesPacketStamps(data), before);
+        const QByteArray original = data;
+        livestream::shiftTimestamps(data.data(), data.size(), ticks);
+        QCOMPARE(pesPacketStamps(data), after);
+        QCOMPARE(pesPacketStamps(data.mid(188)).first(), ticks & ((qint64(1) << 33) - 1));
+        // Only the stamps' bits changed.
+        QCOMPARE(data.mid(0, 6), original.mid(0, 6));
+        QCOMPARE(data.mid(11, 10), original.mid(11, 10));
+        QCOMPARE(data.mid(31, 188 - 31), original.mid(31, 188 - 31));
+        QCOMPARE(data.mid(2 * 188), original.mid(2 * 188));
+        // A part-packet at the end is left alone.
+        QByteArray cut = pesPacket(5, 5, 5).left(100);
+        const QByteArray cutBefore = cut;
+        livestream::shiftTimestamps(cut.data(), cut.size(), 90000);
+        QCOMPARE(cut, cutBefore);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerProtocol)

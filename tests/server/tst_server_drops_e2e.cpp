@@ -261,6 +261,7 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::newRow("live h264 hls") << "zavrek.canli";
+        QTest::newRow("endless raw mpeg-ts") << "zavrek.haber";
         // The endless radio is left out: on an idle machine the engine keeps playing
         // a cut radio from its buffer without noticing, and its recovery time swings
         // from 1 s to over 15 s (an open fault of the player page).

@@ -2,9 +2,9 @@
 
 #include "accesslog.h"
 #include "announcements.h"
-#include "httpserver.h"
 #include "assets.h"
 #include "guidestore.h"
+#include "httpserver.h"
 #include "livestream.h"
 #include "menucache.h"
 #include "pages.h"
@@ -114,8 +114,7 @@ struct ContentServer::Impl
           log(options.log
                   ? options.log
                   : [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); }),
-          guide(options.guideFile, log),
-          playlist(options.playlistFile, log),
+          guide(options.guideFile, log), playlist(options.playlistFile, log),
           relay(options.relayKey)
     {
         // A new list: its menus are built and its guide is looked at before anyone asks.
@@ -159,7 +158,8 @@ struct ContentServer::Impl
     // What the player page opens for a channel.
     QString streamAddress(const Channel& channel) const;
     Relay relay;
-    bool serveEndlessRadio(const QString& sourceFile, const QString& relative, http::Response& res);
+    // An endless MP3 radio or raw MPEG-TS channel: a file looped and paced at its bit rate.
+    bool serveEndless(const QString& sourceFile, const QString& relative, http::Response& res);
     std::atomic<bool> stopping{false};
 };
 
@@ -327,9 +327,8 @@ bool ContentServer::Impl::serveFile(const QString& root, const QString& rawRelat
             fileInside(root, QString::fromUtf8(QUrl::toPercentEncoding(source, "/")));
         if (sourceFile.isEmpty() || isPrivateFile(sourceFile))
             return false;
-        return source.endsWith(QLatin1String(".m3u8"))
-                   ? serveLivePlaylist(sourceFile, res)
-                   : serveEndlessRadio(sourceFile, relative, res);
+        return source.endsWith(QLatin1String(".m3u8")) ? serveLivePlaylist(sourceFile, res)
+                                                       : serveEndless(sourceFile, relative, res);
     }
 
     const auto size = static_cast<size_t>(QFileInfo(canonical).size());
@@ -364,14 +363,20 @@ bool ContentServer::Impl::serveLivePlaylist(const QString& loopFile, http::Respo
     return true;
 }
 
-bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QString& relative,
-                                            http::Response& res)
+bool ContentServer::Impl::serveEndless(const QString& sourceFile, const QString& relative,
+                                       http::Response& res)
 {
     auto file = std::make_shared<QFile>(sourceFile);
     if (!file->open(QIODevice::ReadOnly))
         return false;
+    // A transport stream carries its clock in itself: measured over the whole file
+    // (a sample of a few megabytes), so the pace holds over the loop.
+    const bool ts = sourceFile.endsWith(QLatin1String(".ts"));
     qsizetype firstFrame = 0;
-    const int byteRate = livestream::mp3ByteRate(file->read(64 * 1024), &firstFrame);
+    const int byteRate = ts ? (file->size() <= 16 * 1024 * 1024
+                                   ? livestream::tsByteRate(file->read(16 * 1024 * 1024))
+                                   : 0)
+                            : livestream::mp3ByteRate(file->read(64 * 1024), &firstFrame);
     if (byteRate <= 0 || firstFrame >= file->size())
         return false;
     file->seek(firstFrame);
@@ -389,8 +394,10 @@ bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QSt
     // engine's "Range: bytes=0-", which it then refuses.
     res.status = 200;
     res.set_header("Cache-Control", "no-cache, no-store");
-    res.set_header("icy-name", toStd(name));
-    res.set_header("icy-br", std::to_string(byteRate * 8 / 1000));
+    if (!ts) {
+        res.set_header("icy-name", toStd(name));
+        res.set_header("icy-br", std::to_string(byteRate * 8 / 1000));
+    }
     res.set_header("X-Content-Type-Options", "nosniff");
 
     // As an Icecast server sends it: a few seconds at once so that playback starts
@@ -400,30 +407,45 @@ bool ContentServer::Impl::serveEndlessRadio(const QString& sourceFile, const QSt
     {
         QElapsedTimer clock;
         qint64 sent = 0;
+        qint64 shift = 0; // of a transport stream's clock, one loop more at every start
     };
     auto pace = std::make_shared<Pace>();
     pace->clock.start();
     const qint64 burst = qint64(byteRate) * 3;
-    res.set_content_provider("audio/mpeg", [this, file, pace, byteRate, burst,
-                                            firstFrame](size_t, http::DataSink& sink) {
-        if (stopping.load())
-            return false;
-        const qint64 allowed = burst + pace->clock.elapsed() * byteRate / 1000 - pace->sent;
-        if (allowed <= 0) {
-            sink.pause(50);
-            return true;
-        }
-        char buffer[16 * 1024];
-        qint64 got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
-        if (got <= 0) {
-            file->seek(firstFrame);
-            got = file->read(buffer, std::min<qint64>(allowed, sizeof buffer));
-            if (got <= 0)
+    // A transport stream ends at its last whole packet, and each time it starts over
+    // its clock goes on by the file's length in time.
+    const qint64 end = ts ? file->size() - file->size() % 188 : file->size();
+    const qint64 loopTicks = ts ? end * 90000 / byteRate : 0;
+    res.set_content_provider(
+        ts ? "video/mp2t" : "audio/mpeg", [this, file, pace, byteRate, burst, firstFrame, ts, end,
+                                           loopTicks](size_t, http::DataSink& sink) {
+            if (stopping.load())
                 return false;
-        }
-        pace->sent += got;
-        return sink.write(buffer, size_t(got));
-    });
+            qint64 allowed = burst + pace->clock.elapsed() * byteRate / 1000 - pace->sent;
+            // A transport stream goes out in whole packets, so their time stamps can be moved.
+            if (ts)
+                allowed -= allowed % 188;
+            if (allowed <= 0) {
+                sink.pause(50);
+                return true;
+            }
+            char buffer[188 * 87];
+            const auto want = [&] {
+                return std::min({allowed, qint64(sizeof buffer), end - file->pos()});
+            };
+            qint64 got = file->read(buffer, want());
+            if (got <= 0) {
+                file->seek(firstFrame);
+                pace->shift += loopTicks;
+                got = file->read(buffer, want());
+                if (got <= 0)
+                    return false;
+            }
+            if (ts)
+                livestream::shiftTimestamps(buffer, got, pace->shift);
+            pace->sent += got;
+            return sink.write(buffer, size_t(got));
+        });
     return true;
 }
 

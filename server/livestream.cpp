@@ -1,7 +1,9 @@
 #include "livestream.h"
 
 #include <QRegularExpression>
+
 #include <QStringList>
+#include <algorithm>
 
 namespace zavrek::server::livestream {
 
@@ -79,10 +81,10 @@ QString loopSourceOf(const QString& relativePath)
     const QString name = relativePath.mid(slash + 1);
     if (name == QLatin1String("live.m3u8"))
         return dir + QStringLiteral("loop.m3u8");
-    static const QStringList radio = {QStringLiteral(".live.mp3")};
-    for (const auto& suffix : radio) {
+    static const QStringList endless = {QStringLiteral(".live.mp3"), QStringLiteral(".live.ts")};
+    for (const auto& suffix : endless) {
         if (name.size() > suffix.size() && name.endsWith(suffix))
-            return dir + name.left(name.size() - suffix.size()) + QStringLiteral(".mp3");
+            return dir + name.left(name.size() - suffix.size()) + suffix.mid(5);
     }
     return {};
 }
@@ -145,6 +147,102 @@ int mp3ByteRate(const QByteArray& head, qsizetype* firstFrame)
         return frame.kbps * 1000 / 8;
     }
     return 0;
+}
+
+int tsByteRate(const QByteArray& data)
+{
+    constexpr qsizetype packet = 188;
+    qsizetype at = data.indexOf('\x47');
+    int pid = -1;
+    qsizetype firstAt = -1, lastAt = -1;
+    qint64 firstPcr = 0, lastPcr = 0;
+    for (; at >= 0 && at + packet <= data.size(); at += packet) {
+        const auto* p = reinterpret_cast<const uchar*>(data.constData() + at);
+        if (p[0] != 0x47)
+            return 0; // lost the packet boundaries: not a transport stream
+        const bool adaptation = (p[3] & 0x20) != 0;
+        // Adaptation field of at least 7 bytes with the PCR flag set.
+        if (!adaptation || p[4] < 7 || (p[5] & 0x10) == 0)
+            continue;
+        const int thisPid = ((p[1] & 0x1f) << 8) | p[2];
+        if (pid < 0)
+            pid = thisPid;
+        if (thisPid != pid)
+            continue;
+        // 33-bit base at 90 kHz; the 9-bit extension is finer than needed here.
+        const qint64 base = (qint64(p[6]) << 25) | (qint64(p[7]) << 17) | (qint64(p[8]) << 9) |
+                            (qint64(p[9]) << 1) | (p[10] >> 7);
+        if (firstAt < 0) {
+            firstAt = at;
+            firstPcr = base;
+        }
+        lastAt = at;
+        lastPcr = base;
+    }
+    const qint64 ticks = lastPcr - firstPcr;
+    if (firstAt < 0 || ticks <= 0)
+        return 0;
+    return int(std::min<qint64>(qint64(lastAt - firstAt) * 90000 / ticks, 1 << 30));
+}
+
+namespace {
+
+constexpr qint64 clockMask = (qint64(1) << 33) - 1;
+
+// A PES time stamp: 33 bits in five bytes, with marker bits between.
+void shiftStamp(uchar* b, qint64 ticks)
+{
+    qint64 t = (qint64((b[0] >> 1) & 7) << 30) | (qint64(b[1]) << 22) | (qint64(b[2] >> 1) << 15) |
+               (qint64(b[3]) << 7) | (b[4] >> 1);
+    t = (t + ticks) & clockMask;
+    b[0] = uchar((b[0] & 0xf1) | ((t >> 29) & 0x0e));
+    b[1] = uchar(t >> 22);
+    b[2] = uchar(((t >> 14) & 0xfe) | 1);
+    b[3] = uchar(t >> 7);
+    b[4] = uchar(((t << 1) & 0xfe) | 1);
+}
+
+} // namespace
+
+void shiftTimestamps(char* data, qsizetype size, qint64 ticks)
+{
+    constexpr qsizetype packet = 188;
+    for (qsizetype at = 0; at + packet <= size; at += packet) {
+        auto* p = reinterpret_cast<uchar*>(data + at);
+        if (p[0] != 0x47)
+            return;
+        qsizetype payload = 4;
+        if (p[3] & 0x20) {
+            const int length = p[4];
+            if (length >= 7 && (p[5] & 0x10)) {
+                qint64 base = (qint64(p[6]) << 25) | (qint64(p[7]) << 17) | (qint64(p[8]) << 9) |
+                              (qint64(p[9]) << 1) | (p[10] >> 7);
+                base = (base + ticks) & clockMask;
+                p[6] = uchar(base >> 25);
+                p[7] = uchar(base >> 17);
+                p[8] = uchar(base >> 9);
+                p[9] = uchar(base >> 1);
+                p[10] = uchar((p[10] & 0x7f) | ((base & 1) << 7));
+            }
+            payload = 5 + length;
+        }
+        // The start of a PES packet with the optional header (not the stream types
+        // that have none), holding a PTS or a PTS and a DTS.
+        if (!(p[3] & 0x10) || !(p[1] & 0x40) || payload + 19 > packet)
+            continue;
+        uchar* pes = p + payload;
+        if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1)
+            continue;
+        const uchar id = pes[3];
+        if (id == 0xbc || id == 0xbe || id == 0xbf || id == 0xf0 || id == 0xf1 || id == 0xff ||
+            id == 0xf2 || id == 0xf8 || (pes[6] & 0xc0) != 0x80)
+            continue;
+        const int flags = pes[7] >> 6;
+        if (flags & 2)
+            shiftStamp(pes + 9, ticks);
+        if (flags == 3)
+            shiftStamp(pes + 14, ticks);
+    }
 }
 
 } // namespace zavrek::server::livestream

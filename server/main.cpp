@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         QStringLiteral("Folder served under /data/ (relative playlist addresses)."),
         QStringLiteral("DIR"), options.dataDir);
     const QCommandLineOption vendor(QStringLiteral("vendor"),
-                                    QStringLiteral("Folder holding hls.min.js."),
+                                    QStringLiteral("Folder holding hls.min.js and mpegts.js."),
                                     QStringLiteral("DIR"), options.vendorDir);
     const QCommandLineOption rotation(
         QStringLiteral("announcement-rotation"),

@@ -455,8 +455,10 @@ body.full #msg .t{font-size:24px}
                                              fullScreen ? QStringLiteral("full") : QString()),
                  media, htmlEscape(channel->name),
                  tr(lang, "Sesi açmak için tıklayın", "Click for sound"),
-                 hls || probe ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>")
-                              : QString(),
+                 hls     ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>")
+                 : probe ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>"
+                                          "<script src=\"/vendor/mpegts.js\"></script>")
+                         : QString(),
                  script, bar);
     return page(QStringLiteral("Zavrek - ") + channel->name, lang, QString::fromUtf8(css), body);
 }

@@ -27,7 +27,8 @@ struct ServerOptions
     // Served under "/data/"; relative stream and logo addresses of the playlist
     // point into it. Nothing outside it is ever served.
     QString dataDir;
-    // Folder of hls.min.js (the npm package's "dist" folder), served under "/vendor/".
+    // Folder of the npm pieces the player page loads (hls.min.js, mpegts.js), served
+    // under "/vendor/"; a build gathers them into one folder of its own.
     QString vendorDir;
     QString listenAddress = QStringLiteral("127.0.0.1");
     // 0: any free port.

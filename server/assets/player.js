@@ -8,7 +8,7 @@
   var unmute = document.getElementById('unmute');
   var playBtn = document.getElementById('playpause'), muteBtn = document.getElementById('mute');
   var volume = document.getElementById('volume');
-  var hls = null, attempt = 0, retryTimer = null, countdown = null;
+  var hls = null, ts = null, attempt = 0, retryTimer = null, countdown = null;
   var lastTime = -1, lastProgress = Date.now(), startedAt = Date.now();
   // userPaused: the element was paused by the user, from the page's controls or
   // from the desktop's (those pause the element directly); resetting: the page
@@ -45,6 +45,9 @@
   }
   function cleanup() {
     if (hls) { try { hls.destroy(); } catch (e) {} hls = null; }
+    // The element first: unloading with it attached pauses it, which would read as
+    // the user's pause once the event arrives.
+    if (ts) { var t = ts; ts = null; try { t.detachMediaElement(); t.destroy(); } catch (e) {} }
     resetting = true;
     el.removeAttribute('src');
     try { el.load(); } catch (e) {}
@@ -115,12 +118,42 @@
     hls.loadSource(cfg.url);
     hls.attachMedia(el);
   }
+  // A raw MPEG-TS stream (what most IPTV ".ts" addresses send) through mpegts.js,
+  // which rewraps it for Media Source Extensions: the engine has no MPEG-TS of its
+  // own. Its errors retry as any other; a codec the engine cannot decode is said so.
+  function startTs() {
+    var m = window.mpegts;
+    if (!m || !m.getFeatureList().mseLivePlayback) { unsupported('no mpegts'); return; }
+    live(true);
+    ts = m.createPlayer({ type: 'mpegts', isLive: true, url: cfg.url },
+      { enableWorker: false, liveBufferLatencyChasing: true, liveBufferLatencyMaxLatency: 6,
+        liveBufferLatencyMinRemain: 1.5, lazyLoad: false, autoCleanupSourceBuffer: true });
+    var player = ts;
+    ts.on(m.Events.MEDIA_INFO, function(info){
+      // The stream's codecs, as the MP4 that mpegts.js makes of them.
+      var type = info && info.mimeType && info.mimeType.replace(/^[^;]*/, 'video/mp4');
+      if (type && window.MediaSource && !window.MediaSource.isTypeSupported(type))
+        unsupported('mpegts:' + type);
+    });
+    ts.on(m.Events.STATISTICS_INFO, function(){ dataAt = Date.now(); });
+    ts.on(m.Events.ERROR, function(type, details, info){
+      if (player !== ts) return;
+      if (details === m.ErrorDetails.MEDIA_CODEC_UNSUPPORTED ||
+          details === m.ErrorDetails.MEDIA_FORMAT_UNSUPPORTED) { unsupported('mpegts:' + details); return; }
+      fail('mpegts:' + type + ':' + details + (info && info.code ? ':' + info.code : ''));
+    });
+    ts.attachMediaElement(el);
+    ts.load();
+    play();
+  }
   function startWith(k) {
     kind = k;
     if (k === 'hls') {
       if (window.Hls && window.Hls.isSupported()) startHls();
       else if (el.canPlayType('application/vnd.apple.mpegurl')) { el.src = cfg.url; play(); }
       else unsupported('no hls');
+    } else if (k === 'mpegts') {
+      startTs();
     } else {
       el.src = cfg.url; play();
     }
@@ -129,11 +162,18 @@
   function probeKind(done) {
     var ctl = window.AbortController ? new AbortController() : null;
     fetch(cfg.url, { cache: 'no-store', signal: ctl ? ctl.signal : undefined }).then(function(r){
-      var t = (r.headers.get('content-type') || '').toLowerCase();
+      var t = (r.headers.get('content-type') || '').toLowerCase().split(';')[0].trim();
       if (ctl) ctl.abort();
       if (!r.ok) { done(null, 'http ' + r.status); return; }
-      done(t.indexOf('mpegurl') >= 0 ? 'hls' : 'video');
-    }).catch(function(){ done(/\.m3u8?($|\?)/i.test(cfg.url) ? 'hls' : 'video'); });
+      // A server that does not know the type says "octet-stream" or nothing; a
+      // ".ts" address is then taken at its word.
+      var tsName = /\.ts($|[?#])/i.test(cfg.url);
+      done(t.indexOf('mpegurl') >= 0 ? 'hls'
+        : t === 'video/mp2t' || (tsName && (t === '' || t === 'application/octet-stream')) ? 'mpegts'
+        : 'video');
+    }).catch(function(){
+      done(/\.m3u8?($|\?)/i.test(cfg.url) ? 'hls' : /\.ts($|[?#])/i.test(cfg.url) ? 'mpegts' : 'video');
+    });
   }
   function start() {
     set('loading');
@@ -162,7 +202,7 @@
   el.addEventListener('progress', function(){ dataAt = Date.now(); });
   el.addEventListener('stalled', onWaiting);
   // An endless stream stays live when a dropped connection gives it an end.
-  el.addEventListener('durationchange', function(){ if (!hls && el.duration === Infinity) live(true); });
+  el.addEventListener('durationchange', function(){ if (!hls && !ts && el.duration === Infinity) live(true); });
   el.addEventListener('timeupdate', function(){
     if (el.currentTime !== lastTime) {
       lastTime = el.currentTime; lastProgress = Date.now();
@@ -170,6 +210,8 @@
     }
   });
   el.addEventListener('error', function(){
+    // Under mpegts.js the source is its own; what broke there is retried.
+    if (ts) { fail('mpegts:media:' + (el.error ? el.error.code : 0)); return; }
     if (hls || !el.getAttribute('src')) return;
     var code = el.error ? el.error.code : 0;
     // Code 4 also stands for an address that failed to load; a stream that never
@@ -186,7 +228,7 @@
   el.addEventListener('ended', function(){
     // A recording starts over, so a sample or VOD channel behaves like a live one;
     // a live stream that ends has dropped.
-    if (state.live || hls) { fail('ended'); return; }
+    if (state.live || hls || ts) { fail('ended'); return; }
     try { el.currentTime = 0; } catch (e) {}
     play();
   });
@@ -211,7 +253,8 @@
     var now = Date.now();
     var quiet = now - dataAt, running = state.state === 'playing' || state.state === 'buffering';
     // Still loading (a finished download is idle) yet nothing arrives.
-    var starved = !hls && el.networkState === el.NETWORK_LOADING && quiet > GAP_MS && ahead() < AHEAD_S;
+    // (mpegts.js keeps a live stream's buffer short on purpose: it has its own retries.)
+    var starved = !hls && !ts && el.networkState === el.NETWORK_LOADING && quiet > GAP_MS && ahead() < AHEAD_S;
     if (state.state === 'loading' && (quiet > START_MS || now - startedAt > START_MAX_MS ||
         (starved && dataAt > startedAt && quiet > 2 * GAP_MS))) fail('timeout');
     else if (running && starved) fail('no data');

@@ -80,6 +80,26 @@ video_live() {
     mv "$tmp" "$out/canli"
 }
 
+# A raw MPEG-TS channel as many IPTV lists name it (".../1234.ts"): H.264 + AAC in
+# one transport stream, which the server sends over and over, paced at its bit rate
+# (haber.live.ts), so it looks like an endless live stream.
+video_ts() {
+    local tmp="$out/.tmp-haber.ts"
+    local seconds=24
+    ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$seconds" \
+       -f lavfi -i "sine=frequency=659:beep_factor=2:sample_rate=48000:duration=$seconds" \
+       -vf "drawbox=x=0:y=ih-44:w=iw:h=44:color=black@0.6:t=fill,drawtext=text='HABER %{pts\\:hms}':fontcolor=white:fontsize=24:x=12:y=h-36" \
+       -c:v libx264 -preset veryfast -profile:v main -pix_fmt yuv420p -b:v 600k \
+       -g 50 -keyint_min 50 -sc_threshold 0 -c:a aac -b:a 96k -ar 48000 -ac 2 \
+       -f mpegts "$tmp" 2>/dev/null ||
+    ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$seconds" \
+       -f lavfi -i "sine=frequency=659:beep_factor=2:sample_rate=48000:duration=$seconds" \
+       -c:v libx264 -preset veryfast -profile:v main -pix_fmt yuv420p -b:v 600k \
+       -g 50 -keyint_min 50 -sc_threshold 0 -c:a aac -b:a 96k -ar 48000 -ac 2 \
+       -f mpegts "$tmp"
+    mv "$tmp" "$out/haber.ts"
+}
+
 # A short H.264/AAC MP4, which the engine opens directly.
 video_mp4() {
     local tmp="$out/.tmp-klip.mp4"
@@ -116,6 +136,7 @@ logo() {
 
 make_one canli/loop.m3u8 video_live
 make_one klip.mp4 video_mp4
+make_one haber.ts video_ts
 make_one studio.webm video_webm
 make_one hls/index.m3u8 video_hls
 make_one ezgi.ogg radio_opus

@@ -133,6 +133,7 @@ private slots:
             QVERIFY2(QFileInfo(usr + "/share/icons/hicolor/" + icon).size() > 0, icon);
         QVERIFY(QFileInfo::exists(usr + "/share/metainfo/org.zavrek.MediaCenter.metainfo.xml"));
         QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/hls.min.js").size() > 0);
+        QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/mpegts.js").size() > 0);
     }
 
     void versionWithoutDisplay()

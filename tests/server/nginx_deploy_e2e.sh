@@ -61,6 +61,7 @@ cache=$(get -D - -o /dev/null "$front/zavrek_tr_v3/menu4.asp" | tr -d '\r' | sed
 player=$(get "$front/wmp_player2.asp?url=zavrek.klip")
 grep -q 'klip.mp4' <<<"$player" || fail "player page through nginx does not open the channel's stream"
 [ "$(code "$front/vendor/hls.min.js")" = 200 ] || fail "hls.js through nginx"
+[ "$(code "$front/vendor/mpegts.js")" = 200 ] || fail "mpegts.js through nginx"
 [ "$(code "$front/reklam/tavsiye.asp?from=test")" = 200 ] || fail "recommendation through nginx"
 
 # Ranges straight from disk, and the endless forms that only an instance makes.

@@ -262,6 +262,7 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::newRow("live h264 hls") << "zavrek.canli";
         QTest::newRow("endless mp3 radio") << "zavrek.ritim";
+        QTest::newRow("endless raw mpeg-ts") << "zavrek.haber";
     }
     void recoversFromDrops()
     {

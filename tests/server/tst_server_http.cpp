@@ -9,6 +9,7 @@
 #include "playlist.h"
 #include "protocol.h"
 #include "relay.h"
+#include "tsfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -208,6 +209,9 @@ private slots:
         // An MP3 of one 64 kbit/s frame header and filler: 8000 bytes a second.
         writeFile(m_data + QStringLiteral("/media/r.mp3"),
                   QByteArray::fromHex("fffb50c4") + QByteArray(20000, '\x55'));
+        // A transport stream of 200 packets over two seconds: 18800 bytes a second.
+        writeFile(m_data + QStringLiteral("/media/t.ts"),
+                  transportStream(201, {0, 50, 100, 150, 200}, 900));
         QVERIFY(QFile::link(m_tmp.path(), m_data + QStringLiteral("/outside")));
         writeFile(
             m_playlist,
@@ -451,6 +455,8 @@ private slots:
         QCOMPARE(player.status, 200);
         QVERIFY(player.text().contains(QLatin1String("\"/data/media/hls/index.m3u8\"")));
         QVERIFY(player.text().contains(QLatin1String("/vendor/hls.min.js")));
+        // mpegts.js is for addresses whose content type is found out on the page.
+        QVERIFY(!player.text().contains(QLatin1String("/vendor/mpegts.js")));
         QString caption = title.mid(title.indexOf(QLatin1String("baslik=")) + 7);
         QCOMPARE(caption.remove(QChar(0x200D)), QStringLiteral("Show TV"));
         // Full screen: the program's video id opens the same channel.
@@ -502,15 +508,31 @@ private slots:
         QCOMPARE(get("/data/media/live/loop.m3u8").status, 200);
     }
 
-    // An endless radio: a stream without length or ranges, at its bit rate after a
-    // start-up burst, named in icy-name, until the listener leaves.
-    void endlessRadioIsPaced()
+    // An endless radio, or a raw MPEG-TS channel as IPTV servers send one: a
+    // stream without length or ranges, at its bit rate after a start-up burst of
+    // three seconds, until the listener leaves; a radio is named in icy-name.
+    void endlessStreamIsPaced_data()
     {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QByteArray>("loopStart");
+        QTest::newRow("mp3 radio")
+            << QByteArray("/data/media/r.live.mp3") << QByteArray("audio/mpeg") << 8000
+            << QByteArray::fromHex("fffb50c4");
+        QTest::newRow("raw ts") << QByteArray("/data/media/t.live.ts") << QByteArray("video/mp2t")
+                                << 18800 << transportStream(1, {0}, 900).left(4);
+    }
+    void endlessStreamIsPaced()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, type);
+        QFETCH(int, rate);
+        QFETCH(QByteArray, loopStart);
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), m_server.port());
         QVERIFY(s.waitForConnected(3000));
-        s.write("GET /data/media/r.live.mp3 HTTP/1.1\r\nHost: " + host() +
-                "\r\nRange: bytes=0-\r\n\r\n");
+        s.write("GET " + path + " HTTP/1.1\r\nHost: " + host() + "\r\nRange: bytes=0-\r\n\r\n");
         QElapsedTimer clock;
         clock.start();
         QByteArray data;
@@ -522,14 +544,20 @@ private slots:
         QVERIFY(end > 0);
         const QByteArray head = data.left(end).toLower();
         QVERIFY2(head.startsWith("http/1.1 200"), head.constData());
-        QVERIFY(head.contains("\r\nicy-name: r\r\n"));
-        QVERIFY(head.contains("\r\ncontent-type: audio/mpeg"));
+        QCOMPARE(head.contains("\r\nicy-name: r\r\n"), type == "audio/mpeg");
+        QVERIFY(head.contains("\r\ncontent-type: " + type));
         QVERIFY(!head.contains("content-length") && !head.contains("content-range"));
-        // Three seconds at once, then 8000 bytes a second: about 40000 after two.
+        // Three seconds at once, then at the bit rate: about five seconds' worth after two.
         const qint64 body = data.size() - end - 4;
-        QVERIFY2(body >= 36000 && body <= 48000, qPrintable(QString::number(body)));
-        // Past the end of the file it starts over at the first frame.
-        QVERIFY(data.indexOf(QByteArray::fromHex("fffb50c4"), end + 8) > 0);
+        QVERIFY2(body >= rate * 9 / 2 && body <= rate * 6, qPrintable(QString::number(body)));
+        // Past the end of the file it starts over at the first frame (searched for
+        // past the first, which follows the chunk header of the first write).
+        const auto again = data.indexOf(loopStart, end + 20);
+        QVERIFY(again > 0);
+        // A transport stream's clock goes on by the file's 201 packets at 18800
+        // bytes a second: 2.01 s, 180900 ticks.
+        if (type == "video/mp2t")
+            QCOMPARE(pesPacketStamps(data.mid(again, 188)).first(), qint64(180900));
         s.abort();
     }
 

@@ -1,7 +1,8 @@
 // The bundled channels in the real web engine: the menu page's click sets the
 // protocol title, and the player page started from it really plays every sample
 // channel without a click: the live H.264/AAC HLS channel and the endless MP3
-// radio for ten seconds each, the others briefly.
+// radio for ten seconds each, the endless raw MPEG-TS channel (through mpegts.js)
+// past its loop point, the others briefly.
 
 #include "embeddedserver.h"
 #include "protocol.h"
@@ -122,6 +123,9 @@ private slots:
         QTest::newRow("webm video") << "zavrek.studio" << 0.5;
         QTest::newRow("h264 mp4") << "zavrek.klip" << 0.5;
         QTest::newRow("opus radio") << "zavrek.ezgi" << 0.5;
+        // Past the end of its 24 s file, which the server sends again with its clock
+        // moved on: a clock going back makes the player drop everything after it.
+        QTest::newRow("endless raw mpeg-ts") << "zavrek.haber" << 26.0;
     }
     void channelPlays()
     {

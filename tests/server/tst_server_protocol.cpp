@@ -7,6 +7,7 @@
 #include "panes/playbackcontroller.h"
 #include "playlist.h"
 #include "protocol.h"
+#include "tsfixture.h"
 
 #include <QTest>
 
@@ -465,6 +466,12 @@ private slots:
                                      << "";
         QTest::newRow("other live") << "media/x.live.m3u8"
                                     << "";
+        QTest::newRow("raw ts") << "media/haber.live.ts"
+                                << "media/haber.ts";
+        QTest::newRow("bare ts suffix") << "media/.live.ts"
+                                        << "";
+        QTest::newRow("plain ts") << "media/haber.ts"
+                                  << "";
     }
     void liveNames()
     {
@@ -504,6 +511,71 @@ private slots:
         qsizetype at = -1;
         QCOMPARE(livestream::mp3ByteRate(head, &at), rate);
         QCOMPARE(int(at), first);
+    }
+
+    // The pace of a looped transport stream comes from its own clock.
+    void tsRate_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("rate");
+        // 100 packets between clock references one second (90000 ticks) apart.
+        QTest::newRow("one second") << transportStream(101, {0, 50, 100}, 900) << 18800;
+        QTest::newRow("after junk")
+            << QByteArray("xyz") + transportStream(101, {0, 100}, 450) << 37600;
+        // A second programme's clock (on another PID) is not mixed in.
+        QTest::newRow("first pid only")
+            << transportStream(51, {0, 50}, 900) + transportStream(50, {0}, 90000000, 0x200)
+            << 18800;
+        QTest::newRow("one reference") << transportStream(20, {3}, 900) << 0;
+        QTest::newRow("clock stands still") << transportStream(20, {0, 10}, 0) << 0;
+        QTest::newRow("lost sync")
+            << transportStream(10, {0}, 900) + "x" + transportStream(10, {0, 5}, 900) << 0;
+        QTest::newRow("not ts") << QByteArray("hello world") << 0;
+    }
+    void tsRate()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, rate);
+        QCOMPARE(livestream::tsByteRate(data), rate);
+    }
+
+    // A looped transport stream goes on in time: every clock reference and time
+    // stamp moves on, past the 33-bit wrap too, and nothing else changes.
+    void tsShift_data()
+    {
+        QTest::addColumn<QList<qint64>>("before"); // PCR, PTS, DTS
+        QTest::addColumn<qint64>("ticks");
+        QTest::addColumn<QList<qint64>>("after");
+        QTest::newRow("24 s on") << QList<qint64>{900, 9000, 5400} << qint64(2160000)
+                                 << QList<qint64>{2160900, 2169000, 2165400};
+        const qint64 top = (qint64(1) << 33) - 1;
+        QTest::newRow("wraps") << QList<qint64>{top, top - 10, top - 100} << qint64(1000)
+                               << QList<qint64>{999, 989, 899};
+        QTest::newRow("odd stamps") << QList<qint64>{1, 0x1fffffffeLL, 0x155555555LL} << qint64(1)
+                                    << QList<qint64>{2, top, 0x155555556LL};
+    }
+    void tsShift()
+    {
+        QFETCH(QList<qint64>, before);
+        QFETCH(qint64, ticks);
+        QFETCH(QList<qint64>, after);
+        QByteArray data = pesPacket(before[0], before[1], before[2]) + transportStream(1, {0}, 0) +
+                          transportStream(1, {}, 0);
+        QCOMPARE(pesPacketStamps(data), before);
+        const QByteArray original = data;
+        livestream::shiftTimestamps(data.data(), data.size(), ticks);
+        QCOMPARE(pesPacketStamps(data), after);
+        QCOMPARE(pesPacketStamps(data.mid(188)).first(), ticks & ((qint64(1) << 33) - 1));
+        // Only the stamps' bits changed.
+        QCOMPARE(data.mid(0, 6), original.mid(0, 6));
+        QCOMPARE(data.mid(11, 10), original.mid(11, 10));
+        QCOMPARE(data.mid(31, 188 - 31), original.mid(31, 188 - 31));
+        QCOMPARE(data.mid(2 * 188), original.mid(2 * 188));
+        // A part-packet at the end is left alone.
+        QByteArray cut = pesPacket(5, 5, 5).left(100);
+        const QByteArray cutBefore = cut;
+        livestream::shiftTimestamps(cut.data(), cut.size(), 90000);
+        QCOMPARE(cut, cutBefore);
     }
 };
 

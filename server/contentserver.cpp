@@ -157,6 +157,7 @@ struct ContentServer::Impl
     void serveRelay(const http::Request& req, http::Response& res);
     // What the player page opens for a channel.
     QString streamAddress(const Channel& channel) const;
+    QString fallbackAddress(const Channel& channel) const;
     Relay relay;
     // An endless MP3 radio or raw MPEG-TS channel: a file looped and paced at its bit rate.
     bool serveEndless(const QString& sourceFile, const QString& relative, http::Response& res);
@@ -457,6 +458,19 @@ QString ContentServer::Impl::streamAddress(const Channel& channel) const
     return relay.address(channel.id, QUrl(channel.url));
 }
 
+// A host of another site must allow the page's scripts to read it (CORS): hls.js,
+// mpegts.js and the page's own probe read streams with scripts; many IPTV hosts
+// send no such headers. The relay reads the stream for them, same-site. A stream
+// the media element plays itself needs nothing, nor does one already relayed.
+QString ContentServer::Impl::fallbackAddress(const Channel& channel) const
+{
+    const bool remote = channel.url.contains(QLatin1String("://"));
+    const bool scripted = channel.kind == StreamKind::Hls || channel.kind == StreamKind::Probe;
+    if (!remote || !scripted || !channel.userAgent.isEmpty() || !channel.referrer.isEmpty())
+        return {};
+    return relay.address(channel.id, QUrl(channel.url));
+}
+
 namespace {
 
 // A reply of the relay's fetch, waited for on this worker thread's own event loop.
@@ -668,10 +682,10 @@ void ContentServer::Impl::handle(const http::Request& req, http::Response& res)
                 res.set_header("Set-Cookie", toStd(QStringLiteral("zavrek_kanal=%1; Path=/; "
                                                                   "SameSite=Lax; HttpOnly")
                                                        .arg(id)));
-                sendHtml(res,
-                         pages::player(&ch, streamAddress(ch), publicAddress(ch.logo), id,
-                                       cookieLang, full,
-                                       guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6)));
+                sendHtml(res, pages::player(
+                                  &ch, streamAddress(ch), publicAddress(ch.logo), id, cookieLang,
+                                  full, guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6),
+                                  fallbackAddress(ch)));
                 return;
             }
         }

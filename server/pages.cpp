@@ -313,7 +313,7 @@ li.fav .star:after{content:"\2605"}
 
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
                const QString& requestedId, Language lang, bool fullScreen,
-               const QList<Programme>& programmes)
+               const QList<Programme>& programmes, const QString& relayUrl)
 {
     const char* css = R"CSS(
 body{background:#000}
@@ -412,7 +412,7 @@ body.full #msg .t{font-size:24px}
     const QString config =
         QStringLiteral("{\"url\":%1,\"kind\":%2,\"texts\":{\"loading\":%3,\"failed\":%4,"
                        "\"retry\":%5,\"unsupported\":%6,\"unsupportedWhy\":%7,\"buffering\":%8},"
-                       "\"guide\":[%9]}")
+                       "\"guide\":[%9],")
             .arg(jsString(streamUrl),
                  jsString(hls     ? QStringLiteral("hls")
                           : probe ? QStringLiteral("probe")
@@ -425,7 +425,9 @@ body.full #msg .t{font-size:24px}
                  jsString(tr(lang, "Biçim desteklenmiyor", "Format not supported")),
                  jsString(tr(lang, "Bu yayının biçimi bu oynatıcıda açılamıyor.",
                              "This stream's format cannot be played here.")),
-                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")), guide);
+                 jsString(tr(lang, "Arabelleğe alınıyor…", "Buffering…")), guide) +
+        // Appended, not a further place marker: the texts above may hold "%1".
+        QStringLiteral("\"relay\":") + jsString(relayUrl) + u'}';
 
     const QString script =
         QStringLiteral("<script type=\"application/json\" id=\"player-config\">%1</script>"

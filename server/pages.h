@@ -31,9 +31,11 @@ QString menu(const ChannelList& channels, Language lang, const Theme& theme,
              const QString& currentChannelId = {});
 // `channel` null: the id was not found. `streamUrl` is the address the page opens.
 // `programmes`: the channel's current and next programmes from the guide, if any.
+// `relayUrl`: the same stream through the server's relay, for the page to switch
+// to when its scripts may not read the stream's host directly (empty: none).
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
                const QString& requestedId, Language lang, bool fullScreen,
-               const QList<Programme>& programmes = {});
+               const QList<Programme>& programmes = {}, const QString& relayUrl = {});
 QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme);
 QString announcements(const QList<Announcements::Item>& items);
 QString colourSaved();

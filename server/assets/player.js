@@ -26,9 +26,20 @@
   var GAP_MS = 2500, AHEAD_S = 2;
   var dataAt = Date.now();
   // State for anyone who looks from outside (and for tests driving the page).
-  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0 };
+  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0, relayed: false };
 
   function set(name) { state.state = name; }
+  // A host that sends no CORS headers cannot be read by this page's scripts
+  // (hls.js, mpegts.js, the probe): the browser reports status 0, as for a host
+  // that does not answer. Before anything played, the stream is then taken once
+  // through the server's relay, which reads it same-site; every retry after that
+  // goes through the relay too.
+  function toRelay() {
+    if (!cfg.relay || state.relayed || everPlayed) return false;
+    state.relayed = true; cfg.url = cfg.relay;
+    cleanup(); start();
+    return true;
+  }
   function ahead() {
     var b = el.buffered;
     return b && b.length ? b.end(b.length - 1) - el.currentTime : 0;
@@ -110,6 +121,7 @@
         hls.recoverMediaError();
         return;
       }
+      if (data.type === window.Hls.ErrorTypes.NETWORK_ERROR && !(data.response && data.response.code) && toRelay()) return;
       fail('hls:' + data.type + ':' + data.details);
     });
     hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
@@ -140,6 +152,7 @@
       if (player !== ts) return;
       if (details === m.ErrorDetails.MEDIA_CODEC_UNSUPPORTED ||
           details === m.ErrorDetails.MEDIA_FORMAT_UNSUPPORTED) { unsupported('mpegts:' + details); return; }
+      if (type === m.ErrorTypes.NETWORK_ERROR && details === m.ErrorDetails.NETWORK_EXCEPTION && toRelay()) return;
       fail('mpegts:' + type + ':' + details + (info && info.code ? ':' + info.code : ''));
     });
     ts.attachMediaElement(el);
@@ -172,6 +185,7 @@
         : t === 'video/mp2t' || (tsName && (t === '' || t === 'application/octet-stream')) ? 'mpegts'
         : 'video');
     }).catch(function(){
+      if (toRelay()) return;
       done(/\.m3u8?($|\?)/i.test(cfg.url) ? 'hls' : /\.ts($|[?#])/i.test(cfg.url) ? 'mpegts' : 'video');
     });
   }

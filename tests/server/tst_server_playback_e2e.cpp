@@ -49,6 +49,8 @@ class TestServerPlaybackE2e : public QObject
 private:
     QTemporaryDir m_tmp;
     EmbeddedServer m_server;
+    // A stream host of another site that sends no CORS headers, as many IPTV hosts.
+    EmbeddedServer m_otherHost;
     // One engine page per pane, reused by every row: starting pages is the slow part.
     std::unique_ptr<QWebEngineView> m_menu;
     std::unique_ptr<QWebEngineView> m_player;
@@ -63,6 +65,8 @@ private slots:
             QSKIP("hls.js missing: run npm install");
         // The bundled list, and two channels of the test's own: an HLS radio and a
         // "stream" the engine cannot decode (a picture).
+        QVERIFY(m_otherHost.start(ServerOptions::defaults()));
+        const QByteArray other = m_otherHost.baseUrl().toUtf8();
         QFile bundled(options.playlistFile);
         QVERIFY(bundled.open(QIODevice::ReadOnly));
         QVERIFY(m_tmp.isValid());
@@ -72,6 +76,10 @@ private slots:
         list.write("#EXTINF:-1 tvg-id=\"hls.radyo\" radio=\"true\",HLS Radyo\n"
                    "media/canli/live.m3u8\n"
                    "#EXTINF:-1 tvg-id=\"bozuk\",Bozuk\nmedia/logo-hls.png\n");
+        list.write("#EXTINF:-1 tvg-id=\"uzak.hls\",Uzak HLS\n" + other +
+                   "/data/media/canli/live.m3u8\n"
+                   "#EXTINF:-1 tvg-id=\"uzak.ts\",Uzak TS\n" +
+                   other + "/data/media/haber.live.ts\n");
         list.close();
         options.playlistFile = list.fileName();
         QVERIFY(m_server.start(options));
@@ -88,6 +96,7 @@ private slots:
         m_player.reset();
         m_menu.reset();
         m_server.stop();
+        m_otherHost.stop();
     }
 
     // What the engine says about the codecs IPTV channels use, written to the log.
@@ -158,6 +167,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runJs(player, time).toDouble() > first + seconds,
                                  int(seconds * 1000) + 10000);
         QCOMPARE(runJs(player, state).toString(), QStringLiteral("playing"));
+    }
+
+    // The page's scripts may not read a host that sends no CORS headers; the page
+    // takes the stream through the server's relay instead, without a click.
+    void hostWithoutCorsPlaysThroughTheRelay_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("live hls") << "uzak.hls";
+        QTest::newRow("raw mpeg-ts") << "uzak.ts";
+    }
+    void hostWithoutCorsPlaysThroughTheRelay()
+    {
+        QFETCH(QString, id);
+        QWebEngineView& player = *m_player;
+        QVERIFY(load(player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=") + id));
+        const QString time = QStringLiteral("document.getElementById('media').currentTime");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            runJs(player, time).toDouble() > 3.0,
+            qPrintable(
+                runJs(player, QStringLiteral("JSON.stringify(window.zavrekPlayer)")).toString()),
+            40000);
+        QVERIFY(runJs(player, QStringLiteral("window.zavrekPlayer.relayed")).toBool());
+        QCOMPARE(runJs(player, QStringLiteral("window.zavrekPlayer.attempts")).toInt(), 0);
     }
 
     // Folding a group is no selection: the program would hide the player.

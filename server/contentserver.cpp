@@ -450,12 +450,27 @@ bool ContentServer::Impl::serveEndless(const QString& sourceFile, const QString&
     return true;
 }
 
+namespace {
+
+bool isRemote(const Channel& channel)
+{
+    return channel.url.contains(QLatin1String("://"));
+}
+
+// A user agent or referrer cannot be set by the page: such a channel always plays
+// through the relay.
+bool needsHeaders(const Channel& channel)
+{
+    return !channel.userAgent.isEmpty() || !channel.referrer.isEmpty();
+}
+
+} // namespace
+
 QString ContentServer::Impl::streamAddress(const Channel& channel) const
 {
-    const bool own = !channel.url.contains(QLatin1String("://"));
-    if (own || (channel.userAgent.isEmpty() && channel.referrer.isEmpty()))
-        return publicAddress(channel.url);
-    return relay.address(channel.id, QUrl(channel.url));
+    if (isRemote(channel) && needsHeaders(channel))
+        return relay.address(channel.id, QUrl(channel.url));
+    return publicAddress(channel.url);
 }
 
 // A host of another site must allow the page's scripts to read it (CORS): hls.js,
@@ -464,9 +479,8 @@ QString ContentServer::Impl::streamAddress(const Channel& channel) const
 // the media element plays itself needs nothing, nor does one already relayed.
 QString ContentServer::Impl::fallbackAddress(const Channel& channel) const
 {
-    const bool remote = channel.url.contains(QLatin1String("://"));
     const bool scripted = channel.kind == StreamKind::Hls || channel.kind == StreamKind::Probe;
-    if (!remote || !scripted || !channel.userAgent.isEmpty() || !channel.referrer.isEmpty())
+    if (!isRemote(channel) || !scripted || needsHeaders(channel))
         return {};
     return relay.address(channel.id, QUrl(channel.url));
 }

@@ -134,6 +134,12 @@ private slots:
         QVERIFY(QFileInfo::exists(usr + "/share/metainfo/org.zavrek.MediaCenter.metainfo.xml"));
         QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/hls.min.js").size() > 0);
         QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/mpegts.js").size() > 0);
+        // What the package ships of other authors comes with their licences.
+        for (const char* licence :
+             {"copyright", "hls.js/LICENSE", "mpegts.js/LICENSE", "es6-promise/LICENSE",
+              "events/LICENSE"})
+            QVERIFY2(QFileInfo(usr + "/share/doc/zavrek/" + licence).size() > 0, licence);
+        QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/mpegts.js.LICENSE.txt").size() > 0);
     }
 
     void versionWithoutDisplay()

@@ -14,7 +14,8 @@ packages=(
     # The reference server's HTTP; cpp-httplib only as the media-path fuzz target's client.
     libmicrohttpd-dev libcpp-httplib-dev zlib1g-dev qt6-declarative-dev
     ccache xvfb xauth x11-utils imagemagick ffmpeg dbus dbus-x11 libglib2.0-bin playerctl fonts-dejavu-core
-    ca-certificates nginx wrk
+    # openssl: the relay test makes itself a certificate.
+    ca-certificates openssl nginx wrk
     desktop-file-utils appstream weston xwayland xdotool file
     clang libclang-rt-dev
 )

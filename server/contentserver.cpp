@@ -541,11 +541,12 @@ void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& r
     for (int hop = 0;; ++hop) {
         if (hop > 5)
             return refuse(502, "Too many redirects");
-        if (!Relay::mayConnect(channel, url)) {
+        const auto address = Relay::allowedAddress(channel, url);
+        if (!address) {
             log(QStringLiteral("relay for %1: refused %2").arg(id, url.host().left(100)));
             return refuse(403, "Address not allowed");
         }
-        QNetworkRequest request(url);
+        QNetworkRequest request = Relay::request(url, *address);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(15000);
@@ -583,8 +584,8 @@ void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& r
             text += fetch->reply->readAll();
         }
         text += fetch->reply->readAll();
-        const QUrl base = fetch->reply->url();
-        res.set_content(toStd(relay.rewritePlaylist(QString::fromUtf8(text), base, id)),
+        // Against the address by name: the fetch itself may have gone to a number.
+        res.set_content(toStd(relay.rewritePlaylist(QString::fromUtf8(text), url, id)),
                         "application/vnd.apple.mpegurl");
         return;
     }

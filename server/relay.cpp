@@ -46,23 +46,24 @@ bool Relay::verify(const QString& channelId, const QString& target, const QStrin
     return diff == 0;
 }
 
-bool Relay::mayConnect(const Channel& channel, const QUrl& target)
+std::optional<QHostAddress> Relay::allowedAddress(const Channel& channel, const QUrl& target)
 {
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || target.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
+        return std::nullopt;
     // The playlist named this host for the channel: the operator's choice.
     if (target.host().compare(QUrl(channel.url).host(), Qt::CaseInsensitive) == 0)
-        return true;
+        return QHostAddress();
     QList<QHostAddress> addresses;
     QHostAddress literal;
-    if (literal.setAddress(target.host()))
+    const bool isLiteral = literal.setAddress(target.host());
+    if (isLiteral)
         addresses << literal;
     else
         addresses = QHostInfo::fromName(target.host()).addresses();
     if (addresses.isEmpty())
-        return false;
+        return std::nullopt;
     static const QList<QPair<QHostAddress, int>> privateRanges = {
         QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),
         QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
@@ -70,6 +71,7 @@ bool Relay::mayConnect(const Channel& channel, const QUrl& target)
         QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
         QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")),
         QHostAddress::parseSubnet(QStringLiteral("198.18.0.0/15"))};
+    std::optional<QHostAddress> chosen;
     for (QHostAddress a : addresses) {
         bool ok = false;
         const quint32 v4 = a.toIPv4Address(&ok); // also unwraps ::ffff:a.b.c.d
@@ -77,13 +79,32 @@ bool Relay::mayConnect(const Channel& channel, const QUrl& target)
             a = QHostAddress(v4);
         if (a.isLoopback() || a.isLinkLocal() || a.isNull() || a.isMulticast() || a.isBroadcast() ||
             a.isUniqueLocalUnicast() || a == QHostAddress(QHostAddress::AnyIPv6))
-            return false;
+            return std::nullopt;
         for (const auto& range : privateRanges) {
             if (a.isInSubnet(range))
-                return false;
+                return std::nullopt;
         }
+        // IPv4 first: a host without an IPv6 route is common, the reverse is not.
+        if (!chosen || (ok && chosen->protocol() != QAbstractSocket::IPv4Protocol))
+            chosen = a;
     }
-    return true;
+    return isLiteral ? QHostAddress() : *chosen;
+}
+
+QNetworkRequest Relay::request(const QUrl& target, const QHostAddress& address)
+{
+    QNetworkRequest request;
+    if (address.isNull()) {
+        request.setUrl(target);
+        return request;
+    }
+    QUrl pinned = target;
+    pinned.setHost(address.toString());
+    request.setUrl(pinned);
+    request.setRawHeader("Host",
+                         target.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toUtf8());
+    request.setPeerVerifyName(target.host());
+    return request;
 }
 
 QString Relay::rewritePlaylist(const QString& text, const QUrl& base,

@@ -3,8 +3,12 @@
 #include "channel.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 namespace zavrek::server {
 
@@ -28,8 +32,20 @@ public:
     QString address(const QString& channelId, const QUrl& target) const;
     bool verify(const QString& channelId, const QString& target, const QString& signature) const;
 
-    // Whether the relay may connect to `target` for `channel` (resolves the host).
-    static bool mayConnect(const Channel& channel, const QUrl& target);
+    // Whether the relay may connect to `target` for `channel` (resolves the host),
+    // and where: the checked address of a looked-up host, which the fetch must
+    // use itself, since a second lookup may answer otherwise (a host that turns
+    // private between the check and the connection). A null address: connect by
+    // the target's own host (a literal address, or the host the playlist names).
+    static std::optional<QHostAddress> allowedAddress(const Channel& channel, const QUrl& target);
+    static bool mayConnect(const Channel& channel, const QUrl& target)
+    {
+        return allowedAddress(channel, target).has_value();
+    }
+    // A request for `target` that connects to `address` (when not null) while
+    // naming the target's host to the peer: Host header, TLS server name and
+    // certificate check.
+    static QNetworkRequest request(const QUrl& target, const QHostAddress& address);
 
     // A media playlist or master playlist with every address (segment lines and
     // URI="..." attributes) resolved against `base` and turned into relay

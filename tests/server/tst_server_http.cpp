@@ -15,8 +15,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -61,6 +68,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_seen;
     }
+    // The Host header of every request.
+    QStringList hosts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_hosts;
+    }
 
 protected:
     void run() override
@@ -73,8 +86,10 @@ protected:
                 while (!head.contains("\r\n\r\n") && s->waitForReadyRead(3000))
                     head += s->readAll();
                 const QByteArray path = head.split(' ').value(1);
-                QByteArray ua, referer;
+                QByteArray ua, referer, hostName;
                 for (const QByteArray& line : head.split('\n')) {
+                    if (line.toLower().startsWith("host:"))
+                        hostName = line.mid(5).trimmed();
                     if (line.toLower().startsWith("user-agent:"))
                         ua = line.mid(11).trimmed();
                     if (line.toLower().startsWith("referer:"))
@@ -83,6 +98,7 @@ protected:
                 {
                     QMutexLocker lock(&m_mutex);
                     m_seen << QString::fromUtf8(path + ' ' + ua + ' ' + referer);
+                    m_hosts << QString::fromUtf8(hostName);
                 }
                 QByteArray answer;
                 if (path == "/live/index.m3u8") {
@@ -115,6 +131,7 @@ protected:
 private:
     std::atomic<quint16> m_port{0};
     mutable QMutex m_mutex;
+    QStringList m_hosts;
     QStringList m_seen;
 };
 
@@ -646,6 +663,10 @@ private slots:
                                 << "http://93.184.216.34/x" << true;
         QTest::newRow("file scheme") << "https://tv.example/a.m3u8"
                                      << "file:///etc/passwd" << false;
+        QTest::newRow("name of a loopback host") << "https://tv.example/a.m3u8"
+                                                 << "http://localhost:8080/x" << false;
+        QTest::newRow("name that does not resolve") << "https://tv.example/a.m3u8"
+                                                    << "http://stream.invalid/x" << false;
     }
     void relayTargets()
     {
@@ -655,6 +676,78 @@ private slots:
         Channel ch;
         ch.url = playlistUrl;
         QCOMPARE(Relay::mayConnect(ch, QUrl(target)), allowed);
+    }
+
+    // The relay connects to the address it checked, not to a second lookup of the
+    // name, which could point elsewhere by then; the host still hears its name.
+    void relayConnectsToTheAddressItChecked()
+    {
+        StreamHost host;
+        host.start();
+        QTRY_VERIFY(host.port() != 0);
+        // A ".invalid" name never resolves: only the given address reaches the host.
+        const QString authority = QStringLiteral("stream.invalid:%1").arg(host.port());
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(Relay::request(
+            QUrl("http://" + authority + "/live/seg1.ts"), QHostAddress(QHostAddress::LocalHost))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("SEGMENT1"));
+        QCOMPARE(host.hosts().value(0), authority);
+
+        // Over TLS the host is named too: its certificate is checked against the
+        // name, not the address.
+        const QTemporaryDir keys;
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-keyout",
+                       keys.filePath("key.pem"), "-out", keys.filePath("cert.pem"), "-subj",
+                       "/CN=stream.invalid", "-addext", "subjectAltName=DNS:stream.invalid"});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        const QSslCertificate certificate =
+            QSslCertificate::fromPath(keys.filePath("cert.pem")).value(0);
+        QFile keyFile(keys.filePath("key.pem"));
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+        serverTls.setLocalCertificate(certificate);
+        serverTls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+        QSslServer tlsHost;
+        tlsHost.setSslConfiguration(serverTls);
+        QVERIFY(tlsHost.listen(QHostAddress::LocalHost));
+        QByteArray head;
+        connect(&tlsHost, &QSslServer::pendingConnectionAvailable, &tlsHost, [&] {
+            QTcpSocket* s = tlsHost.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [&head, s] {
+                head += s->readAll();
+                if (head.contains("\r\n\r\n"))
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
+            });
+        });
+        QNetworkRequest tls = Relay::request(
+            QUrl(QStringLiteral("https://stream.invalid:%1/x").arg(tlsHost.serverPort())),
+            QHostAddress(QHostAddress::LocalHost));
+        QSslConfiguration clientTls = QSslConfiguration::defaultConfiguration();
+        clientTls.setCaCertificates({certificate});
+        tls.setSslConfiguration(clientTls);
+        reply.reset(network.get(tls));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("OK"));
+        QVERIFY2(head.contains(QStringLiteral("\r\nHost: stream.invalid:%1\r\n")
+                                   .arg(tlsHost.serverPort())
+                                   .toUtf8()),
+                 head.constData());
+
+        // The host the playlist names and a literal address need no lookup: they
+        // are opened as they are.
+        Channel ch;
+        ch.url = QStringLiteral("http://tv.lan/a.m3u8");
+        QCOMPARE(Relay::allowedAddress(ch, QUrl("http://tv.lan/b.ts")), QHostAddress());
+        QCOMPARE(Relay::allowedAddress(ch, QUrl("http://93.184.216.34/x")), QHostAddress());
+        const QNetworkRequest plain = Relay::request(QUrl("http://tv.lan/b.ts"), QHostAddress());
+        QCOMPARE(plain.url(), QUrl("http://tv.lan/b.ts"));
+        QVERIFY(!plain.hasRawHeader("Host"));
     }
 
     // Instances behind one front server share a key: an address one of them

@@ -22,6 +22,7 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
@@ -511,6 +512,19 @@ struct RelayFetch
     }
 };
 
+// The host's word on byte ranges, for the media element: whether it takes them
+// and which bytes an answer holds. Only well-formed values are passed on.
+void copyRangeHeaders(const QNetworkReply& reply, http::Response& res)
+{
+    static const QRegularExpression contentRange(
+        QStringLiteral("^bytes (\\d{1,18}-\\d{1,18}|\\*)/(\\d{1,18}|\\*)$"));
+    const QString given = QString::fromLatin1(reply.rawHeader("Content-Range")).trimmed();
+    if (contentRange.match(given).hasMatch())
+        res.set_header("Content-Range", toStd(given));
+    if (reply.rawHeader("Accept-Ranges").trimmed().compare("bytes", Qt::CaseInsensitive) == 0)
+        res.set_header("Accept-Ranges", "bytes");
+}
+
 } // namespace
 
 void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& res)
@@ -534,6 +548,13 @@ void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& r
     if (!found)
         return refuse(404, "No such channel");
 
+    // A media element asks for byte ranges to seek or to read an index at a
+    // file's end; one range in the plain form is passed on as asked.
+    static const QRegularExpression oneRange(
+        QStringLiteral("^bytes=(\\d{1,18}-\\d{0,18}|-\\d{1,18})$"));
+    const QString range = fromStd(req.get_header_value("Range")).trimmed();
+    const bool passRange = oneRange.match(range).hasMatch();
+
     auto fetch = std::make_shared<RelayFetch>();
     fetch->network = std::make_unique<QNetworkAccessManager>();
     QUrl url(target, QUrl::StrictMode);
@@ -554,6 +575,8 @@ void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& r
             request.setHeader(QNetworkRequest::UserAgentHeader, channel.userAgent);
         if (!channel.referrer.isEmpty())
             request.setRawHeader("Referer", channel.referrer.toUtf8());
+        if (passRange)
+            request.setRawHeader("Range", range.toLatin1());
         if (fetch->reply)
             fetch->reply->deleteLater();
         fetch->reply = fetch->network->get(request);
@@ -565,6 +588,8 @@ void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& r
             url = url.resolved(QUrl::fromEncoded(fetch->reply->rawHeader("Location")));
             continue;
         }
+        if (status == 416)
+            copyRangeHeaders(*fetch->reply, res);
         if (status < 200 || status >= 300)
             return refuse(status >= 400 && status < 600 ? status : 502, "Upstream error");
         break;
@@ -589,6 +614,10 @@ void ContentServer::Impl::serveRelay(const http::Request& req, http::Response& r
                         "application/vnd.apple.mpegurl");
         return;
     }
+    // Media: in the bytes the host sent, as the host said.
+    if (fetch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 206)
+        res.status = 206;
+    copyRangeHeaders(*fetch->reply, res);
     res.set_chunked_content_provider(
         toStd(type.isEmpty() ? QStringLiteral("application/octet-stream") : type.left(200)),
         [this, fetch](size_t, http::DataSink& sink) {

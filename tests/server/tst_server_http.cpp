@@ -51,6 +51,32 @@ void writeFile(const QString& path, const QByteArray& content)
     f.write(content);
 }
 
+// A 16-byte file as a host that takes byte ranges sends it.
+QByteArray fileAnswer(const QByteArray& range)
+{
+    const QByteArray file = "0123456789abcdef";
+    const QRegularExpression re(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const auto m = re.match(QString::fromLatin1(range));
+    if (!m.hasMatch())
+        return "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Type: video/mp4\r\n"
+               "Content-Length: 16\r\n\r\n" +
+               file;
+    qint64 first = m.captured(1).isEmpty() ? file.size() - m.captured(2).toLongLong()
+                                           : m.captured(1).toLongLong();
+    qint64 last = m.captured(1).isEmpty() || m.captured(2).isEmpty() ? file.size() - 1
+                                                                     : m.captured(2).toLongLong();
+    if (first >= file.size())
+        return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */16\r\n"
+               "Content-Length: 0\r\n\r\n";
+    last = qMin<qint64>(last, file.size() - 1);
+    first = qMax<qint64>(first, 0);
+    const QByteArray part = file.mid(first, last - first + 1);
+    return "HTTP/1.1 206 Partial Content\r\nAccept-Ranges: bytes\r\nContent-Type: video/mp4\r\n"
+           "Content-Range: bytes " +
+           QByteArray::number(first) + '-' + QByteArray::number(last) +
+           "/16\r\nContent-Length: " + QByteArray::number(part.size()) + "\r\n\r\n" + part;
+}
+
 // A stream host of the test's own, on its own thread (the test's requests block
 // the main thread): an HLS playlist, a segment and a redirect to a private host;
 // it keeps the user agent and referrer of every request.
@@ -67,6 +93,12 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         return m_seen;
+    }
+    // The Range header of every request.
+    QStringList ranges() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_ranges;
     }
     // The Host header of every request.
     QStringList hosts() const
@@ -86,10 +118,12 @@ protected:
                 while (!head.contains("\r\n\r\n") && s->waitForReadyRead(3000))
                     head += s->readAll();
                 const QByteArray path = head.split(' ').value(1);
-                QByteArray ua, referer, hostName;
+                QByteArray ua, referer, hostName, range;
                 for (const QByteArray& line : head.split('\n')) {
                     if (line.toLower().startsWith("host:"))
                         hostName = line.mid(5).trimmed();
+                    if (line.toLower().startsWith("range:"))
+                        range = line.mid(6).trimmed();
                     if (line.toLower().startsWith("user-agent:"))
                         ua = line.mid(11).trimmed();
                     if (line.toLower().startsWith("referer:"))
@@ -99,6 +133,7 @@ protected:
                     QMutexLocker lock(&m_mutex);
                     m_seen << QString::fromUtf8(path + ' ' + ua + ' ' + referer);
                     m_hosts << QString::fromUtf8(hostName);
+                    m_ranges << QString::fromUtf8(range);
                 }
                 QByteArray answer;
                 if (path == "/live/index.m3u8") {
@@ -112,6 +147,8 @@ protected:
                 } else if (path == "/live/seg1.ts") {
                     answer = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nContent-Length: "
                              "8\r\n\r\nSEGMENT1";
+                } else if (path == "/media/file.bin") {
+                    answer = fileAnswer(range);
                 } else if (path == "/live/away") {
                     answer = "HTTP/1.1 302 Found\r\nLocation: http://192.168.1.1/x\r\n"
                              "Content-Length: 0\r\n\r\n";
@@ -131,6 +168,7 @@ protected:
 private:
     std::atomic<quint16> m_port{0};
     mutable QMutex m_mutex;
+    QStringList m_ranges;
     QStringList m_hosts;
     QStringList m_seen;
 };
@@ -187,6 +225,24 @@ private:
         }
         r.body = data.mid(end + 4);
         return r;
+    }
+
+    // Puts the playlist back as it was when the returned guard goes.
+    auto keepPlaylist()
+    {
+        QFile f(m_playlist);
+        const QByteArray before = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return qScopeGuard([this, before] {
+            writeFile(m_playlist, before);
+            QTRY_COMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
+        });
+    }
+
+    // The stream address a player page opens.
+    static QString playerStreamAddress(const QString& page)
+    {
+        static const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
+        return urlRe.match(page).captured(1).replace(QLatin1String("\\u0026"), QLatin1String("&"));
     }
 
     // The Host header a browser sends for the server.
@@ -586,25 +642,14 @@ private slots:
         host.start();
         QTRY_VERIFY(host.port() != 0);
         const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(host.port());
-        const QByteArray before = [this] {
-            QFile f(m_playlist);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        const auto restore = qScopeGuard([&] {
-            writeFile(m_playlist, before);
-            QTRY_COMPARE(get("/wmp_player2.asp?url=showtv.tr").status, 200);
-        });
+        const auto restore = keepPlaylist();
         writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"relayed\",Relayed\n"
                               "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
                               "#EXTVLCOPT:http-referrer=https://ref.example/\n" +
                                   origin + "/live/index.m3u8\n");
         // The edit is read in the background; requests meanwhile get the old list.
         QTRY_COMPARE(get("/wmp_player2.asp?url=relayed").status, 200);
-        const Reply page = get("/wmp_player2.asp?url=relayed");
-        const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
-        const QString address = urlRe.match(page.text())
-                                    .captured(1)
-                                    .replace(QLatin1String("\\u0026"), QLatin1String("&"));
+        const QString address = playerStreamAddress(get("/wmp_player2.asp?url=relayed").text());
         QVERIFY2(address.startsWith(QLatin1String("/relay?c=relayed&u=")), qPrintable(address));
 
         const Reply playlist = get(address.toUtf8());
@@ -676,6 +721,61 @@ private slots:
         Channel ch;
         ch.url = playlistUrl;
         QCOMPARE(Relay::mayConnect(ch, QUrl(target)), allowed);
+    }
+
+    // A media file that needs the relay (here for its user agent) still seeks:
+    // one plain byte range is passed on, and the host's partial answer back.
+    void relayPassesByteRanges_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentRange");
+        QTest::addColumn<QString>("askedUpstream");
+        QTest::newRow("whole") << QByteArray() << 200 << QByteArray("0123456789abcdef")
+                               << QByteArray() << QString();
+        QTest::newRow("middle") << QByteArray("bytes=2-5") << 206 << QByteArray("2345")
+                                << QByteArray("bytes 2-5/16") << "bytes=2-5";
+        QTest::newRow("open end") << QByteArray("bytes=10-") << 206 << QByteArray("abcdef")
+                                  << QByteArray("bytes 10-15/16") << "bytes=10-";
+        QTest::newRow("last bytes") << QByteArray("bytes=-3") << 206 << QByteArray("def")
+                                    << QByteArray("bytes 13-15/16") << "bytes=-3";
+        QTest::newRow("past the end") << QByteArray("bytes=20-") << 416 << QByteArray()
+                                      << QByteArray("bytes */16") << "bytes=20-";
+        // Forms the relay does not pass on: the whole file instead.
+        QTest::newRow("two ranges") << QByteArray("bytes=0-1,4-5") << 200
+                                    << QByteArray("0123456789abcdef") << QByteArray() << QString();
+        QTest::newRow("other unit") << QByteArray("items=0-1") << 200
+                                    << QByteArray("0123456789abcdef") << QByteArray() << QString();
+    }
+    void relayPassesByteRanges()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentRange);
+        QFETCH(QString, askedUpstream);
+        StreamHost host;
+        host.start();
+        QTRY_VERIFY(host.port() != 0);
+        const auto restore = keepPlaylist();
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"film\",Film\n"
+                              "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
+                              "http://127.0.0.1:" +
+                                  QByteArray::number(host.port()) + "/media/file.bin\n");
+        QTRY_COMPARE(get("/wmp_player2.asp?url=film").status, 200);
+        const QString address = playerStreamAddress(get("/wmp_player2.asp?url=film").text());
+        QVERIFY2(address.startsWith(QLatin1String("/relay?")), qPrintable(address));
+
+        const Reply reply =
+            get(address.toUtf8(), range.isEmpty() ? QByteArray() : "Range: " + range + "\r\n");
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.headers.value("content-range"), contentRange);
+        if (status != 416) {
+            QCOMPARE(reply.headers.value("accept-ranges"), QByteArray("bytes"));
+            QVERIFY2(reply.body.contains("\r\n" + body + "\r\n"), reply.body.constData());
+        }
+        QCOMPARE(host.ranges().value(0), askedUpstream);
     }
 
     // The relay connects to the address it checked, not to a second lookup of the

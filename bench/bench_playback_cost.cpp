@@ -110,6 +110,8 @@ class PaintMarks final : public QObject
 {
 public:
     void watchWindow(QWidget* window) { m_window = window; }
+    // The program paints its window inside start(), before it hands the window out.
+    void watchWindowNamed(const QString& name) { m_windowName = name; }
     void watchPage(QWebEngineView* view, const QString& name)
     {
         m_view = view;
@@ -132,7 +134,10 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
-        if (!m_windowPainted && m_window && widget->window() == m_window) {
+        const bool ofWindow =
+            m_window ? widget->window() == m_window
+                     : !m_windowName.isEmpty() && widget->window()->objectName() == m_windowName;
+        if (!m_windowPainted && ofWindow) {
             m_windowPainted = true;
             say(QStringLiteral("mark window"));
         }
@@ -155,6 +160,7 @@ private:
     }
 
     QWidget* m_window = nullptr;
+    QString m_windowName;
     QWebEngineView* m_view = nullptr;
     QString m_pageMark;
     bool m_pageLoaded = false;
@@ -180,13 +186,12 @@ int runProgram(QApplication& app, const QString& channel, const QString& render)
     options.home = home.path();
     options.render = render;
     ZavrekApp zavrek(options);
-    // The main window exists only inside start(); it is painted after it returns.
+    marks.watchWindowNamed(QStringLiteral("MainWindow"));
     if (!zavrek.start()) {
         say(QStringLiteral("error ") + zavrek.errorText());
         return 1;
     }
     MainWindow* window = zavrek.mainWindow();
-    marks.watchWindow(window);
     WebEnginePane* menu = window->webPane(PaneId::Menu);
     marks.watchPage(menu->view(), QStringLiteral("menu"));
     say(QStringLiteral("path %1 (%2)")

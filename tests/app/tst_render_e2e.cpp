@@ -34,6 +34,25 @@ protected:
         return false;
     }
 };
+// The first paint of the main window, and how many pages the window held then.
+class FirstPaint final : public QObject
+{
+public:
+    bool painted = false;
+    qsizetype pagesThen = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!painted && event->type() == QEvent::Paint && widget &&
+            widget->window()->objectName() == QLatin1String("MainWindow")) {
+            painted = true;
+            pagesThen = widget->window()->findChildren<QWebEnginePage*>().size();
+        }
+        return false;
+    }
+};
 } // namespace
 
 class TestRenderE2e final : public QObject
@@ -42,6 +61,7 @@ class TestRenderE2e final : public QObject
 
 private:
     QTemporaryDir m_home;
+    FirstPaint m_firstPaint;
     std::unique_ptr<ZavrekApp> m_app;
     MainWindow* m_window = nullptr;
 
@@ -55,11 +75,24 @@ private slots:
         options.home = m_home.path();
         options.render = QStringLiteral("software");
         m_app = std::make_unique<ZavrekApp>(options);
+        qApp->installEventFilter(&m_firstPaint);
         QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+        qApp->removeEventFilter(&m_firstPaint);
         m_window = m_app->mainWindow();
         QCOMPARE(m_app->renderPath().kind, RenderPath::Kind::Software);
         QVERIFY(m_app->renderPath().reason.contains("--render"));
         QVERIFY(waitForMenu(m_window->webPane(PaneId::Menu), 30000));
+    }
+
+    // The skinned window is on screen before the web engine starts (a few hundred
+    // milliseconds the user would otherwise wait for nothing), and the panes have
+    // their pages once start() is done.
+    void windowIsPaintedBeforeTheEngineStarts()
+    {
+        QVERIFY(m_firstPaint.painted);
+        QCOMPARE(m_firstPaint.pagesThen, qsizetype(0));
+        for (int i = 0; i < PaneCount; ++i)
+            QVERIFY(m_window->webPane(static_cast<PaneId>(i))->attached());
     }
 
     void engineCompositesInSoftware()

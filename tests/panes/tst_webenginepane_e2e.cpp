@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -195,6 +198,52 @@ private slots:
                 return c.lightness() < 60;
             },
             5000));
+    }
+
+    // The window shows before the engine has started: a pane made without a
+    // profile makes no page of its own when shown (the engine would start for it,
+    // on its default profile), keeps what it was asked meanwhile, and loads only
+    // the last address once it has its page.
+    void aPaneWithoutProfileWaitsForIt()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* shown = new WebEnginePane(nullptr, &m_browser, &window, QStringLiteral("shown"));
+        auto* hidden = new WebEnginePane(nullptr, &m_browser, &window, QStringLiteral("hidden"));
+        QStringList completed;
+        connect(shown, &BrowserPane::navigateComplete2, this,
+                [&completed](const QString& u) { completed << u; });
+        shown->setGeometry(QRect(0, 0, 300, 200));
+        shown->setScrollBarsShown(false);
+        shown->navigate(url("/colour?bekle=1"));
+        shown->navigate(url("/colour?bekle=2"));
+        shown->refresh();
+        hidden->setVisible(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        for (WebEnginePane* pane : {shown, hidden}) {
+            QVERIFY(!pane->attached());
+            QVERIFY(pane->view()->findChildren<QWebEnginePage*>().isEmpty());
+        }
+        QVERIFY(shown->isVisible());
+        QVERIFY(!hidden->isVisible());
+        QCOMPARE(shown->locationUrl(), url("/colour?bekle=2"));
+        QCOMPARE(requestsOf("/colour?bekle=2"), 0);
+
+        QWebEngineProfile* profile = WebEngineEnvironment::sharedProfile(m_home.path(), this);
+        shown->attach(profile);
+        hidden->attach(profile);
+        QVERIFY(waitFor([&] { return completed.contains(url("/colour?bekle=2")); }));
+        QCOMPARE(requestsOf("/colour?bekle=1"), 0);
+        QCOMPARE(requestsOf("/colour?bekle=2"), 1);
+        QCOMPARE(shown->view()->page()->profile(), profile);
+        QVERIFY(shown->view()->isVisible());
+        QVERIFY(hidden->view()->isHidden());
+        QVERIFY(
+            !shown->view()->page()->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
+        delete shown->view();
+        delete hidden->view();
     }
 
     void cleanupTestCase()

@@ -136,6 +136,13 @@ MainWindow::MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWi
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::attachPanes(QWebEngineProfile* profile)
+{
+    for (WebEnginePane* pane : m_panes)
+        if (pane)
+            pane->attach(profile);
+}
+
 void MainWindow::buildControls()
 {
     m_aboutButton = new PictureButton(this);
@@ -403,7 +410,7 @@ bool MainWindow::createFrame(const FrameSpec& spec)
         break;
     }
     frame->setGeometry(spec.rect);
-    const bool paneShown = !pane->view()->isHidden();
+    const bool paneShown = pane->isVisible();
     pane->view()->setParent(frame);
     pane->setGeometry(QRect(QPoint(-2, -2), spec.paneSize));
     pane->setVisible(paneShown);

@@ -35,8 +35,11 @@ class MainWindow final : public QWidget,
     Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
+    // Without a profile the panes wait for attachPanes(): the window can be shown
+    // before the web engine starts.
     MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWidget* parent = nullptr);
     ~MainWindow() override;
+    void attachPanes(QWebEngineProfile* profile);
 
     // MainView
     bool setSkinPicture(SkinPicture which, const QImage& picture) override;

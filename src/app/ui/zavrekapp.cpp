@@ -32,12 +32,15 @@
 #include <embeddedserver.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcRender, "zavrek.render", QtInfoMsg)
 
@@ -156,8 +159,8 @@ bool ZavrekApp::start()
         return false;
 
     m_browser = std::make_unique<DesktopBrowser>();
-    m_profile = WebEngineEnvironment::sharedProfile(m_folder->path(), this);
-    m_window = std::make_unique<MainWindow>(m_profile, m_browser.get());
+    // The panes wait for the engine, which starts once the window is on screen.
+    m_window = std::make_unique<MainWindow>(nullptr, m_browser.get());
     m_controller = std::make_unique<MainController>(*m_window, *m_folder, bases);
     ProgramState& state = m_controller->state();
 
@@ -202,7 +205,32 @@ bool ZavrekApp::start()
     }
     m_window->show();
     m_window->activateWindow();
+    startEngine();
     return true;
+}
+
+void ZavrekApp::startEngine()
+{
+    if (m_profile)
+        return;
+    // Until the window is on screen and painted, bounded: a window that is never
+    // shown (minimised at start, a display that does not say) must not hold the
+    // program up.
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow* handle = m_window->windowHandle();
+    while (handle && !handle->isExposed() && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!handle->isExposed())
+            QThread::msleep(2);
+    }
+    if (handle && handle->isExposed()) {
+        m_window->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    qCDebug(lcRender, "window on screen after %lld ms; starting the web engine", waited.elapsed());
+    m_profile = WebEngineEnvironment::sharedProfile(m_folder->path(), this);
+    m_window->attachPanes(m_profile);
 }
 
 void ZavrekApp::wireWindow()
@@ -293,9 +321,10 @@ void ZavrekApp::wirePanes()
 
     // The media controls follow the full-screen window's pane while it is open.
     m_media = std::make_unique<MediaController>(w->pane(PaneId::Player));
-    FullScreenViewFactory windows = FullScreenWindow::factory(m_profile, m_browser.get(), w);
-    auto fullScreenWindows = [this, windows](std::function<void()> closed) -> FullScreenView* {
-        FullScreenView* view = windows([this, closed = std::move(closed)] {
+    auto fullScreenWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
+        startEngine();
+        FullScreenView* view = FullScreenWindow::factory(m_profile, m_browser.get(),
+                                                         w)([this, closed = std::move(closed)] {
             if (m_media)
                 m_media->setFullScreenPane(nullptr);
             closed();

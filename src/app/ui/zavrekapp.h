@@ -73,6 +73,10 @@ private:
     bool resolveServers(ServerBases& bases);
     // Picks how panes are drawn, before the first web profile or view exists.
     bool chooseRenderPath();
+    // Starts the web engine and gives the panes their pages (once). The skinned
+    // window is painted first: the engine's start takes a few hundred
+    // milliseconds, which the user then spends looking at the program.
+    void startEngine();
     void wireWindow();
     // The page protocol: fallbacks, menu titles and playback, full screen, ticker.
     void wirePanes();

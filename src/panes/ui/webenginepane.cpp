@@ -11,6 +11,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <utility>
+
 // Every pane event, for diagnosing a content server:
 // QT_LOGGING_RULES="zavrek.panes.debug=true".
 Q_LOGGING_CATEGORY(lcPanes, "zavrek.panes", QtWarningMsg)
@@ -23,22 +25,14 @@ constexpr int kErrAborted = -3;
 
 WebEnginePane::WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browser,
                              QWidget* parentWidget, const QString& name)
-    : BrowserPane(nullptr)
+    : BrowserPane(nullptr), m_browser(browser)
 {
     m_view = new QWebEngineView(parentWidget);
     m_view->setObjectName(name);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_page = new PanePage(profile, browser, m_view);
-    m_view->setPage(m_page);
     setObjectName(name);
     // The pane dies with its view, whoever destroys the view.
     setParent(m_view);
-
-    connect(m_page, &PanePage::pageTitle, this, &BrowserPane::titleChange);
-    connect(m_page, &PanePage::pageStatusText, this, &BrowserPane::statusTextChange);
-    connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::statusTextChange);
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::onLoadingChanged);
-    connect(m_page, &PanePage::mediaReport, this, &BrowserPane::mediaReport);
     // The page gets the user's clicks through a child widget of the view, made
     // when the first page shows: watch the view for it.
     m_view->installEventFilter(this);
@@ -59,6 +53,30 @@ WebEnginePane::WebEnginePane(QWebEngineProfile* profile, ExternalBrowser* browse
         connect(this, &BrowserPane::navigateError, this, [name](const QString& u) {
             qCDebug(lcPanes).noquote() << name << "NavigateError" << u;
         });
+    }
+    if (profile)
+        attach(profile);
+    else
+        m_view->hide(); // shown without a page, the view would make one of its own
+}
+
+void WebEnginePane::attach(QWebEngineProfile* profile)
+{
+    if (m_page || !m_view || !profile)
+        return;
+    m_page = new PanePage(profile, m_browser, m_view);
+    m_view->setPage(m_page);
+    connect(m_page, &PanePage::pageTitle, this, &BrowserPane::titleChange);
+    connect(m_page, &PanePage::pageStatusText, this, &BrowserPane::statusTextChange);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserPane::statusTextChange);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEnginePane::onLoadingChanged);
+    connect(m_page, &PanePage::mediaReport, this, &BrowserPane::mediaReport);
+    if (m_scrollBarsShown)
+        setScrollBarsShown(*m_scrollBarsShown);
+    m_view->setVisible(m_shown.value_or(true));
+    if (m_waiting.isValid()) {
+        const QUrl target = std::exchange(m_waiting, QUrl());
+        navigate(target.toString(QUrl::FullyEncoded));
     }
 }
 
@@ -125,6 +143,10 @@ void WebEnginePane::navigate(const QString& url)
     if (!m_view)
         return;
     const QUrl target(url, QUrl::TolerantMode);
+    if (!m_page) {
+        m_waiting = target; // the last one asked for, once the engine is there
+        return;
+    }
     m_pending = target;
     m_pendingStarted = false;
     m_pendingSince.start();
@@ -133,7 +155,8 @@ void WebEnginePane::navigate(const QString& url)
 
 void WebEnginePane::refresh()
 {
-    if (!m_view)
+    // Before the engine is there, the waiting navigation fetches afresh anyway.
+    if (!m_page)
         return;
     // "Navigate, then refresh": the engine's reload would cancel the navigation
     // that is still under way and load the old page again (or nothing, after a
@@ -147,7 +170,7 @@ void WebEnginePane::refresh()
 
 void WebEnginePane::goBack()
 {
-    if (m_view)
+    if (m_page)
         m_view->back();
 }
 
@@ -155,7 +178,9 @@ QString WebEnginePane::locationUrl() const
 {
     // Encoded, as the page asked for it: a decoded blank or letter would no longer
     // be an address anyone can open.
-    return m_view ? m_view->url().toString(QUrl::FullyEncoded) : QString();
+    if (!m_view)
+        return {};
+    return (m_page ? m_view->url() : m_waiting).toString(QUrl::FullyEncoded);
 }
 
 QString WebEnginePane::normaliseLineBreaks(QString html)
@@ -167,7 +192,7 @@ QString WebEnginePane::normaliseLineBreaks(QString html)
 
 void WebEnginePane::readBodyHtml(BodyCallback done)
 {
-    if (!m_view) {
+    if (!m_page) {
         done(std::nullopt);
         return;
     }
@@ -184,13 +209,16 @@ void WebEnginePane::readBodyHtml(BodyCallback done)
 
 void WebEnginePane::setVisible(bool visible)
 {
-    if (m_view)
+    m_shown = visible;
+    if (m_view && m_page)
         m_view->setVisible(visible);
 }
 
 bool WebEnginePane::isVisible() const
 {
-    return m_view && !m_view->isHidden();
+    if (!m_view)
+        return false;
+    return m_page ? !m_view->isHidden() : m_shown.value_or(true);
 }
 
 void WebEnginePane::zOrder()
@@ -212,12 +240,13 @@ void WebEnginePane::setGeometry(const QRect& rect)
 
 void WebEnginePane::setScrollBarsShown(bool shown)
 {
-    if (m_view)
-        m_view->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
+    m_scrollBarsShown = shown;
+    if (m_page)
+        m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, shown);
 }
 
 void WebEnginePane::runMediaScript(const QString& source)
 {
-    if (m_view)
+    if (m_page)
         m_page->runJavaScript(source, MediaScript::worldId());
 }

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include <optional>
+
 class ExternalBrowser;
 class PanePage;
 class QWebEngineLoadingInfo;
@@ -15,7 +17,9 @@ class QWebEngineProfile;
 class QWidget;
 
 // A pane on the real web engine. Its view is a child widget of `parentWidget`; the
-// pane object lives as long as the view.
+// pane object lives as long as the view. Made without a profile, the pane waits
+// for attach(): the window can show before the engine has started, and what the
+// program asked of the pane meanwhile (address, visibility) is applied then.
 class WebEnginePane final : public BrowserPane
 {
     Q_OBJECT
@@ -38,6 +42,10 @@ public:
     void setGeometry(const QRect& rect) override;
     void runMediaScript(const QString& source) override;
 
+    // Gives the pane its page; once only.
+    void attach(QWebEngineProfile* profile);
+    bool attached() const { return m_page != nullptr; }
+
     QWebEngineView* view() const { return m_view; }
     // Whether the page may show its scroll bars (the frames cut them off anyway).
     void setScrollBarsShown(bool shown);
@@ -56,7 +64,12 @@ private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
 
     QPointer<QWebEngineView> m_view;
+    ExternalBrowser* m_browser = nullptr;
     PanePage* m_page = nullptr;
+    // Asked for before the page existed.
+    QUrl m_waiting;
+    std::optional<bool> m_shown;
+    std::optional<bool> m_scrollBarsShown;
     // The navigation the program asked for, until it has ended.
     QUrl m_pending;
     bool m_pendingStarted = false;

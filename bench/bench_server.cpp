@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -219,16 +221,40 @@ void menuFigures(int count)
         store.setPrepare([&](const PlaylistStore::Snapshot& s) { cache.prepare(s); });
         // The same loop for as long without a reload: what the machine's own
         // scheduling costs, for comparison.
+        // Each request also notes whether its thread slept in it (a voluntary
+        // switch: a lock, or the kernel's, held by someone else) or was only
+        // preempted (an involuntary one: the machine's scheduling). Only sleeping
+        // is blocking.
+        struct Slow
+        {
+            double waitedMs = 0; // the longest request that slept
+            size_t slept = 0;
+            double preemptedMs = 0; // the longest that was only preempted
+            size_t preempted = 0;
+        };
+        Slow slow;
         auto loop = [&](int ms, const std::function<void()>& during) {
             std::atomic<bool> stop{false};
             std::vector<double> took;
             took.reserve(200000);
+            slow = {};
             std::thread requests([&] {
+                rusage before{}, after{};
                 while (!stop) {
                     QElapsedTimer one;
+                    getrusage(RUSAGE_THREAD, &before);
                     one.start();
                     cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
-                    took.push_back(one.nsecsElapsed() / 1e6);
+                    const double t = one.nsecsElapsed() / 1e6;
+                    getrusage(RUSAGE_THREAD, &after);
+                    took.push_back(t);
+                    if (after.ru_nvcsw != before.ru_nvcsw) {
+                        ++slow.slept;
+                        slow.waitedMs = std::max(slow.waitedMs, t);
+                    } else if (after.ru_nivcsw != before.ru_nivcsw) {
+                        ++slow.preempted;
+                        slow.preemptedMs = std::max(slow.preemptedMs, t);
+                    }
                 }
             });
             QElapsedTimer span;
@@ -249,16 +275,21 @@ void menuFigures(int count)
             store.waitIdle(60000);
             reload = r.nsecsElapsed() / 1e6;
         });
+        const Slow withSlow = slow;
         const auto without = loop(int(reload) + 20, [] {});
         auto at = [](const std::vector<double>& v, double q) {
             return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
         };
+        auto say = [](const char* what, const std::vector<double>& v, const Slow& s, auto at) {
+            std::printf("  %s: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n"
+                        "    slept (blocked): %zu, longest %.3f ms; only preempted: %zu, longest "
+                        "%.3f ms\n",
+                        what, v.size(), at(v, 0.99), at(v, 0.999), v.empty() ? 0 : v.back(),
+                        s.slept, s.waitedMs, s.preempted, s.preemptedMs);
+        };
         std::printf("reload (read + menus built) %.1f ms (in process)\n", reload);
-        std::printf("  requests during it: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
-                    with.size(), at(with, 0.99), at(with, 0.999), with.empty() ? 0 : with.back());
-        std::printf("  the same without a reload: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
-                    without.size(), at(without, 0.99), at(without, 0.999),
-                    without.empty() ? 0 : without.back());
+        say("requests during it", with, withSlow, at);
+        say("the same without a reload", without, slow, at);
     }
 
     // A guide for the same channels: six hours of half-hour programmes each.

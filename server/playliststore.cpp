@@ -77,17 +77,21 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
     Snapshot fresh;
     std::function<void(const Snapshot&)> prepare;
     bool install = false;
+    // Logged after the lock is let go: a messy list can have many problems, and a
+    // log that writes slowly must not hold requests up.
+    QStringList messages;
+    for (const auto& p : result.problems)
+        messages << QStringLiteral("playlist %1: %2").arg(m_path, p);
     {
         QMutexLocker lock(&m_mutex);
-        for (const auto& p : result.problems)
-            m_log(QStringLiteral("playlist %1: %2").arg(m_path, p));
         const bool emptied = result.channels.isEmpty() && !m_current.channels.isEmpty();
         if (!result.usable || emptied) {
             if (!m_current.channels.isEmpty())
-                m_log(QStringLiteral("playlist %1: %2; keeping the last good list (%3 channels)")
-                          .arg(m_path, result.usable ? QStringLiteral("no channel in it")
-                                                     : QStringLiteral("not usable"))
-                          .arg(m_current.channels.size()));
+                messages << QStringLiteral(
+                                "playlist %1: %2; keeping the last good list (%3 channels)")
+                                .arg(m_path, result.usable ? QStringLiteral("no channel in it")
+                                                           : QStringLiteral("not usable"))
+                                .arg(m_current.channels.size());
         } else {
             install = true;
             fresh.channels = result.channels;
@@ -96,22 +100,27 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
             prepare = m_prepare;
         }
     }
+    for (const QString& m : messages)
+        m_log(m);
     // Whatever depends on the list is made ready before anyone sees the list.
     if (install && prepare)
         prepare(fresh);
     // The old list is freed after the lock is let go: thousands of channels take
     // a while to free, and requests would wait for that.
     Snapshot old;
-    QMutexLocker lock(&m_mutex);
-    if (install) {
-        old = std::exchange(m_current, fresh);
-        m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(fresh.channels.size()));
+    {
+        QMutexLocker lock(&m_mutex);
+        if (install)
+            old = std::exchange(m_current, fresh);
+        m_loaded = true;
+        m_stamp = stamp;
+        m_size = size;
+        m_reading = false;
+        m_idle.notify_all();
     }
-    m_loaded = true;
-    m_stamp = stamp;
-    m_size = size;
-    m_reading = false;
-    m_idle.notify_all();
+    // Outside the lock too: a log that writes slowly must not hold requests up.
+    if (install)
+        m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(fresh.channels.size()));
 }
 
 } // namespace zavrek::server

@@ -280,9 +280,17 @@ private slots:
         writeFile(path, playlistText(10, QStringLiteral("eski")));
         QMutex logMutex;
         QStringList log;
+        QSemaphore logEntered, logRelease;
+        std::atomic<bool> holdLog{false};
         PlaylistStore store(path, [&](const QString& line) {
-            QMutexLocker lock(&logMutex);
-            log << line;
+            {
+                QMutexLocker lock(&logMutex);
+                log << line;
+            }
+            if (holdLog.exchange(false)) {
+                logEntered.release();
+                logRelease.acquire();
+            }
         });
         QSemaphore entered, release;
         std::atomic<bool> hold{false};
@@ -328,8 +336,23 @@ private slots:
         QVERIFY(store.waitIdle(10000));
         QCOMPARE(store.snapshot().channels.size(), 2000);
         QCOMPARE(store.snapshot().generation, after.generation);
-        QMutexLocker lock(&logMutex);
-        QCOMPARE(log.filter(QStringLiteral("keeping the last good list")).size(), 2);
+        {
+            QMutexLocker lock(&logMutex);
+            QCOMPARE(log.filter(QStringLiteral("keeping the last good list")).size(), 2);
+        }
+
+        // Nor does a log that writes slowly.
+        holdLog = true;
+        writeFile(path, "still not a list\n");
+        store.snapshot();
+        QVERIFY(logEntered.tryAcquire(1, 10000));
+        auto whileLogging = std::async(std::launch::async, [&] { return store.snapshot(); });
+        const bool answered =
+            whileLogging.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        logRelease.release();
+        QVERIFY2(answered, "a request waited for the log");
+        QVERIFY(store.waitIdle(10000));
+        QCOMPARE(store.snapshot().channels.size(), 2000);
     }
 
     // Lists of tens of thousands of channels are larger than 8 MiB; only what is

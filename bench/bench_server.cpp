@@ -231,6 +231,10 @@ void menuFigures(int count)
             size_t slept = 0;
             double preemptedMs = 0; // the longest that was only preempted
             size_t preempted = 0;
+            // The longest request of all, and the processor time its thread had in
+            // it: near the whole, it was working; far below, without any switch, the
+            // machine (a virtual one) did not run it.
+            double longestMs = 0, longestCpuMs = 0;
         };
         Slow slow;
         auto loop = [&](int ms, const std::function<void()>& during) {
@@ -248,6 +252,12 @@ void menuFigures(int count)
                     const double t = one.nsecsElapsed() / 1e6;
                     getrusage(RUSAGE_THREAD, &after);
                     took.push_back(t);
+                    if (t > slow.longestMs) {
+                        auto ms = [](const timeval& v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
+                        slow.longestMs = t;
+                        slow.longestCpuMs = ms(after.ru_utime) + ms(after.ru_stime) -
+                                            ms(before.ru_utime) - ms(before.ru_stime);
+                    }
                     if (after.ru_nvcsw != before.ru_nvcsw) {
                         ++slow.slept;
                         slow.waitedMs = std::max(slow.waitedMs, t);
@@ -281,11 +291,12 @@ void menuFigures(int count)
             return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
         };
         auto say = [](const char* what, const std::vector<double>& v, const Slow& s, auto at) {
-            std::printf("  %s: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n"
+            std::printf("  %s: %zu, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms (its processor "
+                        "time %.1f ms)\n"
                         "    slept (blocked): %zu, longest %.3f ms; only preempted: %zu, longest "
                         "%.3f ms\n",
                         what, v.size(), at(v, 0.99), at(v, 0.999), v.empty() ? 0 : v.back(),
-                        s.slept, s.waitedMs, s.preempted, s.preemptedMs);
+                        s.longestCpuMs, s.slept, s.waitedMs, s.preempted, s.preemptedMs);
         };
         std::printf("reload (read + menus built) %.1f ms (in process)\n", reload);
         say("requests during it", with, withSlow, at);

@@ -68,6 +68,13 @@ MenuCache::EntryPtr MenuCache::entry(const PlaylistStore::Snapshot& list, Langua
                 keep(k, *it, lang, theme);
             return *it;
         }
+        const auto ready = m_prepared.constFind(k);
+        if (ready != m_prepared.constEnd() && (*ready)->generation == list.generation) {
+            const EntryPtr e = *ready;
+            m_prepared.erase(ready);
+            keep(k, e, lang, theme);
+            return e;
+        }
     }
     // Built outside the lock: other menus are answered meanwhile.
     EntryPtr e = build(list, lang, theme);
@@ -123,16 +130,17 @@ void MenuCache::prepare(const PlaylistStore::Snapshot& list)
         QMutexLocker lock(&m_mutex);
         wanted = m_recent.mid(std::max<qsizetype>(0, m_recent.size() - preparedKeys));
     }
+    QHash<QString, EntryPtr> unused; // freed after the lock is let go
+    {
+        // Pages prepared for an earlier list that was never asked for.
+        QMutexLocker lock(&m_mutex);
+        unused = std::exchange(m_prepared, {});
+    }
     for (const auto& r : wanted) {
         EntryPtr e = build(list, r.lang, r.theme);
-        EntryPtr replaced; // freed after the lock is let go
         QMutexLocker lock(&m_mutex);
         ++m_builds;
-        auto old = m_entries.find(r.key);
-        if (old == m_entries.end())
-            m_entries.insert(r.key, e);
-        else if ((*old)->generation < e->generation)
-            replaced = std::exchange(*old, e);
+        m_prepared.insert(r.key, e);
     }
 }
 

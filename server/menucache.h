@@ -65,6 +65,10 @@ private:
 
     mutable QMutex m_mutex;
     QHash<QString, EntryPtr> m_entries;
+    // Pages built for a list that is not shown yet. They wait here, not in
+    // m_entries: until the list is shown, requests still come with the old one and
+    // must find its pages, or each would build the old page again.
+    QHash<QString, EntryPtr> m_prepared;
     // The keys asked for, the latest last, with what rebuilds them.
     struct Recent
     {

@@ -105,6 +105,10 @@ private slots:
         // A new list prepared off the request path: the next request builds nothing.
         cache.prepare(list);
         QCOMPARE(cache.builds(), 2);
+        // Until the new list is shown, requests come with the old one: its page is
+        // still there, not built again for each of them.
+        QCOMPARE(cache.answer(listOf(20, 1), Language::English, Theme{}, {}, {}).etag, old.etag);
+        QCOMPARE(cache.builds(), 2);
         const auto fresh = cache.answer(list, Language::English, Theme{}, {}, old.etag);
         QCOMPARE(fresh.status, 200);
         QVERIFY(fresh.etag != old.etag);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -29,6 +30,14 @@
 using namespace zavrek::server;
 
 namespace {
+
+// The calling thread's processor time (getrusage's counts only whole ticks).
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // One keep-alive connection sending `count` requests one after another.
 qint64 run(quint16 port, const QByteArray& target, const QByteArray& extra, int count)
@@ -247,16 +256,15 @@ void menuFigures(int count)
                 while (!stop) {
                     QElapsedTimer one;
                     getrusage(RUSAGE_THREAD, &before);
+                    const qint64 cpuBefore = threadCpuNs();
                     one.start();
                     cache.answer(store.snapshot(), Language::Turkish, Theme{}, {}, {});
                     const double t = one.nsecsElapsed() / 1e6;
                     getrusage(RUSAGE_THREAD, &after);
                     took.push_back(t);
                     if (t > slow.longestMs) {
-                        auto ms = [](const timeval& v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
                         slow.longestMs = t;
-                        slow.longestCpuMs = ms(after.ru_utime) + ms(after.ru_stime) -
-                                            ms(before.ru_utime) - ms(before.ru_stime);
+                        slow.longestCpuMs = (threadCpuNs() - cpuBefore) / 1e6;
                     }
                     if (after.ru_nvcsw != before.ru_nvcsw) {
                         ++slow.slept;

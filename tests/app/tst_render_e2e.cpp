@@ -44,9 +44,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The type first: an application filter also sees objects half destroyed.
+        if (painted || event->type() != QEvent::Paint)
+            return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!painted && event->type() == QEvent::Paint && widget &&
-            widget->window()->objectName() == QLatin1String("MainWindow")) {
+        if (widget && widget->window()->objectName() == QLatin1String("MainWindow")) {
             painted = true;
             pagesThen = widget->window()->findChildren<QWebEnginePage*>().size();
         }

@@ -3,6 +3,7 @@
 // be used at all, says why in one message box and exits with an error), never
 // crashes, and leaves the user's files as they were.
 #include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -69,14 +70,6 @@ private:
                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                     QStringLiteral("--name"), QStringLiteral("^Zavrek Media Center$")})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    static bool waitFor(const std::function<bool()>& done, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done() && !deadline.hasExpired())
-            QTest::qWait(200);
-        return done();
     }
 
 private slots:

@@ -1,6 +1,7 @@
 // Starts the real program with the real web engine against a loopback server of
 // the test's own and watches what it asks for and what its panes report.
 #include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,15 +11,6 @@
 class TestStartupE2e final : public QObject
 {
     Q_OBJECT
-
-private:
-    static bool waitFor(const std::function<bool()>& done, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done() && !deadline.hasExpired())
-            QTest::qWait(100);
-        return done();
-    }
 
 private slots:
     void firstPagesAndPaneEvents()

@@ -21,11 +21,11 @@
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "proctree.h"
+#include "support/e2epages.h"
 
 #include <embeddedserver.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,7 +41,6 @@
 #include <QWebEngineView>
 
 #include <cstdio>
-#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -65,34 +64,11 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
 void pause(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QVariant runJs(QWebEnginePage* page, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; }, 10000);
-    return result;
 }
 
 double mediaTime(QWebEnginePage* page)
@@ -109,8 +85,8 @@ double mediaTime(QWebEnginePage* page)
 class PaintMarks final : public QObject
 {
 public:
-    void watchWindow(QWidget* window) { m_window = window; }
-    // The program paints its window inside start(), before it hands the window out.
+    // By name: the program paints its window inside start(), before it hands the
+    // window out.
     void watchWindowNamed(const QString& name) { m_windowName = name; }
     void watchPage(QWebEngineView* view, const QString& name)
     {
@@ -135,8 +111,7 @@ protected:
         if (!widget)
             return false;
         const bool ofWindow =
-            m_window ? widget->window() == m_window
-                     : !m_windowName.isEmpty() && widget->window()->objectName() == m_windowName;
+            !m_windowName.isEmpty() && widget->window()->objectName() == m_windowName;
         if (!m_windowPainted && ofWindow) {
             m_windowPainted = true;
             say(QStringLiteral("mark window"));
@@ -159,7 +134,6 @@ private:
         say(QStringLiteral("mark ") + m_pageMark);
     }
 
-    QWidget* m_window = nullptr;
     QString m_windowName;
     QWebEngineView* m_view = nullptr;
     QString m_pageMark;
@@ -196,14 +170,7 @@ int runProgram(QApplication& app, const QString& channel, const QString& render)
     marks.watchPage(menu->view(), QStringLiteral("menu"));
     say(QStringLiteral("path %1 (%2)")
             .arg(RenderPath::name(zavrek.renderPath().kind), zavrek.renderPath().reason));
-    if (!waitFor(
-            [&] {
-                return runJs(menu->view()->page(),
-                             QStringLiteral("document.readyState==='loading'?0:"
-                                            "document.querySelectorAll('.ch').length"))
-                           .toInt() >= 2;
-            },
-            60000)) {
+    if (!waitForMenu(menu, 60000)) {
         say(QStringLiteral("error the menu shows no channels"));
         return 1;
     }
@@ -241,7 +208,8 @@ int runReference(QApplication& app, const QString& url)
     app.installEventFilter(&marks);
     QWebEngineView view;
     view.resize(842, 631);
-    marks.watchWindow(&view);
+    view.setObjectName(QStringLiteral("reference"));
+    marks.watchWindowNamed(view.objectName());
     marks.watchPage(&view, QStringLiteral("page"));
     view.page()->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     view.load(QUrl(url));

@@ -2,8 +2,11 @@
 // 10 s, a theme step every minute and a new announcement on the server every two
 // minutes (the program polls every 59 s and slides a popup in). Prints the whole
 // process tree's PSS and open file descriptors every minute, then the growth
-// after the first five minutes, which is where a leak shows. Run by hand:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_soak [--minutes 30]
+// after the first five minutes, which is where a leak shows. With --detail it also
+// prints, 5 s after every switch, each kind of process's PSS split into heap,
+// files and shared memory, and the channel that plays, to tell what moves. Run by
+// hand:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_soak [--minutes 30] [--detail]
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,6 +47,38 @@ bool append(const QString& path, const QString& line)
     return f.write((line + u'\n').toUtf8()) > 0;
 }
 
+QString mb(qint64 kb)
+{
+    return QString::number(kb / 1024.0, 'f', 1);
+}
+
+// One line per sample: every kind of process with its count and PSS, each split
+// into anonymous, file-backed and shared memory.
+QString detailLine(qint64 root)
+{
+    QMap<QString, std::pair<int, proctree::PssParts>> kinds;
+    proctree::PssParts all;
+    for (qint64 pid : proctree::tree(root)) {
+        const proctree::PssParts p = proctree::pssParts(pid);
+        auto& [count, sum] = kinds[proctree::processKind(pid)];
+        ++count;
+        sum.total += p.total;
+        sum.anon += p.anon;
+        sum.file += p.file;
+        sum.shmem += p.shmem;
+        all.total += p.total;
+    }
+    QString line = QStringLiteral("tree %1").arg(mb(all.total));
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        const auto& [count, sum] = it.value();
+        line += QStringLiteral(" | %1 x%2 %3 (anon %4 file %5 shm %6)")
+                    .arg(it.key())
+                    .arg(count)
+                    .arg(mb(sum.total), mb(sum.anon), mb(sum.file), mb(sum.shmem));
+    }
+    return line;
+}
+
 struct Reading
 {
     int minute = 0;
@@ -61,6 +97,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (const auto at = args.indexOf(QStringLiteral("--minutes")); at > 0 && at + 1 < args.size())
         minutes = std::max(1, args[at + 1].toInt());
+    const bool detail = args.contains(QStringLiteral("--detail"));
 
     QTemporaryDir tmp;
     const QString announcements = tmp.filePath(QStringLiteral("announcements.txt"));
@@ -109,12 +146,23 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
 
-    QTimer channelTimer, themeTimer, announceTimer, sampleTimer;
+    QTimer channelTimer, themeTimer, announceTimer, sampleTimer, detailTimer;
+    QString playing;
     QObject::connect(&channelTimer, &QTimer::timeout, [&] {
         // After a theme step the menu is loading again; its list comes back.
-        if (!clickChannel(menu, ids[switches % ids.size()]))
+        playing = ids[switches % ids.size()];
+        if (!clickChannel(menu, playing))
             ++failedSwitches;
         ++switches;
+        if (detail)
+            detailTimer.start(5000);
+    });
+    detailTimer.setSingleShot(true);
+    QObject::connect(&detailTimer, &QTimer::timeout, [&] {
+        say(QStringLiteral("%1 s  %2  %3")
+                .arg(clock.elapsed() / 1000, 5)
+                .arg(playing, -14)
+                .arg(detailLine(getpid())));
     });
     QObject::connect(&themeTimer, &QTimer::timeout, [&] {
         QTest::mouseClick(window->themeRightArrow(), Qt::LeftButton);

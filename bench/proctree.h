@@ -80,6 +80,54 @@ inline qint64 pssKb(qint64 pid)
     return 0;
 }
 
+// The parts of a process's PSS, to tell which kind of memory moves: private or
+// shared heap (anonymous), mapped files and libraries, and shared memory such as
+// the frames the web engine's processes hand to each other.
+struct PssParts
+{
+    qint64 total = 0;
+    qint64 anon = 0;
+    qint64 file = 0;
+    qint64 shmem = 0;
+};
+
+inline PssParts pssParts(qint64 pid)
+{
+    PssParts parts;
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return parts;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.left(colon);
+        const qint64 kb = line.mid(colon + 1).trimmed().split(' ').first().toLongLong();
+        if (key == "Pss")
+            parts.total = kb;
+        else if (key == "Pss_Anon")
+            parts.anon = kb;
+        else if (key == "Pss_File")
+            parts.file = kb;
+        else if (key == "Pss_Shmem")
+            parts.shmem = kb;
+    }
+    return parts;
+}
+
+// What a web engine process does, from its "--type=" argument; the program's
+// own process has none.
+inline QString processKind(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("gone");
+    for (const QByteArray& arg : f.readAll().split('\0'))
+        if (arg.startsWith("--type="))
+            return QString::fromLatin1(arg.mid(7));
+    return QStringLiteral("main");
+}
+
 inline qint64 treePssKb(qint64 root)
 {
     qint64 total = 0;

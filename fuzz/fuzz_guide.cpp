@@ -21,8 +21,7 @@ void checkTime(const QString& text)
     FUZZ_ASSERT(utc.time().msec() == 0);
     // Four-digit years only: a zone offset can carry year 9999 over.
     if (utc.date().year() >= 1000 && utc.date().year() <= 9999)
-        FUZZ_ASSERT(Guide::parseTime(utc.toString(QStringLiteral("yyyyMMddHHmmss +0000"))) ==
-                    ms);
+        FUZZ_ASSERT(Guide::parseTime(utc.toString(QStringLiteral("yyyyMMddHHmmss +0000"))) == ms);
 }
 } // namespace
 

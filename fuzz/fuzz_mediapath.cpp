@@ -48,6 +48,7 @@ struct Setup
         client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
         client->set_url_encode(false);
         client->set_keep_alive(true);
+        client->set_read_timeout(5, 0);
     }
     EmbeddedServer server;
     std::unique_ptr<httplib::Client> client;
@@ -66,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         path += char(data[i]);
     }
     const auto res = setup.client->Get(path);
-    if (!res)
-        return 0;
+    // Every request is answered, refusals included: one the server leaves hanging
+    // would hold a client until the time-out.
+    FUZZ_ASSERT(res);
     FUZZ_ASSERT(res->body.find("SECRET") == std::string::npos);
     if (res->status == 200 || res->status == 206)
         FUZZ_ASSERT(std::string(kInside).find(res->body) != std::string::npos);

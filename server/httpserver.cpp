@@ -323,10 +323,29 @@ MHD_Result queueText(MHD_Connection* c, unsigned status, const char* text)
 
 } // namespace
 
-void* HttpServer::Impl::onTarget(void*, const char* uri, MHD_Connection* connection)
+void* HttpServer::Impl::onTarget(void* cls, const char* uri, MHD_Connection* connection)
 {
-    if (Connection* conn = connectionOf(connection))
-        conn->target = uri ? uri : "";
+    auto* self = static_cast<Impl*>(cls);
+    Connection* conn = connectionOf(connection);
+    if (!conn)
+        return nullptr;
+    conn->target = uri ? uri : "";
+    // The library files every query field in the connection's memory before the
+    // request reaches us, and a target of a few hundred fields ("?&&&...") uses it
+    // up: the library then neither answers nor closes, and the request timeout
+    // ends it ten seconds later. Such a target is refused here, before that: the
+    // answer goes straight to the socket and the sending side is shut, so the
+    // client sees the end of it and closes.
+    const auto fields = size_t(std::count(conn->target.cbegin(), conn->target.cend(), '&'));
+    if (fields >= self->options.maxQueryFields && conn->fd >= 0) {
+        static constexpr char answer[] = "HTTP/1.1 414 URI Too Long\r\n"
+                                         "Content-Type: text/plain\r\n"
+                                         "Content-Length: 12\r\n"
+                                         "Connection: close\r\n\r\n"
+                                         "URI too long";
+        (void)::send(conn->fd, answer, sizeof answer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(conn->fd, SHUT_WR);
+    }
     return nullptr;
 }
 

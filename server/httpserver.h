@@ -104,6 +104,9 @@ public:
         size_t maxTargetBytes = 8 * 1024;
         size_t maxHeaderBytes = 16 * 1024;
         size_t maxHeaderCount = 64;
+        // Query fields ("&"-separated) a target may hold; no route reads more
+        // than a few.
+        size_t maxQueryFields = 100;
         size_t maxBodyBytes = 64 * 1024;
         unsigned maxConnections = 1000;
         // No byte in either direction for this long closes a connection.

@@ -38,10 +38,6 @@ public:
     // private between the check and the connection). A null address: connect by
     // the target's own host (a literal address, or the host the playlist names).
     static std::optional<QHostAddress> allowedAddress(const Channel& channel, const QUrl& target);
-    static bool mayConnect(const Channel& channel, const QUrl& target)
-    {
-        return allowedAddress(channel, target).has_value();
-    }
     // A request for `target` that connects to `address` (when not null) while
     // naming the target's host to the peer: Host header, TLS server name and
     // certificate check.

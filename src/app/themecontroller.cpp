@@ -125,8 +125,7 @@ void ThemeController::arrowPressed(Arrow arrow, Qt::MouseButton button,
     const QString n = QString::number(token);
 
     m_colourPane.navigate(colourRequest(row) + QLatin1String("&id=") + n);
-    m_menuPane.navigate(m_state.bases.content + QLatin1String("/zavrek_tr_v3/menu4.asp?id=") +
-                           n);
+    m_menuPane.navigate(m_state.bases.content + QLatin1String("/zavrek_tr_v3/menu4.asp?id=") + n);
     showTheme(row);
     m_settings.writeThemeIndex(next);
 }

@@ -87,7 +87,6 @@ public:
     // turned into the characters they stand for.
     static QString decodeCharacterReferences(const QString& text);
 
-
     // The stored announcement: the first field of "news.dat", empty when the file
     // is missing or unreadable.
     static QString storedAnnouncement(const ProgramFolder& folder);

@@ -3,6 +3,7 @@
 // The installed program runs on its embedded server; the web engine's DevTools port
 // lets the test look into its pages: the menu lists the channels, and a channel picked
 // there plays.
+#include "support/menuready.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -135,9 +136,8 @@ private slots:
         QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/hls.min.js").size() > 0);
         QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/mpegts.js").size() > 0);
         // What the package ships of other authors comes with their licences.
-        for (const char* licence :
-             {"copyright", "hls.js/LICENSE", "mpegts.js/LICENSE", "es6-promise/LICENSE",
-              "events/LICENSE"})
+        for (const char* licence : {"copyright", "hls.js/LICENSE", "mpegts.js/LICENSE",
+                                    "es6-promise/LICENSE", "events/LICENSE"})
             QVERIFY2(QFileInfo(usr + "/share/doc/zavrek/" + licence).size() > 0, licence);
         QVERIFY(QFileInfo(usr + "/share/zavrek/server/vendor/mpegts.js.LICENSE.txt").size() > 0);
     }
@@ -185,9 +185,7 @@ private slots:
         const bool menuShown = waitFor(
             [&] {
                 return program.state() == QProcess::Running &&
-                       devTools.evaluate("menu4.asp", "document.readyState==='loading'?0:"
-                                                      "document.querySelectorAll('.ch').length")
-                               .toInt() >= 2;
+                       devTools.evaluate("menu4.asp", kMenuChannelsReady).toInt() >= 2;
             },
             60000);
         QVERIFY2(menuShown, output.constData());

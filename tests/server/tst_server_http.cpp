@@ -720,7 +720,7 @@ private slots:
         QFETCH(bool, allowed);
         Channel ch;
         ch.url = playlistUrl;
-        QCOMPARE(Relay::mayConnect(ch, QUrl(target)), allowed);
+        QCOMPARE(Relay::allowedAddress(ch, QUrl(target)).has_value(), allowed);
     }
 
     // A media file that needs the relay (here for its user agent) still seeks:
@@ -1048,6 +1048,15 @@ private slots:
         for (int i = 0; i < 10; ++i)
             big += "X-Part-" + QByteArray::number(i) + ": " + QByteArray(4000, 'b') + "\r\n";
         QTest::newRow("large header block") << QByteArray(big + "\r\n");
+        // Each query field takes room in the connection's memory before any route
+        // sees the request: a few hundred empty ones left a request unanswered for
+        // seconds. More fields than any route reads are refused, named or empty.
+        QTest::newRow("many empty query fields")
+            << QByteArray("GET /data/a.txt?" + QByteArray(600, '&') +
+                          " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+        QTest::newRow("many query fields")
+            << QByteArray("GET /hakkinda.asp?" + QByteArray("a=1&").repeated(300) +
+                          " HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n");
     }
     void oversizedRequestsAreRefused()
     {

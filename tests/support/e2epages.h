@@ -6,6 +6,7 @@
 
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webenginepane.h"
+#include "support/menuready.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
@@ -48,12 +49,6 @@ inline FullScreenWindow* fullScreenWindow()
             return f;
     return nullptr;
 }
-
-// The number of channels in the menu page once its script has run, 0 before. The
-// channel list is in the document while the page's script is still being fetched,
-// and a click then does nothing.
-inline constexpr char kMenuChannelsReady[] =
-    "document.readyState==='loading'?0:document.querySelectorAll('.ch').length";
 
 // Lets events run until the menu page shows at least two channels and answers clicks.
 inline bool waitForMenu(WebEnginePane* menu, int timeoutMs)

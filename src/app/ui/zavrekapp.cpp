@@ -215,12 +215,12 @@ void ZavrekApp::startEngine()
         return;
     // Until the window is on screen and painted, bounded: a window that is never
     // shown (minimised at start, a display that does not say) must not hold the
-    // program up.
+    // program up. Clicks and keys wait in the queue until the panes exist.
     QElapsedTimer waited;
     waited.start();
     const QWindow* handle = m_window->windowHandle();
     while (handle && !handle->isExposed() && waited.elapsed() < 500) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         if (!handle->isExposed())
             QThread::msleep(2);
     }

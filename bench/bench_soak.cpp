@@ -3,10 +3,11 @@
 // minutes (the program polls every 59 s and slides a popup in). Prints the whole
 // process tree's PSS and open file descriptors every minute, then the growth
 // after the first five minutes, which is where a leak shows. With --detail it also
-// prints, 5 s after every switch, each kind of process's PSS split into heap,
-// files and shared memory, and the channel that plays, to tell what moves. Run by
+// prints, 5 s after every switch, each process's PSS split into heap, files and
+// shared memory, and the channel that plays, to tell what moves. Run by
 // hand:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_soak [--minutes 30] [--detail]
+//       [--render software|gpu|auto]
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
@@ -52,29 +53,24 @@ QString mb(qint64 kb)
     return QString::number(kb / 1024.0, 'f', 1);
 }
 
-// One line per sample: every kind of process with its count and PSS, each split
-// into anonymous, file-backed and shared memory.
+// One line per sample: the tree's PSS, then every process by kind and pid with
+// its PSS split into anonymous, file-backed and shared memory.
 QString detailLine(qint64 root)
 {
-    QMap<QString, std::pair<int, proctree::PssParts>> kinds;
-    proctree::PssParts all;
+    QMap<std::pair<QString, qint64>, proctree::PssParts> processes;
+    qint64 total = 0;
     for (qint64 pid : proctree::tree(root)) {
         const proctree::PssParts p = proctree::pssParts(pid);
-        auto& [count, sum] = kinds[proctree::processKind(pid)];
-        ++count;
-        sum.total += p.total;
-        sum.anon += p.anon;
-        sum.file += p.file;
-        sum.shmem += p.shmem;
-        all.total += p.total;
+        processes.insert({proctree::processKind(pid), pid}, p);
+        total += p.total;
     }
-    QString line = QStringLiteral("tree %1").arg(mb(all.total));
-    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
-        const auto& [count, sum] = it.value();
-        line += QStringLiteral(" | %1 x%2 %3 (anon %4 file %5 shm %6)")
-                    .arg(it.key())
-                    .arg(count)
-                    .arg(mb(sum.total), mb(sum.anon), mb(sum.file), mb(sum.shmem));
+    QString line = QStringLiteral("tree %1").arg(mb(total));
+    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
+        const proctree::PssParts& p = it.value();
+        line += QStringLiteral(" | %1 %2 %3 (anon %4 file %5 shm %6)")
+                    .arg(it.key().first)
+                    .arg(it.key().second)
+                    .arg(mb(p.total), mb(p.anon), mb(p.file), mb(p.shmem));
     }
     return line;
 }
@@ -98,6 +94,9 @@ int main(int argc, char** argv)
     if (const auto at = args.indexOf(QStringLiteral("--minutes")); at > 0 && at + 1 < args.size())
         minutes = std::max(1, args[at + 1].toInt());
     const bool detail = args.contains(QStringLiteral("--detail"));
+    QString render;
+    if (const auto at = args.indexOf(QStringLiteral("--render")); at > 0 && at + 1 < args.size())
+        render = args[at + 1];
 
     QTemporaryDir tmp;
     const QString announcements = tmp.filePath(QStringLiteral("announcements.txt"));
@@ -113,6 +112,7 @@ int main(int argc, char** argv)
     ZavrekApp::Options appOptions;
     appOptions.home = tmp.filePath(QStringLiteral("home"));
     appOptions.cli.content = server.baseUrl();
+    appOptions.render = render;
     ZavrekApp program(appOptions);
     if (!program.start()) {
         say(program.errorText());
@@ -135,9 +135,10 @@ int main(int argc, char** argv)
         return 1;
     }
     say(QStringLiteral("soak: %1 minutes, %2 channels in turn every 10 s, a theme step every "
-                       "minute, an announcement every 2 minutes")
+                       "minute, an announcement every 2 minutes; rendering path %3")
             .arg(minutes)
-            .arg(ids.size()));
+            .arg(ids.size())
+            .arg(RenderPath::name(program.renderPath().kind)));
     say(QStringLiteral(
         "minute   PSS MB (main process)   fds   switches (failed)   themes   announcements"));
 
@@ -158,11 +159,34 @@ int main(int argc, char** argv)
             detailTimer.start(5000);
     });
     detailTimer.setSingleShot(true);
+    if (detail) {
+        // Which renderer draws which pane (the same one for every page of a site).
+        QStringList panes;
+        for (int i = 0; i < PaneCount; ++i)
+            if (WebEnginePane* pane = window->webPane(PaneId(i)))
+                panes << QStringLiteral("%1 %2")
+                             .arg(paneName(PaneId(i)))
+                             .arg(pane->view()->page()->renderProcessPid());
+        say(QStringLiteral("renderers: ") + panes.join(QStringLiteral(", ")));
+    }
+    WebEnginePane* player = window->webPane(PaneId::Player);
     QObject::connect(&detailTimer, &QTimer::timeout, [&] {
-        say(QStringLiteral("%1 s  %2  %3")
+        // The script heap of the player's renderer as its page sees it; coarsely
+        // rounded unless QTWEBENGINE_CHROMIUM_FLAGS holds
+        // --enable-precise-memory-info.
+        const QVariantList heap =
+            runJs(player, QStringLiteral("window.performance&&performance.memory?"
+                                         "[performance.memory.usedJSHeapSize,"
+                                         "performance.memory.totalJSHeapSize]:[]"))
+                .toList();
+        const QString js = heap.size() == 2 ? QStringLiteral("player js %1/%2")
+                                                  .arg(mb(heap[0].toLongLong() / 1024),
+                                                       mb(heap[1].toLongLong() / 1024))
+                                            : QStringLiteral("player js ?");
+        say(QStringLiteral("%1 s  %2  %3 | %4")
                 .arg(clock.elapsed() / 1000, 5)
                 .arg(playing, -14)
-                .arg(detailLine(getpid())));
+                .arg(detailLine(getpid()), js));
     });
     QObject::connect(&themeTimer, &QTimer::timeout, [&] {
         QTest::mouseClick(window->themeRightArrow(), Qt::LeftButton);

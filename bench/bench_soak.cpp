@@ -1,8 +1,9 @@
 // A long run of the whole program on the real web engine: a channel switch every
 // 10 s, a theme step every minute and a new announcement on the server every two
 // minutes (the program polls every 59 s and slides a popup in). Prints the whole
-// process tree's PSS and open file descriptors every minute, then the growth
-// after the first five minutes, which is where a leak shows. With --detail it also
+// process tree's PSS, its anonymous memory and open file descriptors every
+// minute, then the growth after the first five minutes, which is where a leak
+// shows. With --detail it also
 // prints, 5 s after every switch, each process's PSS split into heap, files and
 // shared memory, and the channel that plays, to tell what moves. Run by
 // hand:
@@ -79,6 +80,7 @@ struct Reading
 {
     int minute = 0;
     double pssMb = 0;
+    double anonMb = 0;
     double mainPssMb = 0;
     qint64 fds = 0;
 };
@@ -140,7 +142,8 @@ int main(int argc, char** argv)
             .arg(ids.size())
             .arg(RenderPath::name(program.renderPath().kind)));
     say(QStringLiteral(
-        "minute   PSS MB (main process)   fds   switches (failed)   themes   announcements"));
+        "minute   PSS MB (main process)   anonymous MB   fds   switches (failed)   themes   "
+        "announcements"));
 
     int switches = 0, failedSwitches = 0, themes = 0, announced = 1;
     QList<Reading> readings;
@@ -199,11 +202,13 @@ int main(int argc, char** argv)
     auto sample = [&] {
         Reading r;
         r.minute = qRound(clock.elapsed() / 60000.0);
-        r.pssMb = proctree::treePssKb(getpid()) / 1024.0;
+        const proctree::PssParts parts = proctree::treePssParts(getpid());
+        r.pssMb = parts.total / 1024.0;
+        r.anonMb = parts.anon / 1024.0;
         r.mainPssMb = proctree::pssKb(getpid()) / 1024.0;
         r.fds = proctree::treeFds(getpid());
         readings << r;
-        say(QStringLiteral("%1   %2 (%8)   %3   %4 (%5)   %6   %7")
+        say(QStringLiteral("%1   %2 (%8)   %9   %3   %4 (%5)   %6   %7")
                 .arg(r.minute, 6)
                 .arg(r.pssMb, 6, 'f', 1)
                 .arg(r.fds, 4)
@@ -211,7 +216,8 @@ int main(int argc, char** argv)
                 .arg(failedSwitches)
                 .arg(themes, 6)
                 .arg(announced, 6)
-                .arg(r.mainPssMb, 6, 'f', 1));
+                .arg(r.mainPssMb, 6, 'f', 1)
+                .arg(r.anonMb, 12, 'f', 1));
     };
     QObject::connect(&sampleTimer, &QTimer::timeout, sample);
     channelTimer.start(10000);
@@ -227,23 +233,31 @@ int main(int argc, char** argv)
     // PSS swings by tens of MB with the channel that plays (a video decoder's
     // buffers against a radio's), so the growth compares the means of five
     // samples each, right after the settling minutes and at the end.
-    auto mean = [](auto from, auto to) {
+    // PSS also shares the libraries' pages with every other process that maps
+    // them: another program on the web engine running meanwhile lowers it by
+    // about 60 MB while it runs. Anonymous memory (heaps, buffers) is the
+    // program's own whatever else runs, so that is where a leak shows.
+    auto mean = [](auto from, auto to, double Reading::*field) {
         double sum = 0;
         int n = 0;
         for (auto it = from; it != to; ++it, ++n)
-            sum += it->pssMb;
+            sum += (*it).*field;
         return n ? sum / n : 0.0;
     };
     if (readings.cend() - settled >= 10) {
-        const double early = mean(settled, settled + 5);
-        const double late = mean(readings.cend() - 5, readings.cend());
-        say(QStringLiteral(
-                "mean PSS of minutes %1-%2: %3 MB, of the last five: %4 MB (growth %5 MB)")
-                .arg(settled->minute)
-                .arg((settled + 4)->minute)
-                .arg(early, 0, 'f', 1)
-                .arg(late, 0, 'f', 1)
-                .arg(late - early, 0, 'f', 1));
+        for (const auto& [name, field] :
+             {std::pair{"PSS", &Reading::pssMb}, std::pair{"anonymous memory", &Reading::anonMb}}) {
+            const double early = mean(settled, settled + 5, field);
+            const double late = mean(readings.cend() - 5, readings.cend(), field);
+            say(QStringLiteral(
+                    "mean %1 of minutes %2-%3: %4 MB, of the last five: %5 MB (growth %6 MB)")
+                    .arg(QLatin1String(name))
+                    .arg(settled->minute)
+                    .arg((settled + 4)->minute)
+                    .arg(early, 0, 'f', 1)
+                    .arg(late, 0, 'f', 1)
+                    .arg(late - early, 0, 'f', 1));
+        }
     }
     if (settled != readings.cend() && settled != readings.cend() - 1) {
         const Reading& last = readings.last();

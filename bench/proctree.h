@@ -128,6 +128,19 @@ inline QString processKind(qint64 pid)
     return QStringLiteral("main");
 }
 
+inline PssParts treePssParts(qint64 root)
+{
+    PssParts sum;
+    for (qint64 pid : tree(root)) {
+        const PssParts p = pssParts(pid);
+        sum.total += p.total;
+        sum.anon += p.anon;
+        sum.file += p.file;
+        sum.shmem += p.shmem;
+    }
+    return sum;
+}
+
 inline qint64 treePssKb(qint64 root)
 {
     qint64 total = 0;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <unistd.h>
 
 using namespace zavrek::server;
@@ -230,13 +231,17 @@ int main(int argc, char** argv)
 
     const auto settled = std::find_if(readings.cbegin(), readings.cend(),
                                       [](const Reading& r) { return r.minute >= 5; });
-    // PSS swings by tens of MB with the channel that plays (a video decoder's
-    // buffers against a radio's), so the growth compares the means of five
-    // samples each, right after the settling minutes and at the end.
+    // Memory differs by up to 20 MB with the channel that plays (a video
+    // decoder's buffers against a radio's), so the growth compares the means of
+    // whole rounds: the minute samples that together land once on every channel
+    // they reach (six switches a minute), at least five, right after the
+    // settling minutes and at the end.
     // PSS also shares the libraries' pages with every other process that maps
     // them: another program on the web engine running meanwhile lowers it by
     // about 60 MB while it runs. Anonymous memory (heaps, buffers) is the
     // program's own whatever else runs, so that is where a leak shows.
+    const int round = int(ids.size() / std::gcd(qsizetype(6), ids.size()));
+    const int span = round > 10 ? 5 : round * ((5 + round - 1) / round);
     auto mean = [](auto from, auto to, double Reading::*field) {
         double sum = 0;
         int n = 0;
@@ -244,17 +249,18 @@ int main(int argc, char** argv)
             sum += (*it).*field;
         return n ? sum / n : 0.0;
     };
-    if (readings.cend() - settled >= 10) {
+    if (readings.cend() - settled >= 2 * span) {
         for (const auto& [name, field] :
              {std::pair{"PSS", &Reading::pssMb}, std::pair{"anonymous memory", &Reading::anonMb}}) {
-            const double early = mean(settled, settled + 5, field);
-            const double late = mean(readings.cend() - 5, readings.cend(), field);
-            say(QStringLiteral(
-                    "mean %1 of minutes %2-%3: %4 MB, of the last five: %5 MB (growth %6 MB)")
+            const double early = mean(settled, settled + span, field);
+            const double late = mean(readings.cend() - span, readings.cend(), field);
+            say(QStringLiteral("mean %1 of minutes %2-%3: %4 MB, of the last %5: %6 MB "
+                               "(growth %7 MB)")
                     .arg(QLatin1String(name))
                     .arg(settled->minute)
-                    .arg((settled + 4)->minute)
+                    .arg((settled + span - 1)->minute)
                     .arg(early, 0, 'f', 1)
+                    .arg(span)
                     .arg(late, 0, 'f', 1)
                     .arg(late - early, 0, 'f', 1));
         }

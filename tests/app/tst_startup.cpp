@@ -287,10 +287,13 @@ private slots:
         f.controller.load();
         for (auto& p : f.view.panes)
             QVERIFY2(p->m_log.isEmpty(), qPrintable(p->name));
+        // No frame is made again, and the band of field 4 ("2": the normal band)
+        // is left as the first load set it.
         for (const QString& e : f.view.log) {
-            QVERIFY2(!e.startsWith("frame") && !e.startsWith("Make"), qPrintable(e));
+            QVERIFY2(!e.startsWith("frame") && e != "always on top" && e != "normal band",
+                     qPrintable(e));
         }
-        // Phase 1 ran with the new settings; steps 14 and 15 did not.
+        // Phase 1 ran with the new settings; the now-playing flag and the band did not.
         QCOMPARE(f.controller.state().skinName, QString("koyu"));
         QVERIFY(f.view.log.contains("picture Background"));
         QCOMPARE(f.controller.state().closing, false);

@@ -1,7 +1,6 @@
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "options/optionsdialogcontroller.h"
-#include "options/recommendationrequest.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakeoptionsdialogview.h"
 #include "support/fakes.h"
@@ -365,16 +364,18 @@ void TestOptionsDialog::sendingNavigatesClosesThePanelAndConfirms_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("recipients");
-    QTest::addColumn<QString>("expectedUrl"); // empty: as the request builder makes it
+    QTest::addColumn<QString>("expectedUrl"); // as the content server receives it
 
     QTest::newRow("typed addresses, several recipients")
         << "ali@example.com"
         << "veli@example.com;ayse@example.com"
         << "http://content.test/reklam/tavsiye.asp?from=prg&lng=Turkish&ulke=Turkey"
            "&ad=ali@example.com&email=veli@example.com;ayse@example.com";
+    // The boxes' own texts go out as typed ones would, UTF-8 percent-encoded.
     QTest::newRow("untouched placeholders are sent")
-        << OptionsDialogController::senderPlaceholder()
-        << OptionsDialogController::recipientsPlaceholder() << "";
+        << QStringLiteral("Senin e-posta adresin") << QStringLiteral("Arkadaşının e-posta adresi")
+        << "http://content.test/reklam/tavsiye.asp?from=prg&lng=Turkish&ulke=Turkey"
+           "&ad=Senin%20e-posta%20adresin&email=Arkada%C5%9F%C4%B1n%C4%B1n%20e-posta%20adresi";
     QTest::newRow("empty boxes") << ""
                                  << ""
                                  << "http://content.test/reklam/tavsiye.asp?from=prg&lng=Turkish"
@@ -386,10 +387,6 @@ void TestOptionsDialog::sendingNavigatesClosesThePanelAndConfirms()
     QFETCH(QString, sender);
     QFETCH(QString, recipients);
     QFETCH(QString, expectedUrl);
-    if (expectedUrl.isEmpty())
-        expectedUrl = RecommendationRequest::address(QStringLiteral("http://content.test"),
-                                                     QStringLiteral("Turkish"),
-                                                     QStringLiteral("Turkey"), sender, recipients);
     DialogFixture f;
     f.controller->openMailPanel();
     f.view.sender = sender;

@@ -62,7 +62,7 @@ private:
         m_app->announcements()->poll();
         QVERIFY(loaded.wait(15000));
         // The body is read asynchronously after the completion.
-        QTest::qWait(1500);
+        QVERIFY(waitForEarlierBodyReads(news));
     }
 
 private slots:

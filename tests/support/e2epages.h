@@ -15,6 +15,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <memory>
+#include <optional>
+
 // The value of `script` in the page (its own world: what the page sees).
 inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs = 10000)
 {
@@ -30,6 +33,16 @@ inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs
 inline QVariant runJs(WebEnginePane* pane, const QString& script)
 {
     return runJs(pane->view()->page(), script);
+}
+
+// Lets events run until the pane has answered a read of its body asked for now.
+// The page answers its scripts in order, so every read asked for before (the
+// announcement poller's, when a load completes) has been answered and handled too.
+inline bool waitForEarlierBodyReads(BrowserPane* pane, int timeoutMs = 15000)
+{
+    const auto answered = std::make_shared<bool>(false);
+    pane->readBodyHtml([answered](const std::optional<QString>&) { *answered = true; });
+    return waitFor([&] { return *answered; }, timeoutMs);
 }
 
 // What a reader sees: the invisible joiners the server puts into category words

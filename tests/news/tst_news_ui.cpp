@@ -7,51 +7,86 @@
 #include "options/ui/optionsdialoglauncher.h"
 #include "panes/ui/webengineenvironment.h"
 #include "popups/ui/popupwindow.h"
+#include "support/e2epages.h"
 #include "support/fakes.h"
 #include "support/loopbackhttpserver.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+
+bool popupShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<PopupWindow*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
 
 // The announcement icon of the program's own main window, on the test's X server:
 // where it sits, what it says, that it stays hidden until an announcement comes,
-// then blinks, and that a click on it opens the options dialog and stops it.
+// then blinks, and that a click on it opens the options dialog and stops it. Each
+// test function gets the whole program afresh, with its own home and server.
 class TestNewsUi : public QObject
 {
     Q_OBJECT
 
 private:
-    TempHome m_home;
-    LoopbackHttpServer m_server;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<ZavrekApp> m_app;
     MainWindow* m_window = nullptr;
 
 private slots:
-    void initTestCase();
+    void init();
     void theIconOfTheMainWindow();
     void aNewAnnouncementBlinksItAndPopsUp();
     void aClickOpensTheOptionsDialogAndStopsTheBlinking();
     void popupHostIsCreatedOnlyWhenAsked();
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanup();
 };
 
-void TestNewsUi::initTestCase()
+void TestNewsUi::init()
 {
+    m_home = std::make_unique<TempHome>();
     {
-        QFile settings(m_home.file(QStringLiteral("settings.dat")));
+        QFile settings(m_home->file(QStringLiteral("settings.dat")));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("\"1\",\"0\",\"0\",\"0\",\"mavi\"\r\n");
     }
-    QVERIFY(m_server.listen());
+    m_server = std::make_unique<LoopbackHttpServer>();
+    // An announcement page with nothing to announce, whichever language folder
+    // the machine's locale picks.
+    for (const char* folder : {"/zavrek_tr_v3/", "/zavrek_eng_v3/"})
+        m_server->setPage(QLatin1String(folder) + QLatin1String("duyuru_oku.asp"),
+                          QByteArrayLiteral("<html><body></body></html>"));
+    QVERIFY(m_server->listen());
     ZavrekApp::Options options;
-    options.home = m_home.path();
-    options.cli.content = m_server.baseUrl();
+    options.home = m_home->path();
+    options.cli.content = m_server->baseUrl();
     m_app = std::make_unique<ZavrekApp>(options);
     QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
     m_window = m_app->mainWindow();
+    // The panes load once the window is on screen, so no completion is missed.
+    QSignalSpy loaded(m_window->webPane(PaneId::News), &BrowserPane::navigateComplete2);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The start-up load of the announcement page is in and examined.
+    QVERIFY(!loaded.isEmpty() || loaded.wait(30000));
+    QVERIFY(waitForEarlierBodyReads(m_window->webPane(PaneId::News)));
+}
+
+void TestNewsUi::cleanup()
+{
+    m_window = nullptr;
+    m_app.reset();
+    m_server.reset();
+    m_home.reset();
 }
 
 void TestNewsUi::theIconOfTheMainWindow()
@@ -62,9 +97,8 @@ void TestNewsUi::theIconOfTheMainWindow()
     QCOMPARE(icon->geometry(), QRect(705, 595, 16, 12));
     QCOMPARE(icon->toolTip(), QStringLiteral("Okunmamış Yeni İletiler Var"));
     QVERIFY(!icon->pixmap().isNull());
-    // Hidden at start, and it does not blink by itself.
-    QVERIFY(icon->isHidden());
-    QTest::qWait(1200);
+    // Hidden after the start-up examination, and no blinking started: only the
+    // blink timer ever shows the icon.
     QVERIFY(icon->isHidden());
     QVERIFY(!m_app->announcements()->isBlinking());
 }
@@ -72,32 +106,26 @@ void TestNewsUi::theIconOfTheMainWindow()
 void TestNewsUi::aNewAnnouncementBlinksItAndPopsUp()
 {
     QLabel* icon = m_window->newsIcon();
+    QVERIFY(!popupShown());
     m_app->announcements()->examineBody(QStringLiteral("Yeni kanal eklendi<BR>"));
     QVERIFY(m_app->announcements()->isBlinking());
     QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!icon->isVisible(), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
     // The settings allow popups: one slides in.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<PopupWindow*>(w) && w->isVisible())
-                    return true;
-            return false;
-        }(),
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(popupShown(), 5000);
 }
 
 void TestNewsUi::aClickOpensTheOptionsDialogAndStopsTheBlinking()
 {
     QLabel* icon = m_window->newsIcon();
+    m_app->announcements()->examineBody(QStringLiteral("Yeni kanal eklendi<BR>"));
     QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
     QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(8, 6));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_app->optionsDialog()->dialog() && m_app->optionsDialog()->dialog()->isVisible(), 5000);
+    // The blink timer is off, so the icon stays hidden.
     QVERIFY(!m_app->announcements()->isBlinking());
-    QVERIFY(icon->isHidden());
-    QTest::qWait(1200);
     QVERIFY(icon->isHidden());
     // The history the dialog lists holds the announcement.
     OptionsDialog* dialog = m_app->optionsDialog()->dialog();

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -243,15 +246,36 @@ void TestPopupWindowUi::anExistingSoundIsStarted()
     QVERIFY(call.elapsed() < 100);
     QCOMPARE(started.count(), 1);
     QCOMPARE(started.at(0).at(1).toString(), wav);
-    auto* effect = qobject_cast<QSoundEffect*>(started.at(0).at(0).value<QObject*>());
+    // On a machine with a device the effect may finish and go before the end.
+    const QPointer<QSoundEffect> effect =
+        qobject_cast<QSoundEffect*>(started.at(0).at(0).value<QObject*>());
     QVERIFY(effect);
     QCOMPARE(effect->source(), QUrl::fromLocalFile(wav));
     QCOMPARE(desktop.soundsPlaying(), 1);
-    // The file is taken up: the effect loads it, or, without a device to play on,
-    // gives up and goes away by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.soundsPlaying() == 0 ||
-                                 effect->status() == QSoundEffect::Ready || effect->isPlaying(),
-                             10000);
+    // Asked to play, and the file loads without an error: a file the effect cannot
+    // read also ends with the effect gone, so its going away proves nothing.
+    QVERIFY(effect->isPlaying());
+    struct Seen
+    {
+        bool ready = false;
+        bool error = false;
+    };
+    const auto seen = std::make_shared<Seen>();
+    QSoundEffect* const loading = effect;
+    const auto note = [seen, loading] {
+        seen->ready = seen->ready || loading->status() == QSoundEffect::Ready;
+        seen->error = seen->error || loading->status() == QSoundEffect::Error;
+    };
+    note();
+    connect(loading, &QSoundEffect::statusChanged, loading, note);
+    QTRY_VERIFY_WITH_TIMEOUT(seen->ready || seen->error, 10000);
+    QVERIFY(!seen->error);
+    QVERIFY(seen->ready);
+    // Once it has played, the effect goes away by itself. The stand-in output has no
+    // device to finish on, so the end of playing is brought about here.
+    if (effect)
+        effect->stop();
+    QTRY_COMPARE(desktop.soundsPlaying(), 0);
 }
 
 void TestPopupWindowUi::aMissingSoundIsSilent()

@@ -325,11 +325,17 @@ private slots:
         WebEnginePane* menu = pane(PaneId::Menu);
         runJs(menu, "(function(){var i=document.createElement('input');i.id='zvtest';"
                     "document.body.prepend(i);})()");
+        // The page reports the focus in a text field, and the report reaches the
+        // window's key handling before this test hears of it.
+        QSignalSpy reports(menu, &BrowserPane::mediaReport);
+        const auto reported = [&reports](const char* report) {
+            return waitFor([&] { return reports.contains(QVariantList{QString(report)}); }, 5000);
+        };
         menu->view()->setFocus();
         runJs(menu, "document.getElementById('zvtest').focus()");
         QVERIFY(waitFor(
             [&] { return runJs(menu, "document.activeElement.id").toString() == "zvtest"; }, 5000));
-        QTest::qWait(300); // the focus report travels like any other
+        QVERIFY(reported("e1"));
         pressKey(m_window, Qt::Key_Space);
         pressKey(m_window, Qt::Key_M);
         QVERIFY(waitFor(
@@ -340,8 +346,9 @@ private slots:
         QVERIFY(!mediaFlag(player(), "paused"));
         QVERIFY(!mediaFlag(player(), "muted"));
 
+        reports.clear();
         runJs(menu, "document.getElementById('zvtest').remove()");
-        QTest::qWait(300);
+        QVERIFY(reported("e0"));
         pressKey(m_window, Qt::Key_Space);
         QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
         pressKey(m_window, Qt::Key_Space);

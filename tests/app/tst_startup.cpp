@@ -278,6 +278,8 @@ private slots:
         writeSkin(f.home, "koyu");
         writeSettings(f.home, "\"1\",\"1\",\"1\",\"1\",\"mavi\"\r\n");
         f.controller.load();
+        // The first load sets the band, in the words the check below looks for.
+        QVERIFY(f.view.log.contains("always on top"));
         for (auto& p : f.view.panes)
             p->clearLog();
         f.view.log.clear();

@@ -50,7 +50,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
-    void panesSitInTheirFramesWithTheirDesignSize_data()
+    void panesSitInTheirFramesWithTheirOwnSize_data()
     {
         QTest::addColumn<int>("frame");
         QTest::addColumn<int>("pane");
@@ -73,7 +73,7 @@ private slots:
                                 << QRect(38, 570, 766 - (sb + 3), 20) << QSize(766, 20);
     }
 
-    void panesSitInTheirFramesWithTheirDesignSize()
+    void panesSitInTheirFramesWithTheirOwnSize()
     {
         QFETCH(int, frame);
         QFETCH(int, pane);

@@ -20,8 +20,9 @@ class QPlainTextEdit;
 
 // The options dialog ("Seçenekler"): a fixed-size top-level window, without
 // taskbar entry, that deletes itself when closed. Constructing it runs the
-// dialog's load (settings, skins, history). Positions and sizes are given in twips
-// (1/1440 inch) and converted with the screen's resolution. Use OptionsDialogLauncher to open it.
+// dialog's load (settings, skins, history). Positions and sizes are given in
+// twips (1/1440 inch) and converted with the screen's resolution. Use
+// OptionsDialogLauncher to open it.
 class OptionsDialog final : public QWidget, public OptionsDialogView
 {
     Q_OBJECT

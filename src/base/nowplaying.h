@@ -34,4 +34,10 @@ struct NowPlaying
         line.first = QStringLiteral("Zavrek ");
         return line;
     }
+    // The programme's line when the user lets the program name it (the setting
+    // "showNowPlaying" is "1"), else the clearing one.
+    static NowPlaying forSetting(const QString& showNowPlaying, const QString& caption)
+    {
+        return showNowPlaying == QLatin1String("1") ? programme(caption) : cleared();
+    }
 };

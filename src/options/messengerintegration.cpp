@@ -44,10 +44,7 @@ void MessengerIntegration::clearNowPlaying()
 
 void MessengerIntegration::publishAccordingToSetting(const QString& caption)
 {
-    if (m_state.showNowPlaying == QLatin1String("1"))
-        publishCaption(caption);
-    else
-        clearNowPlaying();
+    publishNowPlaying(NowPlaying::forSetting(m_state.showNowPlaying, caption));
 }
 
 QString MessengerIntegration::questionText(bool turkish)

@@ -179,10 +179,7 @@ void PlaybackController::onPlayerComplete(const QString& url)
 
     if (!m_publish)
         return;
-    if (m_state.showNowPlaying == QLatin1String("1"))
-        m_publish(NowPlaying::programme(caption));
-    else
-        m_publish(NowPlaying::cleared());
+    m_publish(NowPlaying::forSetting(m_state.showNowPlaying, caption));
 }
 
 void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)

@@ -93,6 +93,6 @@ int main(int argc, char** argv)
     QListWidget list;
     list.addItems(lines);
     list.setCurrentRow(static_cast<int>(lines.size()) - 1);
-    std::printf("filling a list widget item by item (the old way): %.1f ms\n", ms(t));
+    std::printf("filling a QListWidget instead of the model: %.1f ms\n", ms(t));
     return 0;
 }

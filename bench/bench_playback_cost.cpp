@@ -3,7 +3,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_playback_cost [CHANNEL-ID]
 //       [--render software|gpu|auto]
 // (default channel: zavrek.canli, the HLS channel of the default list; --render is
-// handed to the program, so the old GPU path can be measured against the new one).
+// handed to the program, so the GPU and the software path can be measured side by side).
 //
 // The driver starts, one after the other, child processes of this same program:
 //   --program CHANNEL   the real program (ZavrekApp) on its embedded server; idle

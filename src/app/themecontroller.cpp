@@ -20,8 +20,8 @@ ThemeController::~ThemeController() = default;
 QString ThemeController::colourRequest(const std::optional<ThemeRow>& row) const
 {
     return m_state.bases.content + QLatin1String("/zavrek_tr_v3/renkkodu.asp?acik_renk=") +
-           (row ? row->menurenk : QString()) + QLatin1String("&koyu_renk=") +
-           (row ? row->koyurenk : QString());
+           (row ? row->lightColour : QString()) + QLatin1String("&koyu_renk=") +
+           (row ? row->darkColour : QString());
 }
 
 QString ThemeController::skinFile(const QString& name) const
@@ -70,7 +70,7 @@ void ThemeController::setSaturation(int value)
 
 void ThemeController::showTheme(const std::optional<ThemeRow>& row)
 {
-    m_view.setArrowToolTips(row ? row->tema : QString());
+    m_view.setArrowToolTips(row ? row->name : QString());
     if (row) {
         setHue(row->hue);
         setSaturation(row->saturation);

@@ -11,11 +11,11 @@
 // match the skin.
 struct ThemeRow
 {
-    QString tema;     // name, shown as the arrows' tooltip
-    int hue;          // 0..3600
-    int saturation;   // 0..1000
-    QString menurenk; // light colour
-    QString koyurenk; // dark colour
+    QString name;   // shown as the arrows' tooltip
+    int hue;        // 0..3600
+    int saturation; // 0..1000
+    QString lightColour;
+    QString darkColour;
 };
 
 // The fourteen themes, addressed by position from 0. They are made for a skin drawn

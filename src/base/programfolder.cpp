@@ -8,8 +8,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <algorithm>
-
 ProgramFolder::ProgramFolder(QString path) : m_path(QDir::cleanPath(std::move(path))) {}
 
 QString ProgramFolder::resolvePath(const QString& homeOption)
@@ -126,34 +124,6 @@ bool appendToFile(const QString& path, const QByteArray& content)
     return file.write(content) == content.size();
 }
 
-namespace {
-bool isLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
-}
-
-// The length of `file` up to and including its last line end (0 when it has none).
-std::optional<qint64> endOfLastLine(QFile& file)
-{
-    constexpr qint64 kChunk = 4096;
-    qint64 end = file.size();
-    while (end > 0) {
-        const qint64 from = std::max<qint64>(0, end - kChunk);
-        if (!file.seek(from))
-            return std::nullopt;
-        const QByteArray chunk = file.read(end - from);
-        if (chunk.size() != end - from)
-            return std::nullopt;
-        for (qint64 i = chunk.size(); i > 0; --i) {
-            if (isLineEnd(chunk[i - 1]))
-                return from + i;
-        }
-        end = from;
-    }
-    return 0;
-}
-} // namespace
-
 bool appendRecord(const QString& path, const QByteArray& record)
 {
     QFile file(path);
@@ -167,17 +137,15 @@ bool appendRecord(const QString& path, const QByteArray& record)
         char last = 0;
         if (!file.getChar(&last))
             return false;
-        if (last == '\r') {
-            // Cut between the two characters of a line end: finish it.
-            bytes = "\n";
-        } else if (!isLineEnd(last)) {
-            const auto keep = endOfLastLine(file);
-            if (!keep || !file.resize(*keep))
-                return false;
-        }
+        // The last line is ended first, in the same write as the record, so that
+        // the record starts a line of its own.
+        if (last == '\r')
+            bytes = "\n"; // cut between the two characters of a line end
+        else if (last != '\n')
+            bytes = "\r\n";
     }
     bytes += record;
-    if (!file.seek(file.size()))
+    if (!file.seek(size))
         return false;
     return file.write(bytes) == bytes.size();
 }

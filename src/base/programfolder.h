@@ -42,10 +42,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& content);
 // Appends to a file in one write, creating it if needed. Returns false on failure.
 bool appendToFile(const QString& path, const QByteArray& content);
 // Appends one line-ended record to a file of such records, creating it if needed,
-// in one write. A crash in the middle of a write can still leave part of a record
-// at the end (the kernel stops a killed writer between pages), and whatever comes
-// after such a part would be read as its continuation: so a file that does not end
-// with a line end first loses that unfinished part. Returns false on failure.
+// in one write. Nothing already in the file is changed: a file that does not end
+// with a line end (a last record written without one, or part of a record that a
+// crash cut short, since the kernel stops a killed writer between pages) gets one
+// before the record. Returns false on failure.
 bool appendRecord(const QString& path, const QByteArray& record);
 // The whole file, or std::nullopt when it cannot be read.
 std::optional<QByteArray> readWholeFile(const QString& path);

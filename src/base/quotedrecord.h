@@ -30,8 +30,8 @@ public:
     // or a full disk mid-write), followed by the next complete one. With a
     // detector, a quote that is followed neither by a comma nor by a line end
     // but by text the detector recognises as the start of a record is taken as
-    // that record's opening quote: the cut record ends before it and the next
-    // one is read whole.
+    // that record's opening quote: the cut record ends before it (and before the
+    // line end written after it) and the next one is read whole.
     void setRecordStartDetector(std::function<bool(QStringView rest)> startsRecord)
     {
         m_startsRecord = std::move(startsRecord);

@@ -27,31 +27,24 @@ void MessengerIntegration::setMessenger(std::unique_ptr<Messenger> msn)
     m_msn = std::move(msn);
 }
 
-void MessengerIntegration::publishNowPlaying(const QString& first, const QString& third,
-                                             const QString& second, const QString& fourth,
-                                             const QString& format, std::int16_t enable)
+void MessengerIntegration::publishNowPlaying(const NowPlaying& line)
 {
-    ::publishNowPlaying(m_windows, first, third, second, fourth, format, enable);
+    ::publishNowPlaying(m_windows, line);
 }
 
 void MessengerIntegration::publishCaption(const QString& caption)
 {
-    publishNowPlaying(programValue(), QString(), caption, QString(), captionFormat(),
-                      kNowPlayingEnable);
+    publishNowPlaying(NowPlaying::programme(caption));
 }
 
 void MessengerIntegration::clearNowPlaying()
 {
-    publishNowPlaying(programValue(), QString(), QString(), QString(), QString(),
-                      kNowPlayingDisable);
+    publishNowPlaying(NowPlaying::cleared());
 }
 
 void MessengerIntegration::publishAccordingToSetting(const QString& caption)
 {
-    if (m_state.showNowPlaying == QLatin1String("1"))
-        publishCaption(caption);
-    else
-        clearNowPlaying();
+    publishNowPlaying(NowPlaying::forSetting(m_state.showNowPlaying, caption));
 }
 
 QString MessengerIntegration::questionText(bool turkish)

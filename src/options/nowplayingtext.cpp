@@ -30,21 +30,21 @@ QString NowPlayingText::build(const QString& first, const QString& second, const
 NowPlayingRecord NowPlayingText::record(const QString& text)
 {
     NowPlayingRecord r;
-    r.dwData = kRecordId;
+    r.id = kRecordId;
     r.data.reserve(text.size() * 2);
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
         r.data.append(static_cast<char>(unit & 0xff));
         r.data.append(static_cast<char>(unit >> 8));
     }
-    r.cbData = static_cast<std::uint32_t>(r.data.size());
+    r.byteCount = static_cast<std::uint32_t>(r.data.size());
     return r;
 }
 
 std::optional<NowPlayingFields> NowPlayingText::parse(const NowPlayingRecord& record)
 {
-    if (record.dwData != kRecordId ||
-        record.cbData != static_cast<std::uint32_t>(record.data.size()) ||
+    if (record.id != kRecordId ||
+        record.byteCount != static_cast<std::uint32_t>(record.data.size()) ||
         record.data.size() % 2 != 0)
         return std::nullopt;
 

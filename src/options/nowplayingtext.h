@@ -8,11 +8,11 @@
 
 // The copy-data record that carries a now-playing text to a messenger window.
 // `data` holds the UTF-16 little-endian code units of the text, terminator
-// included, so `cbData` == data.size().
+// included, so `byteCount` == data.size().
 struct NowPlayingRecord
 {
-    std::uint32_t dwData = 0;
-    std::uint32_t cbData = 0;
+    std::uint32_t id = 0;
+    std::uint32_t byteCount = 0;
     QByteArray data;
 };
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The controls of the options dialog `Form3` as its logic sees them. The real
+// The controls of the options dialog as its logic sees them. The real
 // dialog is OptionsDialog; tests use a fake.
 class OptionsDialogView
 {

@@ -3,11 +3,10 @@
 #include "options/messengerwindows.h"
 #include "options/nowplayingtext.h"
 
-void publishNowPlaying(MessengerWindows& windows, const QString& first, const QString& third,
-                       const QString& second, const QString& fourth, const QString& format,
-                       std::int16_t enable)
+void publishNowPlaying(MessengerWindows& windows, const NowPlaying& line)
 {
-    const QString text = NowPlayingText::build(first, second, third, fourth, format, enable);
+    const QString text = NowPlayingText::build(line.first, line.second, line.third, line.fourth,
+                                               line.format, line.enable);
     const NowPlayingRecord record = NowPlayingText::record(text);
 
     MessengerWindows::Handle window = windows.findNext(0);

@@ -21,7 +21,8 @@ template <typename Step> void attempt(Step&& step)
     }
 }
 
-const QString kBaslik = QStringLiteral("baslik=");
+// In a programme title, the programme's caption follows this marker.
+const QString kCaptionMarker = QStringLiteral("baslik=");
 
 } // namespace
 
@@ -170,19 +171,15 @@ void PlaybackController::onPlayerComplete(const QString& url)
     }
 
     const QString& title = m_programmeTitle.text();
-    const qsizetype at = title.indexOf(kBaslik);
+    const qsizetype at = title.indexOf(kCaptionMarker);
     if (at < 0)
         return;
-    const QString caption = title.mid(at + kBaslik.size());
+    const QString caption = title.mid(at + kCaptionMarker.size());
     m_view.setNowPlayingCaption(caption);
 
     if (!m_publish)
         return;
-    const QString program = QStringLiteral("Zavrek ");
-    if (m_state.showNowPlaying == QLatin1String("1"))
-        m_publish(program, QString(), caption, QString(), QStringLiteral("{0} - {1}"), -1);
-    else
-        m_publish(program, QString(), QString(), QString(), QString(), 0);
+    m_publish(NowPlaying::forSetting(m_state.showNowPlaying, caption));
 }
 
 void PlaybackController::onOutsideLocationCheck(BrowserPane* pane)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/nowplaying.h"
 #include "panes/textholder.h"
 
 #include <QObject>
@@ -44,11 +45,7 @@ public:
         BrowserPane* ticker = nullptr;
     };
 
-    // Same argument order as MessengerIntegration::publishNowPlaying: first,
-    // third, second, fourth, format, enable.
-    using PublishNowPlayingFn =
-        std::function<void(const QString& first, const QString& third, const QString& second,
-                           const QString& fourth, const QString& format, std::int16_t enable)>;
+    using PublishNowPlayingFn = std::function<void(const NowPlaying& line)>;
 
     // `state`, `view` and `browser` must outlive this object; `fallbacks` may be
     // null. `token` draws the random token of the banner address (randomToken

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // Rounding used by every popup length and opacity: nearest whole number, ties to
-// even (the rounding of the window toolkit the popups were first written for).
+// even. Layouts and fades meet many exact halves (112.5 twips, 76.5 of 255);
+// ties to even rounds as many of them down as up, so edges and steps do not all
+// drift the same way.
 namespace popupmath {
 
 inline std::int64_t roundHalfEven(double value)

@@ -1,10 +1,11 @@
 // The main window on the test's X server, put together as the program does it:
-// the panes sit in their frames, and only a press on the bare background hands
-// the window to the system's move loop.
+// the panes sit in their frames, only a press on the bare background hands the
+// window to the system's move loop, and the picture buttons answer real clicks.
 #include "app/framelayout.h"
 #include "app/ui/colourpanel.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/paneframe.h"
+#include "app/ui/picturebutton.h"
 #include "app/ui/zavrekapp.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
@@ -36,11 +37,8 @@ private:
         return m_window->findChild<QWidget*>(name);
     }
 
-private slots:
-    void initTestCase()
+    void startProgram()
     {
-        QVERIFY(m_home.isValid());
-        QVERIFY(m_server.listen());
         ZavrekApp::Options options;
         options.home = m_home.path();
         options.cli.content = m_server.baseUrl();
@@ -50,7 +48,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
-    void panesSitInTheirFramesWithTheirDesignSize_data()
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QVERIFY(m_server.listen());
+        startProgram();
+    }
+
+    void panesSitInTheirFramesWithTheirOwnSize_data()
     {
         QTest::addColumn<int>("frame");
         QTest::addColumn<int>("pane");
@@ -73,7 +79,7 @@ private slots:
                                 << QRect(38, 570, 766 - (sb + 3), 20) << QSize(766, 20);
     }
 
-    void panesSitInTheirFramesWithTheirDesignSize()
+    void panesSitInTheirFramesWithTheirOwnSize()
     {
         QFETCH(int, frame);
         QFETCH(int, pane);
@@ -139,6 +145,75 @@ private slots:
             widget->hide();
         if (auto* dialog = m_app->optionsDialog()->dialog())
             dialog->close();
+    }
+
+    // Every picture button shows its pressed picture for any mouse button; the
+    // caption buttons act on the left one only, while the theme arrows also step
+    // on the right one.
+    void pictureButtonsPressForAnyButtonAndActOnTheirOwn_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("acts");
+        for (const char* target : {"aboutButton", "minimiseButton", "closeButton"}) {
+            QTest::addRow("%s, left", target) << target << int(Qt::LeftButton) << true;
+            QTest::addRow("%s, right", target) << target << int(Qt::RightButton) << false;
+            QTest::addRow("%s, middle", target) << target << int(Qt::MiddleButton) << false;
+        }
+        QTest::newRow("themeRightArrow, left") << "themeRightArrow" << int(Qt::LeftButton) << true;
+        QTest::newRow("themeRightArrow, right")
+            << "themeRightArrow" << int(Qt::RightButton) << true;
+        QTest::newRow("themeRightArrow, middle")
+            << "themeRightArrow" << int(Qt::MiddleButton) << true;
+    }
+
+    void pictureButtonsPressForAnyButtonAndActOnTheirOwn()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, button);
+        QFETCH(bool, acts);
+
+        auto* picture = qobject_cast<PictureButton*>(control(target));
+        QVERIFY2(picture, qPrintable(target));
+        const QPoint at = picture->rect().center();
+        QCOMPARE(m_window->childAt(picture->mapTo(m_window, at)), picture);
+
+        BrowserPane* banner = m_window->pane(PaneId::Banner);
+        banner->navigate(m_server.baseUrl() + QStringLiteral("/blank.html"));
+        const QString about = m_server.baseUrl() + QStringLiteral("/hakkinda.asp");
+        const QString themeBefore = m_window->themeRightArrow()->toolTip();
+        QSignalSpy closing(m_window, &MainWindow::closing);
+
+        QTest::mouseMove(picture, at);
+        const QImage before = picture->shownPicture();
+        QTest::mousePress(picture, Qt::MouseButton(button), {}, at);
+        const QImage pressedLook = picture->shownPicture();
+        QVERIFY(!pressedLook.isNull());
+        QVERIFY2(pressedLook != before, "the pressed picture is not shown");
+        QTest::mouseRelease(picture, Qt::MouseButton(button), {}, at);
+
+        const QMap<QString, bool> acted{
+            {QStringLiteral("aboutButton"), banner->locationUrl() == about},
+            {QStringLiteral("minimiseButton"), m_window->isMinimized()},
+            {QStringLiteral("closeButton"), closing.count() > 0},
+            {QStringLiteral("themeRightArrow"),
+             m_window->themeRightArrow()->toolTip() != themeBefore},
+        };
+        const bool closed = closing.count() > 0;
+        const bool minimised = m_window->isMinimized();
+        // Whatever happened, the next row starts with the program on screen.
+        if (closed) {
+            m_app.reset();
+            startProgram();
+        } else {
+            QVERIFY2(picture->shownPicture() != pressedLook, "the pressed picture stays");
+            if (minimised) {
+                m_window->showNormal();
+                QVERIFY(QTest::qWaitForWindowExposed(m_window));
+            }
+        }
+        for (auto it = acted.cbegin(); it != acted.cend(); ++it)
+            QVERIFY2(it.value() == (acts && it.key() == target), qPrintable(it.key()));
     }
 
     void cleanupTestCase() { m_app.reset(); }

@@ -71,7 +71,7 @@ private slots:
         QTest::addColumn<QString>("stacking");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<int>("pane");
-        QTest::addColumn<QSize>("paneSize"); // the pane keeps its design size
+        QTest::addColumn<QSize>("paneSize"); // the pane keeps its own size
         QTest::newRow("bannerFrame") << 0 << QRect(38, 68, 744, 119) << "back" << true
                                      << int(PaneId::Banner) << QSize(762, 137);
         QTest::newRow("menuFrame") << 1 << QRect(488, 215, 296, 354) << "same" << true
@@ -105,7 +105,7 @@ private slots:
                                         .arg(created->spec.rect.width())
                                         .arg(created->spec.rect.height())
                                         .arg(stacking, shown ? "shown" : "hidden")));
-        // Each frame holds its own pane, which keeps its design size; the real
+        // Each frame holds its own pane, which keeps its own size; the real
         // window puts it at (-2, -2) in the frame (tst_mainwindow_ui).
         QCOMPARE(int(created->spec.pane), pane);
         QCOMPARE(created->spec.paneSize, paneSize);

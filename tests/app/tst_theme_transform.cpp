@@ -86,7 +86,7 @@ private slots:
     {
         QTest::addColumn<int>("position");
         for (int i = 0; i < ThemeTable::rowCount; ++i)
-            QTest::newRow(ThemeTable::rows()[i].tema.toUtf8().constData()) << i;
+            QTest::newRow(ThemeTable::rows()[i].name.toUtf8().constData()) << i;
     }
     void tableRule()
     {
@@ -97,7 +97,7 @@ private slots:
         const QList<QRgb> stockBlues = {fromHex("105DDE"), hsl(218, 0.55, 0.45),
                                         hsl(218, 0.7, 0.65), hsl(218, 0.35, 0.3),
                                         hsl(218, 0.5, 0.8)};
-        const double darkHue = hueOf(fromHex(row.koyurenk));
+        const double darkHue = hueOf(fromHex(row.darkColour));
         for (QRgb blue : stockBlues) {
             const QRgb out = hslTurnColour(blue, turn, factor);
             if (row.saturation == 0) {

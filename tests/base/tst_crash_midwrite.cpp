@@ -112,39 +112,63 @@ class TestCrashMidWrite final : public QObject
     Q_OBJECT
 
 private slots:
-    // What a torn earlier append left goes before the next record is added.
-    void appendDropsUnfinishedRecord_data()
+    // The archive only grows: whatever the file ends with, a whole record without
+    // its line end or part of one that a crash cut short, stays byte for byte; the
+    // new record starts a line of its own, and the history shows every whole record.
+    void appendKeepsWhatTheFileHeld_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("before");
-        QTest::addColumn<QByteArray>("after");
-        const QByteArray rec = "\"B\"\r\n";
-        QTest::newRow("no file") << std::optional<QByteArray>() << rec;
-        QTest::newRow("empty") << std::optional<QByteArray>("") << rec;
-        QTest::newRow("whole records")
-            << std::optional<QByteArray>("\"A\"\r\n") << "\"A\"\r\n" + rec;
-        QTest::newRow("LF only") << std::optional<QByteArray>("\"A\"\n") << "\"A\"\n" + rec;
-        QTest::newRow("torn after a whole one")
-            << std::optional<QByteArray>("\"A\"\r\n\"par") << "\"A\"\r\n" + rec;
-        QTest::newRow("torn before its CR LF")
-            << std::optional<QByteArray>("\"A\"\r\n\"par\"") << "\"A\"\r\n" + rec;
-        QTest::newRow("torn first record") << std::optional<QByteArray>("\"par") << rec;
-        QTest::newRow("torn far from the last line end")
-            << std::optional<QByteArray>("\"A\"\r\n\"" + QByteArray(10000, 'x'))
-            << "\"A\"\r\n" + rec;
+        QTest::addColumn<QByteArray>("lineEnd"); // written between the old end and the record
+        QTest::addColumn<QStringList>("history");
+
+        const QByteArray one = "\"01.03.2026-10:00:00 Bir\"";
+        const QByteArray two = "\"02.03.2026-10:00:00 İki\"";
+        const QString oneLine = QStringLiteral("01.03.2026-10:00:00 \tBir");
+        const QString twoLine = QStringLiteral("02.03.2026-10:00:00 \tİki");
+        const QString newLine = QStringLiteral("15.03.2026-16:56:55 \tYeni");
+        using Bytes = std::optional<QByteArray>;
+        QTest::newRow("no file") << Bytes() << QByteArray() << QStringList{newLine};
+        QTest::newRow("empty") << Bytes("") << QByteArray() << QStringList{newLine};
+        QTest::newRow("ends with CR LF")
+            << Bytes(one + "\r\n") << QByteArray() << QStringList{oneLine, newLine};
+        QTest::newRow("ends with LF")
+            << Bytes(one + "\n") << QByteArray() << QStringList{oneLine, newLine};
+        QTest::newRow("whole last record without CR LF")
+            << Bytes(one + "\r\n" + two) << QByteArray("\r\n")
+            << QStringList{oneLine, twoLine, newLine};
+        QTest::newRow("only record without CR LF")
+            << Bytes(one) << QByteArray("\r\n") << QStringList{oneLine, newLine};
+        QTest::newRow("cut between CR and LF")
+            << Bytes(one + "\r") << QByteArray("\n") << QStringList{oneLine, newLine};
+        QTest::newRow("cut record")
+            << Bytes(one + "\r\n\"02.03.2026-10:00:00 Ya") << QByteArray("\r\n")
+            << QStringList{oneLine, "02.03.2026-10:00:00 \tYa", newLine};
+        QTest::newRow("cut inside the stamp")
+            << Bytes(one + "\r\n\"02.03.20") << QByteArray("\r\n") << QStringList{oneLine, newLine};
+        QTest::newRow("cut only record") << Bytes("\"02.03.2026-10:00:00 Ya") << QByteArray("\r\n")
+                                         << QStringList{"02.03.2026-10:00:00 \tYa", newLine};
+        QTest::newRow("cut far from the last line end")
+            << Bytes(one + "\r\n\"02.03.2026-10:00:00 " + QByteArray(10000, 'x'))
+            << QByteArray("\r\n")
+            << QStringList{oneLine, "02.03.2026-10:00:00 \t" + QString(10000, u'x'), newLine};
     }
-    void appendDropsUnfinishedRecord()
+    void appendKeepsWhatTheFileHeld()
     {
         QFETCH(std::optional<QByteArray>, before);
-        QFETCH(QByteArray, after);
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(QStringList, history);
         TempHome home;
         const QString path = home.file(QStringLiteral("newsarchive.dat"));
         if (before) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(*before);
+            QCOMPARE(f.write(*before), before->size());
         }
-        QVERIFY(appendRecord(path, "\"B\"\r\n"));
-        QCOMPARE(readWholeFile(path).value_or("<missing>"), after);
+        const QByteArray record = "\"15.03.2026-16:56:55 Yeni\"\r\n";
+        QVERIFY(appendRecord(path, record));
+        const QByteArray after = readWholeFile(path).value_or("<missing>");
+        QCOMPARE(after, before.value_or(QByteArray()) + lineEnd + record);
+        QCOMPARE(OptionsDialogController::historyLinesFrom(QString::fromUtf8(after)), history);
     }
 
     void killedWriterLeavesOldOrNewContent()
@@ -158,7 +182,6 @@ private slots:
         // The records the archive must hold, in file order.
         QStringList archived;
         QStringList torn;
-        QByteArray pendingTorn;
         qint64 next = 0;
         qint64 tornRecords = 0;
         qint64 iterationsSeen = 0;
@@ -217,17 +240,23 @@ private slots:
 
             // The archive: what was there before stays byte for byte; after it come
             // the whole records of this run, then at most part of the one being written.
-            // The part of a torn record at the end is dropped by the next append.
-            const QByteArray before = oldArchive.value_or(QByteArray()).chopped(pendingTorn.size());
+            // An append after such a part first ends its line (and may itself be cut
+            // inside that line end).
+            const QByteArray before = oldArchive.value_or(QByteArray());
             const QByteArray now = archive.value_or(QByteArray());
             QVERIFY2(
                 now.startsWith(before),
                 qPrintable(QStringLiteral("archive changed before its end at kill %1").arg(kill)));
             qsizetype at = before.size();
-            if (!pendingTorn.isEmpty() && now.mid(at) == pendingTorn)
-                at = now.size(); // nothing appended yet: the part is still there
-            else
-                pendingTorn.clear();
+            if (now.size() > at && !before.isEmpty() && !before.endsWith('\n')) {
+                const QByteArray lineEnd = before.endsWith('\r') ? "\n" : "\r\n";
+                const QByteArray written = now.mid(at, lineEnd.size());
+                QVERIFY2(
+                    lineEnd.startsWith(written),
+                    qPrintable(
+                        QStringLiteral("no line end after a cut record at kill %1").arg(kill)));
+                at += written.size();
+            }
             qint64 i = next;
             for (; i <= n; ++i) {
                 const QByteArray record = archiveBytes(i);
@@ -246,7 +275,6 @@ private slots:
             if (at < now.size()) {
                 ++tornRecords;
                 torn << archiveText(i);
-                pendingTorn = now.mid(at);
                 QVERIFY2(archiveBytes(i).startsWith(now.mid(at)),
                          qPrintable(QStringLiteral("archive ends in something never written at "
                                                    "kill %1")

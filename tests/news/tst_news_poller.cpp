@@ -457,11 +457,12 @@ void TestNewsPoller::aCutArchiveRecordDoesNotSwallowTheNext()
 
     const auto bytes = f.file(QStringLiteral("newsarchive.dat"));
     QVERIFY(bytes);
-    // The unfinished record goes, the new one follows whole, and every record
-    // before the cut stays.
-    QVERIFY(bytes->endsWith("\"15.03.2008-16:56:55 Yeni\"\r\n"));
+    // Everything stays; the new record follows whole on a line of its own.
+    QCOMPARE(*bytes, QByteArray("\"01.03.2008-10:00:00 Bir\"\r\n\"02.03.2008-10:00:00 Yar\r\n"
+                                "\"15.03.2008-16:56:55 Yeni\"\r\n"));
     const QStringList lines = OptionsDialogController::historyLinesFrom(QString::fromUtf8(*bytes));
-    QCOMPARE(lines, (QStringList{"01.03.2008-10:00:00 \tBir", "15.03.2008-16:56:55 \tYeni"}));
+    QCOMPARE(lines, (QStringList{"01.03.2008-10:00:00 \tBir", "02.03.2008-10:00:00 \tYar",
+                                 "15.03.2008-16:56:55 \tYeni"}));
 
     // A file cut after its last record's carriage return is completed the same way.
     PollerFixture g;

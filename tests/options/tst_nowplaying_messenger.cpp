@@ -70,8 +70,8 @@ private slots:
         QCOMPARE(f.windows.sent[0].window, 0x1a2b);
         QCOMPARE(f.windows.sent[1].window, 0x3c4d);
         QCOMPARE(f.windows.sent[0].record.data, f.windows.sent[1].record.data);
-        QCOMPARE(f.windows.sent[0].record.cbData, f.windows.sent[1].record.cbData);
-        QCOMPARE(f.windows.sent[1].record.dwData, 1351u);
+        QCOMPARE(f.windows.sent[0].record.byteCount, f.windows.sent[1].record.byteCount);
+        QCOMPARE(f.windows.sent[1].record.id, 1351u);
         // The search starts before the first window and goes on after each one.
         QCOMPARE(f.windows.searches, (QList<MessengerWindows::Handle>{0, 0x1a2b, 0x3c4d}));
     }

@@ -22,7 +22,7 @@ QByteArray utf16le(const QString& text)
     return bytes;
 }
 
-const QString kDesignCaption =
+const QString kStartingCaption =
     QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz");
 
 } // namespace
@@ -41,8 +41,8 @@ private slots:
         QCOMPARE(text.size(), 30);
 
         const NowPlayingRecord r = NowPlayingText::record(text);
-        QCOMPARE(r.dwData, 1351u);
-        QCOMPARE(r.cbData, 60u);
+        QCOMPARE(r.id, 1351u);
+        QCOMPARE(r.byteCount, 60u);
         QCOMPARE(r.data.size(), 60);
         // Plain ASCII: each character then a zero byte, the NUL as two zero bytes.
         QCOMPARE(r.data.left(6), QByteArray("\\\0"
@@ -57,7 +57,7 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::newRow("turkish letters")
             << QStringLiteral("TRT Haber – Canlı Yayın: Şişli, Ağrı, İğdır");
-        QTest::newRow("design-time caption") << kDesignCaption;
+        QTest::newRow("starting caption") << kStartingCaption;
         QTest::newRow("empty caption") << QString();
         QTest::newRow("backslash zero inside") << QStringLiteral("Kanal \\0 Beş");
     }
@@ -71,8 +71,8 @@ private slots:
         QCOMPARE(text, expected);
 
         const NowPlayingRecord r = NowPlayingText::record(text);
-        QCOMPARE(r.dwData, 1351u);
-        QCOMPARE(qsizetype(r.cbData), 2 * expected.size());
+        QCOMPARE(r.id, 1351u);
+        QCOMPARE(qsizetype(r.byteCount), 2 * expected.size());
         QCOMPARE(r.data, utf16le(expected));
     }
 
@@ -81,7 +81,7 @@ private slots:
         // İ is U+0130, ş is U+015F: low byte first.
         const NowPlayingRecord r = NowPlayingText::record(QStringLiteral("İş"));
         QCOMPARE(r.data, QByteArray("\x30\x01\x5f\x01", 4));
-        QCOMPARE(r.cbData, 4u);
+        QCOMPARE(r.byteCount, 4u);
     }
 
     void enableFlagIsMagnitude_data()
@@ -102,15 +102,17 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("\\0Music\\0") + digits + QStringLiteral("\\0")));
     }
 
-    // The entry point takes first, third, second, fourth: each value must land in
-    // its own place of the text.
-    void argumentOrder()
+    // Each value must land in its own place of the text.
+    void eachValueLandsInItsPlace()
     {
         FakeMessengerWindows windows;
         windows.handles = {7};
-        publishNowPlaying(windows, QStringLiteral("FIRST"), QStringLiteral("THIRD"),
-                          QStringLiteral("SECOND"), QStringLiteral("FOURTH"), QStringLiteral("FMT"),
-                          kNowPlayingEnable);
+        publishNowPlaying(windows, {.first = QStringLiteral("FIRST"),
+                                    .second = QStringLiteral("SECOND"),
+                                    .third = QStringLiteral("THIRD"),
+                                    .fourth = QStringLiteral("FOURTH"),
+                                    .format = QStringLiteral("FMT"),
+                                    .enable = kNowPlayingEnable});
         QCOMPARE(windows.sent.size(), 1);
         const QString expected =
             QStringLiteral("\\0Music\\01\\0FMT\\0FIRST\\0SECOND\\0THIRD\\0FOURTH\\0") +
@@ -144,18 +146,18 @@ private slots:
         const NowPlayingRecord good = NowPlayingText::record(
             NowPlayingText::build(QStringLiteral("Zavrek "), {}, {}, {}, {}, 0));
         NowPlayingRecord r = good;
-        r.dwData = 1350;
+        r.id = 1350;
         QTest::newRow("wrong id") << r;
         r = good;
-        r.cbData = 58;
+        r.byteCount = 58;
         QTest::newRow("length disagrees") << r;
         r = good;
         r.data.chop(1);
-        r.cbData = r.data.size();
+        r.byteCount = r.data.size();
         QTest::newRow("odd byte count") << r;
         r = good;
         r.data.chop(2);
-        r.cbData = r.data.size();
+        r.byteCount = r.data.size();
         QTest::newRow("no terminator") << r;
         QTest::newRow("too few pieces")
             << NowPlayingText::record(QStringLiteral("\\0Music\\01\\0x\\0") + QChar(u'\0'));

@@ -28,7 +28,7 @@ class TestOptionsDialogUi : public QObject
 private slots:
     void init();
     void cleanup();
-    void opensFilledAtItsDesignPlaces();
+    void opensFilledWithItsControlsInPlace();
     void showsTheTurkishTexts();
     void mailPanelByMouse();
     void grayedBoxIsTickedByAClick();
@@ -109,13 +109,13 @@ void TestOptionsDialogUi::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void TestOptionsDialogUi::opensFilledAtItsDesignPlaces()
+void TestOptionsDialogUi::opensFilledWithItsControlsInPlace()
 {
     OptionsDialog* d = m_launcher->dialog();
     QVERIFY(d->isVisible());
     QVERIFY(!d->isModal());
     QCOMPARE(d->windowTitle(), QStringLiteral("Seçenekler"));
-    QCOMPARE(d->size(), QSize(d->twipsX(7410), d->twipsY(6015)));
+    QCOMPARE(d->size(), QSize(d->toPixelsX(7410), d->toPixelsY(6015)));
     QCOMPARE(d->minimumSize(), d->maximumSize());
     QVERIFY(d->windowFlags().testFlag(Qt::Tool));
     QVERIFY(!d->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -125,11 +125,11 @@ void TestOptionsDialogUi::opensFilledAtItsDesignPlaces()
     QVERIFY(qAbs(d->frameGeometry().center().x() - screen.center().x()) <= 2);
 
     QCOMPARE(d->saveButton()->geometry(),
-             QRect(d->twipsX(4320), d->twipsY(1980), d->twipsX(2955), d->twipsY(555)));
+             QRect(d->toPixelsX(4320), d->toPixelsY(1980), d->toPixelsX(2955), d->toPixelsY(555)));
     QCOMPARE(d->historyList()->geometry(),
-             QRect(d->twipsX(120), d->twipsY(240), d->twipsX(6915), d->twipsY(1815)));
+             QRect(d->toPixelsX(120), d->toPixelsY(240), d->toPixelsX(6915), d->toPixelsY(1815)));
     QCOMPARE(d->historyList()->parentWidget()->geometry(),
-             QRect(d->twipsX(120), d->twipsY(2580), d->twipsX(7155), d->twipsY(2535)));
+             QRect(d->toPixelsX(120), d->toPixelsY(2580), d->toPixelsX(7155), d->toPixelsY(2535)));
     QVERIFY(d->saveButton()->font().bold());
     QVERIFY(!d->check(0)->font().bold());
 
@@ -188,7 +188,7 @@ void TestOptionsDialogUi::mailPanelByMouse()
     QTest::mouseClick(d->recommendByMailButton(), Qt::LeftButton);
     QVERIFY(d->mailPanel()->isVisible());
     QVERIFY(!d->sharePanel()->isVisible());
-    QCOMPARE(d->mailPanel()->pos(), QPoint(d->twipsX(4320), d->twipsY(120)));
+    QCOMPARE(d->mailPanel()->pos(), QPoint(d->toPixelsX(4320), d->toPixelsY(120)));
 
     // Keyboard focus leaves the placeholder; a press clears it.
     d->recipientEdit()->setFocus(Qt::TabFocusReason);

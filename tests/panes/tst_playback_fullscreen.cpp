@@ -160,17 +160,17 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
 
     menu.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));
     player.emitComplete(player.lastNavigation());
-    QVERIFY(view.command7Shown);
+    QVERIFY(view.fullScreenButtonShown);
     const QString playing = player.locationUrl();
 
     fullScreen.enter();
     player.emitComplete(player.lastNavigation());
-    QVERIFY(!view.command7Shown);
+    QVERIFY(!view.fullScreenButtonShown);
 
     window->close();
     player.emitComplete(player.lastNavigation());
     QCOMPARE(player.locationUrl(), playing);
-    QVERIFY(view.command7Shown);
+    QVERIFY(view.fullScreenButtonShown);
     QCOMPARE(window->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=77"));
 }
@@ -204,7 +204,7 @@ void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
     player.emitComplete(player.lastNavigation());
     const QString second = player.locationUrl();
     QVERIFY(second.endsWith(QStringLiteral("url=b?id=22*son")));
-    QVERIFY(view.command7Shown);
+    QVERIFY(view.fullScreenButtonShown);
 
     fullScreen.enter();
     player.emitComplete(player.lastNavigation());

@@ -30,11 +30,7 @@ struct Rig
         player.setVisible(false);
         news.setVisible(false);
         controller = std::make_unique<PlaybackController>(
-            state, panes, view, browser,
-            [this](const QString& first, const QString& third, const QString& second,
-                   const QString& fourth, const QString& format, std::int16_t enable) {
-                calls.append({first, third, second, fourth, format, enable});
-            },
+            state, panes, view, browser, [this](const NowPlaying& line) { calls.append(line); },
             nullptr, [this] { return token; });
         clearLogs();
     }
@@ -61,7 +57,7 @@ struct Rig
     FakeBrowserPane ticker{QStringLiteral("tickerPane")};
     FakePlaybackView view;
     FakeExternalBrowser browser;
-    QList<NowPlayingCall> calls;
+    QList<NowPlaying> calls;
     int token = 4242;
     std::unique_ptr<PlaybackController> controller;
 };
@@ -273,7 +269,7 @@ void TestPlaybackProtocol::playerCompletion()
     rig.view.setFullScreenButtonShown(!fullScreenButton);
     rig.player.emitComplete(url);
 
-    QCOMPARE(rig.view.command7Shown, fullScreenButton);
+    QCOMPARE(rig.view.fullScreenButtonShown, fullScreenButton);
     QCOMPARE(rig.controller->fullScreenButtonShown(), fullScreenButton);
     QCOMPARE(rig.view.nowPlaying, caption);
     if (enable == 1) {
@@ -281,7 +277,7 @@ void TestPlaybackProtocol::playerCompletion()
         return;
     }
     QCOMPARE(rig.calls.size(), 1);
-    const NowPlayingCall& call = rig.calls.first();
+    const NowPlaying& call = rig.calls.first();
     QCOMPARE(call.enable, std::int16_t(enable));
     QCOMPARE(call.first, QStringLiteral("Zavrek "));
     QCOMPARE(call.second, enable ? caption : QString());

@@ -142,8 +142,8 @@ void TestPopupHost::choicesPickPicturesAndSound_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("file");
 
-    QTest::newRow("design values") << 2 << 0 << 1 << 2 << "gradient"
-                                   << "yeni_ileti.wav";
+    QTest::newRow("default choices") << 2 << 0 << 1 << 2 << "gradient"
+                                     << "yeni_ileti.wav";
     QTest::newRow("sky, badge, typing") << 0 << 1 << 0 << 0 << "sky"
                                         << "type.wav";
     QTest::newRow("sticky wins over background") << 1 << 1 << 1 << 1 << "sticky"

@@ -33,14 +33,14 @@ public:
     void setNowPlayingCaption(const QString& caption) override { nowPlaying = caption; }
     void setFullScreenButtonShown(bool shown) override
     {
-        command7Shown = shown;
+        fullScreenButtonShown = shown;
         note(shown ? QStringLiteral("fullScreenButton show")
                    : QStringLiteral("fullScreenButton hide"));
     }
 
     bool playerFrameVisible = false;
     bool announcementFrameVisible = false;
-    bool command7Shown = false;
+    bool fullScreenButtonShown = false;
     QString nowPlaying = QStringLiteral("Lütfen, menülerden izlemek istediğiniz içeriği seçiniz");
     QStringList log;
 
@@ -51,13 +51,6 @@ private:
         if (observer)
             observer(entry);
     }
-};
-
-// One call of the now-playing entry point, in its own argument order.
-struct NowPlayingCall
-{
-    QString first, third, second, fourth, format;
-    std::int16_t enable = 0;
 };
 
 class FakeTickerView final : public TickerView

@@ -87,14 +87,14 @@ MainWindow::MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWi
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    // The panes sit where the design put them until the load moves them into
-    // their frames.
+    // The panes' starting places and sizes; the load moves them into their
+    // frames, where they keep these sizes.
     const struct
     {
         PaneId id;
         QRect rect;
         bool shown;
-    } design[] = {
+    } initialPanes[] = {
         {PaneId::Banner, QRect(38, 68, 762, 137), true},
         {PaneId::Menu, QRect(488, 215, 295, 353), true},
         {PaneId::Centre, QRect(38, 215, 468, 370), true},
@@ -112,7 +112,7 @@ MainWindow::MainWindow(QWebEngineProfile* profile, ExternalBrowser* browser, QWi
     backdrop.setColor(QPalette::Window, QColor(6, 10, 20));
     m_centreBackdrop->setPalette(backdrop);
 
-    for (const auto& d : design) {
+    for (const auto& d : initialPanes) {
         auto* pane = new WebEnginePane(profile, browser, this, paneName(d.id));
         pane->setGeometry(d.rect);
         pane->setVisible(d.shown);

@@ -30,7 +30,7 @@ void PictureButton::setShownPicture(const QImage* picture)
 
 void PictureButton::paintEvent(QPaintEvent*)
 {
-    const QImage& image = m_shown ? *m_shown : m_picture;
+    const QImage& image = shownPicture();
     if (image.isNull())
         return;
     QPainter painter(this);
@@ -55,6 +55,6 @@ void PictureButton::mousePressEvent(QMouseEvent* event)
 void PictureButton::mouseReleaseEvent(QMouseEvent* event)
 {
     emit released(event->button());
-    if (rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }

@@ -18,11 +18,16 @@ public:
     // Shows a picture owned elsewhere (kept alive by the caller) without a copy.
     void setShownPicture(const QImage* picture);
     const QImage& picture() const { return m_picture; }
+    // What the button shows now: the picture owned elsewhere when one is set.
+    const QImage& shownPicture() const { return m_shown ? *m_shown : m_picture; }
 
 signals:
     void hovered();
+    // Any mouse button: every picture button shows its pressed look for each.
     void pressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void released(Qt::MouseButton button);
+    // The left button released over the button: the one click that acts, so a
+    // right click on the close picture does not close the program.
     void clicked();
 
 protected:

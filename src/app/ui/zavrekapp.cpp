@@ -298,8 +298,8 @@ void ZavrekApp::wirePanes()
     m_fallbacks->setOfflineAddress([this] {
         const ProgramState& now = m_controller->state();
         const std::optional<ThemeRow> row = ThemeTable::row(m_themes->position());
-        return PaneFallbacks::offlineAddress(now.isTurkish(), row ? row->menurenk : QString(),
-                                             row ? row->koyurenk : QString());
+        return PaneFallbacks::offlineAddress(now.isTurkish(), row ? row->lightColour : QString(),
+                                             row ? row->darkColour : QString());
     });
     m_fallbacks->watchMainPanes(paneOf, state.bases);
 
@@ -313,10 +313,7 @@ void ZavrekApp::wirePanes()
     MessengerIntegration* messenger = m_messenger.get();
     m_playback = std::make_unique<PlaybackController>(
         state, panes, *w, *m_browser,
-        [messenger](const QString& first, const QString& third, const QString& second,
-                    const QString& fourth, const QString& format, std::int16_t enable) {
-            messenger->publishNowPlaying(first, third, second, fourth, format, enable);
-        },
+        [messenger](const NowPlaying& line) { messenger->publishNowPlaying(line); },
         m_fallbacks.get());
 
     // The media controls follow the full-screen window's pane while it is open.

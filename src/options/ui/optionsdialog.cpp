@@ -37,10 +37,10 @@ protected:
     }
 };
 
-// The design's font, MS Sans Serif 8.25 point, or the nearest face of the same
-// width this desktop has; bold where the design says so. The texts were fitted to
-// those widths, and a wider face would cut them off.
-QFont designFont(bool bold)
+// MS Sans Serif 8.25 point, or the nearest face of the same width this desktop
+// has. The controls' widths fit their texts in that face; a wider face would cut
+// them off.
+QFont dialogFont(bool bold)
 {
     QFont font = QGuiApplication::font();
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
@@ -51,7 +51,7 @@ QFont designFont(bool bold)
     return font;
 }
 
-// Where a text still does not fit its design width on this desktop: a check box
+// Where a text still does not fit its control's width on this desktop: a check box
 // may grow to the right within its frame, other controls get a slightly smaller
 // font, so no caption is cut off.
 void fitText(QWidget* w)
@@ -90,8 +90,8 @@ OptionsDialog::OptionsDialog(ProgramState& state, const ProgramFolder& folder, M
         m_dpiX = screen->logicalDotsPerInchX();
         m_dpiY = screen->logicalDotsPerInchY();
     }
-    setFont(designFont(false));
-    setFixedSize(twipsX(kDialogWidthTwips), twipsY(kDialogHeightTwips));
+    setFont(dialogFont(false));
+    setFixedSize(toPixelsX(kDialogWidthTwips), toPixelsY(kDialogHeightTwips));
     buildControls();
 
     // The archive can hold months of announcements: it is read and sorted on a
@@ -114,19 +114,19 @@ OptionsDialog::OptionsDialog(ProgramState& state, const ProgramFolder& folder, M
 
 OptionsDialog::~OptionsDialog() = default;
 
-int OptionsDialog::twipsX(int twips) const
+int OptionsDialog::toPixelsX(int twips) const
 {
     return static_cast<int>(std::lround(twips * m_dpiX / kTwipsPerInch));
 }
 
-int OptionsDialog::twipsY(int twips) const
+int OptionsDialog::toPixelsY(int twips) const
 {
     return static_cast<int>(std::lround(twips * m_dpiY / kTwipsPerInch));
 }
 
-QRect OptionsDialog::twipsRect(int left, int top, int width, int height) const
+QRect OptionsDialog::toPixelRect(int left, int top, int width, int height) const
 {
-    return {twipsX(left), twipsY(top), twipsX(width), twipsY(height)};
+    return {toPixelsX(left), toPixelsY(top), toPixelsX(width), toPixelsY(height)};
 }
 
 void OptionsDialog::buildControls()
@@ -134,24 +134,24 @@ void OptionsDialog::buildControls()
     // Frames keep the bold caption to themselves; what they hold uses the plain font.
     auto frame = [this](QWidget* parent, const QString& title, bool bold, QRect rect) {
         auto* box = new QGroupBox(title, parent);
-        box->setFont(designFont(bold));
+        box->setFont(dialogFont(bold));
         box->setGeometry(rect);
         return box;
     };
     auto place = [](QWidget* w, QRect rect) {
-        w->setFont(designFont(false));
+        w->setFont(dialogFont(false));
         w->setGeometry(rect);
     };
 
-    auto* skinBox = frame(this, QString(), false, twipsRect(120, 60, 4155, 555));
+    auto* skinBox = frame(this, QString(), false, toPixelRect(120, 60, 4155, 555));
     auto* skinCaption = new QLabel(QStringLiteral("Form Görünümü:"), skinBox);
-    place(skinCaption, twipsRect(180, 210, 1215, 195));
+    place(skinCaption, toPixelRect(180, 210, 1215, 195));
     m_skinCombo = new QComboBox(skinBox);
     m_skinCombo->setEditable(false);
-    place(m_skinCombo, twipsRect(1380, 165, 2715, 315));
+    place(m_skinCombo, toPixelRect(1380, 165, 2715, 315));
 
     auto* announcementsBox =
-        frame(this, QStringLiteral("İletiler"), true, twipsRect(120, 660, 4155, 1875));
+        frame(this, QStringLiteral("İletiler"), true, toPixelRect(120, 660, 4155, 1875));
     const QString checkTexts[4] = {QStringLiteral("Duyuru Olduğunda İleti Göster"),
                                    QStringLiteral("İletile Aldığımda Ses Çal"),
                                    QStringLiteral("Ne İzlediğimi/Dinlediğimi MSN'de Göster"),
@@ -159,38 +159,38 @@ void OptionsDialog::buildControls()
     const int checkWidths[4] = {3315, 2415, 3195, 1875};
     for (int i = 0; i < 4; ++i) {
         m_checks[i] = new SettingCheckBox(checkTexts[i], announcementsBox);
-        place(m_checks[i], twipsRect(420, 300 + 300 * i, checkWidths[i], 255));
+        place(m_checks[i], toPixelRect(420, 300 + 300 * i, checkWidths[i], 255));
     }
 
-    m_sharePanel = frame(this, QStringLiteral("Paylaş"), true, twipsRect(4320, 60, 2955, 1875));
+    m_sharePanel = frame(this, QStringLiteral("Paylaş"), true, toPixelRect(4320, 60, 2955, 1875));
     m_recommendToContactsButton =
         new QPushButton(QStringLiteral("MSN Listene Tavsiye Et"), m_sharePanel);
-    place(m_recommendToContactsButton, twipsRect(180, 360, 2595, 435));
+    place(m_recommendToContactsButton, toPixelRect(180, 360, 2595, 435));
     m_recommendByMailButton =
         new QPushButton(QStringLiteral("Bir Arkadaşına Tavsiye Et"), m_sharePanel);
-    place(m_recommendByMailButton, twipsRect(180, 1080, 2595, 435));
+    place(m_recommendByMailButton, toPixelRect(180, 1080, 2595, 435));
 
     m_mailPanel = frame(this, QStringLiteral("Arkadaşına Tavsiye Et"), true,
-                        twipsRect(4320, 2520, 2955, 1875));
+                        toPixelRect(4320, 2520, 2955, 1875));
     m_mailPanel->hide();
     m_senderEdit = new QLineEdit(OptionsDialogController::senderPlaceholder(), m_mailPanel);
-    place(m_senderEdit, twipsRect(180, 300, 2595, 315));
+    place(m_senderEdit, toPixelRect(180, 300, 2595, 315));
     m_recipientEdit = new QLineEdit(OptionsDialogController::recipientsPlaceholder(), m_mailPanel);
-    place(m_recipientEdit, twipsRect(180, 780, 2595, 315));
+    place(m_recipientEdit, toPixelRect(180, 780, 2595, 315));
     m_recipientEdit->setToolTip(
         QStringLiteral("Birden fazla kişiye göndermek için e-posta adresleri arasına \";\" "
                        "işareti kullan"));
     m_sendMailButton = new QPushButton(QStringLiteral("Gönder"), m_mailPanel);
-    place(m_sendMailButton, twipsRect(180, 1260, 1215, 375));
+    place(m_sendMailButton, toPixelRect(180, 1260, 1215, 375));
     m_cancelMailButton = new QPushButton(QStringLiteral("İptal"), m_mailPanel);
-    place(m_cancelMailButton, twipsRect(1620, 1260, 1215, 375));
+    place(m_cancelMailButton, toPixelRect(1620, 1260, 1215, 375));
 
     m_saveButton = new QPushButton(QStringLiteral("KAYDET"), this);
-    m_saveButton->setGeometry(twipsRect(4320, 1980, 2955, 555));
-    m_saveButton->setFont(designFont(true));
+    m_saveButton->setGeometry(toPixelRect(4320, 1980, 2955, 555));
+    m_saveButton->setFont(dialogFont(true));
 
     auto* historyBox =
-        frame(this, QStringLiteral("İleti Geçmişi"), true, twipsRect(120, 2580, 7155, 2535));
+        frame(this, QStringLiteral("İleti Geçmişi"), true, toPixelRect(120, 2580, 7155, 2535));
     m_historyList = new QListView(historyBox);
     m_historyModel = new QStringListModel(m_historyList);
     m_historyList->setModel(m_historyModel);
@@ -198,13 +198,13 @@ void OptionsDialog::buildControls()
     m_historyList->setUniformItemSizes(true);
     m_historyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_historyList->setSelectionMode(QAbstractItemView::SingleSelection);
-    place(m_historyList, twipsRect(120, 240, 6915, 1815));
+    place(m_historyList, toPixelRect(120, 240, 6915, 1815));
     m_deleteHistoryButton = new QPushButton(QStringLiteral("İletileri Geçmişini Sil"), historyBox);
-    place(m_deleteHistoryButton, twipsRect(5520, 2100, 1515, 375));
+    place(m_deleteHistoryButton, toPixelRect(5520, 2100, 1515, 375));
 
-    auto* historyTextBox = frame(this, QString(), false, twipsRect(120, 5040, 7155, 975));
+    auto* historyTextBox = frame(this, QString(), false, toPixelRect(120, 5040, 7155, 975));
     m_historyText = new QPlainTextEdit(historyTextBox);
-    place(m_historyText, twipsRect(120, 170, 6915, 735));
+    place(m_historyText, toPixelRect(120, 170, 6915, 735));
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              skinCaption, m_checks[0], m_checks[1], m_checks[2], m_checks[3],

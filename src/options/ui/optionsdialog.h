@@ -18,10 +18,11 @@ class QStringListModel;
 class QPushButton;
 class QPlainTextEdit;
 
-// The options dialog `Form3` ("Seçenekler"): a fixed-size top-level window,
-// without taskbar entry, that deletes itself when closed. Constructing it runs the
-// dialog's load (settings, skins, history). Positions are the dialog's twips,
-// converted with the screen's resolution. Use OptionsDialogLauncher to open it.
+// The options dialog ("Seçenekler"): a fixed-size top-level window, without
+// taskbar entry, that deletes itself when closed. Constructing it runs the
+// dialog's load (settings, skins, history). Positions and sizes are given in
+// twips (1/1440 inch) and converted with the screen's resolution. Use
+// OptionsDialogLauncher to open it.
 class OptionsDialog final : public QWidget, public OptionsDialogView
 {
     Q_OBJECT
@@ -34,9 +35,9 @@ public:
     ~OptionsDialog() override;
 
     static QString caption() { return QStringLiteral("Seçenekler"); }
-    // Twips of the dialog's design converted to this screen's pixels.
-    int twipsX(int twips) const;
-    int twipsY(int twips) const;
+    // Pixels of this screen for a horizontal / vertical length in twips.
+    int toPixelsX(int twips) const;
+    int toPixelsY(int twips) const;
 
     // OptionsDialogView
     void setSkinNames(const QStringList& names) override;
@@ -56,7 +57,7 @@ public:
 
     OptionsDialogController& controller() { return *m_controller; }
 
-    // The controls, by their names in the design.
+    // The controls.
     QComboBox* skinCombo() const { return m_skinCombo; }
     QCheckBox* check(int box) const { return m_checks.at(box); }
     QListView* historyList() const { return m_historyList; }
@@ -83,7 +84,7 @@ protected:
 
 private:
     void buildControls();
-    QRect twipsRect(int left, int top, int width, int height) const;
+    QRect toPixelRect(int left, int top, int width, int height) const;
 
     double m_dpiX = 96;
     double m_dpiY = 96;

@@ -9,12 +9,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build_dir=${ZAVREK_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
-command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ missing (scripts/setup.sh installs it)" >&2; exit 1; }
+"$root/scripts/install-packages.sh" fuzz
 export CCACHE_BASEDIR="$root"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DZAVREK_FUZZ=ON "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DZAVREK_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" --target fuzzers
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"

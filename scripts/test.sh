@@ -14,7 +14,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     sanitize=1
     shift
 fi
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 build_dir=${ZAVREK_BUILD_DIR:-$root/build}
 
 if ((sanitize)); then

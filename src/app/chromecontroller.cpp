@@ -1,6 +1,6 @@
 #include "app/chromecontroller.h"
 
-#include "panes/browserpane.h"
+#include "base/browserpane.h"
 
 namespace {
 const char* baseName(ChromeController::Button button)

@@ -1,11 +1,11 @@
 #include "app/maincontroller.h"
 
 #include "app/mainview.h"
+#include "base/browserpane.h"
 #include "base/localeinfo.h"
 #include "base/randomtoken.h"
 #include "imaging/pixelbuffer.h"
 #include "imaging/shaperegion.h"
-#include "panes/browserpane.h"
 
 #include <QImage>
 

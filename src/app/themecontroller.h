@@ -3,11 +3,11 @@
 #include "app/skinsurfaces.h"
 #include "app/themetable.h"
 #include "app/themeview.h"
+#include "base/browserpane.h"
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "base/randomtoken.h"
 #include "base/settingsfiles.h"
-#include "panes/browserpane.h"
 
 #include <QObject>
 #include <QTimer>

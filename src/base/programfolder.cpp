@@ -28,20 +28,13 @@ QString ProgramFolder::bundledDataPath()
     const QString env = qEnvironmentVariable("ZAVREK_DATA_DIR");
     if (!env.isEmpty())
         return env;
-    if (!QCoreApplication::instance())
-        return QStringLiteral(ZAVREK_DATA_DIR);
-    // An installed program finds its data beside itself, wherever its prefix was moved
-    // to; only a program started from the build folder reads the source tree, so an
-    // installed copy never depends on a checkout that happens to be around.
-    const QString binDir = QCoreApplication::applicationDirPath();
-    const QString installed = QDir::cleanPath(binDir + QLatin1String("/../share/zavrek"));
-    if (QFileInfo::exists(installed + QLatin1String("/skin")))
-        return installed;
-    const QString buildDir = QFileInfo(QStringLiteral(ZAVREK_BUILD_DIR)).canonicalFilePath();
-    if (!buildDir.isEmpty() &&
-        (binDir == buildDir || binDir.startsWith(buildDir + QLatin1Char('/'))))
-        return QStringLiteral(ZAVREK_DATA_DIR);
-    return installed;
+    // Installed or in the build tree (which links the data in at the same place), the
+    // data lies at a fixed path from the program's own folder: a moved prefix keeps
+    // working, and no path of a checkout is compiled in.
+    const QString binDir = QCoreApplication::instance()
+                               ? QCoreApplication::applicationDirPath()
+                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir::cleanPath(binDir + QLatin1Char('/') + QStringLiteral(ZAVREK_BIN_TO_DATA));
 }
 
 QString ProgramFolder::filePath(const QString& name) const

@@ -16,7 +16,8 @@ public:
     // --home wins over ZAVREK_HOME, which wins over the platform's per-user
     // application-data folder.
     static QString resolvePath(const QString& homeOption);
-    // Where the bundled skins and sounds are read from when seeding.
+    // Where the bundled skins and sounds are read from when seeding: $ZAVREK_DATA_DIR,
+    // else the data folder at its fixed place from the program's folder.
     static QString bundledDataPath();
 
     const QString& path() const { return m_path; }

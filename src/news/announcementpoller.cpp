@@ -1,10 +1,10 @@
 #include "news/announcementpoller.h"
 
+#include "base/browserpane.h"
 #include "base/quotedrecord.h"
 #include "base/randomtoken.h"
 #include "news/announcementicon.h"
 #include "news/announcementpopups.h"
-#include "panes/browserpane.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/announcementfiles.h"
+#include "base/panetimer.h"
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "base/settingsfiles.h"
-#include "panes/panetimer.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -80,8 +81,8 @@ public:
     static QChar systemDateSeparator();
     static QChar dateSeparatorOf(const QString& shortDateFormat);
 
-    static QString newsFileName() { return QStringLiteral("news.dat"); }
-    static QString archiveFileName() { return QStringLiteral("newsarchive.dat"); }
+    static QString newsFileName() { return AnnouncementFiles::newsFileName(); }
+    static QString archiveFileName() { return AnnouncementFiles::archiveFileName(); }
 
     // `text` with its HTML character references (&amp;, &lt;, &#233;, &#xE9;, ...)
     // turned into the characters they stand for.

@@ -1,10 +1,10 @@
 #include "options/messengerintegration.h"
 
+#include "base/browserpane.h"
 #include "base/messageboxes.h"
 #include "base/programstate.h"
 #include "options/messengerwindows.h"
 #include "options/recommendationrequest.h"
-#include "panes/browserpane.h"
 
 MessengerIntegration::MessengerIntegration(ProgramState& state, BrowserPane* recommendPane,
                                            MessageBoxes& boxes, MessengerWindows& windows,

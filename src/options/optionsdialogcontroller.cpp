@@ -1,9 +1,9 @@
 #include "options/optionsdialogcontroller.h"
 
+#include "base/announcementfiles.h"
 #include "base/messageboxes.h"
 #include "base/programstate.h"
 #include "base/quotedrecord.h"
-#include "news/announcementpoller.h"
 #include "options/optionsdialogview.h"
 #include "options/recommendationrequest.h"
 
@@ -104,7 +104,7 @@ void OptionsDialogController::open()
     m_view.setSelectedText(QString());
     const int generation = ++m_historyGeneration;
     m_historyPending = true;
-    m_readHistory(m_folder.filePath(AnnouncementPoller::archiveFileName()),
+    m_readHistory(m_folder.filePath(AnnouncementFiles::archiveFileName()),
                   [this, alive = m_alive, generation](QStringList lines) {
                       if (!*alive || generation != m_historyGeneration)
                           return;
@@ -165,7 +165,7 @@ void OptionsDialogController::save()
 
 void OptionsDialogController::deleteHistory()
 {
-    const QString path = m_folder.filePath(AnnouncementPoller::archiveFileName());
+    const QString path = m_folder.filePath(AnnouncementFiles::archiveFileName());
     QFile::remove(path);
     // A history that is still there must not be reported as gone.
     if (QFileInfo::exists(path)) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/browserpane.h"
 #include "base/programfolder.h"
 #include "base/settingsfiles.h"
-#include "panes/browserpane.h"
 
 #include <QPointer>
 #include <QString>

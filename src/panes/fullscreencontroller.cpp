@@ -1,7 +1,7 @@
 #include "panes/fullscreencontroller.h"
 
+#include "base/browserpane.h"
 #include "base/serverbases.h"
-#include "panes/browserpane.h"
 #include "panes/panefallbacks.h"
 #include "panes/textholder.h"
 

@@ -1,6 +1,6 @@
 #include "panes/mediacontroller.h"
 
-#include "panes/browserpane.h"
+#include "base/browserpane.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "panes/panefallbacks.h"
 
-#include "panes/browserpane.h"
+#include "base/browserpane.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/panetimer.h"
 #include "base/serverbases.h"
 #include "panes/paneid.h"
-#include "panes/panetimer.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "panes/playbackcontroller.h"
 
+#include "base/browserpane.h"
 #include "base/programstate.h"
 #include "base/randomtoken.h"
-#include "panes/browserpane.h"
 #include "panes/externalbrowser.h"
 #include "panes/panefallbacks.h"
 #include "panes/playbackview.h"

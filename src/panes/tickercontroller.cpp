@@ -1,6 +1,6 @@
 #include "panes/tickercontroller.h"
 
-#include "panes/browserpane.h"
+#include "base/browserpane.h"
 #include "panes/externalbrowser.h"
 #include "panes/tickerview.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panes/panetimer.h"
+#include "base/panetimer.h"
 
 #include <memory>
 #include <vector>

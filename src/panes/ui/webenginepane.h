@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panes/browserpane.h"
+#include "base/browserpane.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

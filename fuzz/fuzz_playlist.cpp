@@ -4,8 +4,8 @@
 #include "fuzzsupport.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
-#include "playlist.h"
-#include "protocol.h"
+#include "content/playlist.h"
+#include "content/protocol.h"
 
 #include <QSet>
 

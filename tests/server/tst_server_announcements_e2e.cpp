@@ -4,7 +4,7 @@
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
-#include "embeddedserver.h"
+#include "app/embeddedserver.h"
 #include "news/announcementpoller.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"

@@ -2,8 +2,8 @@
 // real sockets on loopback: many idle and slow connections, a header flood,
 // timeouts, dot-named and configured files, the Host check and the access log.
 
-#include "contentserver.h"
-#include "embeddedserver.h"
+#include "app/contentserver.h"
+#include "app/embeddedserver.h"
 #include "support/connectionload.h"
 
 #include <QDir>

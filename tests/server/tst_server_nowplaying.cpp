@@ -4,12 +4,12 @@
 // now-playing line; group clicks and the menu's own title leave it alone.
 
 #include "base/programstate.h"
-#include "embeddedserver.h"
+#include "app/embeddedserver.h"
 #include "htmltext.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
 #include "panes/playbackview.h"
-#include "protocol.h"
+#include "content/protocol.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
 

@@ -1,12 +1,12 @@
 // Playlist reading, the menu-title format and the ticker/announcement formats,
 // checked against the way the program takes them apart.
 
-#include "announcements.h"
-#include "livestream.h"
+#include "content/announcements.h"
+#include "content/livestream.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
-#include "playlist.h"
-#include "protocol.h"
+#include "content/playlist.h"
+#include "content/protocol.h"
 #include "tsfixture.h"
 
 #include <QTest>

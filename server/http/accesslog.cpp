@@ -1,6 +1,5 @@
 #include "http/accesslog.h"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -133,11 +132,10 @@ std::string AccessLog::combinedLine(const http::Request& request, int status,
         return s.empty() ? std::string("-") : escaped(s, limit);
     };
     return (remote.empty() ? std::string("-") : escaped(remote, 64)) + " - - [" + when + "] \"" +
-           orDash(request.method.toStdString(), 32) + ' ' +
-           escaped(request.target.toStdString()) + ' ' +
-           orDash(request.version.toStdString(), 32) + "\" " +
-           std::to_string(status) + ' ' + (bytes ? std::to_string(bytes) : std::string("-")) +
-           " \"" + orDash(referer) + "\" \"" + orDash(userAgent) + "\"\n";
+           orDash(request.method.toStdString(), 32) + ' ' + escaped(request.target.toStdString()) +
+           ' ' + orDash(request.version.toStdString(), 32) + "\" " + std::to_string(status) + ' ' +
+           (bytes ? std::to_string(bytes) : std::string("-")) + " \"" + orDash(referer) + "\" \"" +
+           orDash(userAgent) + "\"\n";
 }
 
 } // namespace zavrek::server

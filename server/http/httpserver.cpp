@@ -304,8 +304,8 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         req.version = version;
         Connection* conn = connectionOf(connection);
         req.target = conn && !conn->target.isEmpty() ? conn->target : QByteArray(url);
-        MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect<QPair<QByteArray, QByteArray>>,
-                                    &req.headers);
+        MHD_get_connection_values_n(connection, MHD_HEADER_KIND,
+                                    collect<QPair<QByteArray, QByteArray>>, &req.headers);
         MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND,
                                     collect<QPair<QString, QString>>, &req.params);
         MHD_get_connection_values_n(connection, MHD_COOKIE_KIND, collect<QPair<QString, QString>>,
@@ -718,12 +718,11 @@ quint16 HttpServer::bind(const QString& address, quint16 port)
     const Options& o = d->options;
     d->daemon = MHD_start_daemon(
         flags, port, nullptr, nullptr, &Impl::onRequest, d.get(), MHD_OPTION_SOCK_ADDR, &addr,
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, o.connectionMemory, MHD_OPTION_CONNECTION_LIMIT,
-        o.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT, o.idleTimeoutSeconds,
-        MHD_OPTION_NOTIFY_COMPLETED, &Impl::onCompleted, d.get(), MHD_OPTION_NOTIFY_CONNECTION,
-        &Impl::onConnection, d.get(), MHD_OPTION_URI_LOG_CALLBACK, &Impl::onTarget, d.get(),
-        MHD_OPTION_END);
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        o.connectionMemory, MHD_OPTION_CONNECTION_LIMIT, o.maxConnections,
+        MHD_OPTION_CONNECTION_TIMEOUT, o.idleTimeoutSeconds, MHD_OPTION_NOTIFY_COMPLETED,
+        &Impl::onCompleted, d.get(), MHD_OPTION_NOTIFY_CONNECTION, &Impl::onConnection, d.get(),
+        MHD_OPTION_URI_LOG_CALLBACK, &Impl::onTarget, d.get(), MHD_OPTION_END);
     if (!d->daemon)
         return 0;
     const MHD_DaemonInfo* info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);

@@ -38,9 +38,9 @@ QByteArray mimeTypeForFile(const QString& path)
     const QString name = type.name();
     // Pictures and media only: a page, script or XML document from the data folder
     // would run in the server's own origin, beside the program's pages.
-    if (type.isDefault() || !(name.startsWith(QLatin1String("image/")) ||
-                              name.startsWith(QLatin1String("audio/")) ||
-                              name.startsWith(QLatin1String("video/"))))
+    if (type.isDefault() ||
+        !(name.startsWith(QLatin1String("image/")) || name.startsWith(QLatin1String("audio/")) ||
+          name.startsWith(QLatin1String("video/"))))
         return unknown;
     return name.toLatin1();
 }

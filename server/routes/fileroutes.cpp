@@ -47,8 +47,7 @@ void FileRoutes::serveData(const http::Request& req, http::Response& res)
 
 void FileRoutes::serveVendor(const http::Request& req, http::Response& res)
 {
-    if (!serveFile(m_context.settings.vendorDir, QString::fromUtf8(req.rawPath().mid(8)), req,
-                   res))
+    if (!serveFile(m_context.settings.vendorDir, QString::fromUtf8(req.rawPath().mid(8)), req, res))
         sendHtml(res, pages::notFound(), 404);
 }
 

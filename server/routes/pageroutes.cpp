@@ -25,15 +25,16 @@ QHash<QString, Handler> PageRoutes::table()
         };
     };
     const auto errorPane = [page](pages::ErrorPane pane) {
-        return page([pane](const http::Request& req) { return pages::error(pane, pageLanguage(req)); });
+        return page(
+            [pane](const http::Request& req) { return pages::error(pane, pageLanguage(req)); });
     };
     const Handler tickerPage = page([&c](const http::Request& req) {
         return pages::ticker(c.announcementItems(), pageLanguage(req), themeFromCookie(req));
     });
     const Handler announcementPage = page([&c](const http::Request&) {
-        return pages::announcements(Announcements::shownItem(
-            c.announcementItems(), c.settings.announcementRotationMinutes,
-            QDateTime::currentDateTimeUtc()));
+        return pages::announcements(Announcements::shownItem(c.announcementItems(),
+                                                             c.settings.announcementRotationMinutes,
+                                                             QDateTime::currentDateTimeUtc()));
     });
     using namespace std::placeholders;
     const Handler colourPage = std::bind(&PageRoutes::colour, this, _1, _2);
@@ -56,8 +57,7 @@ QHash<QString, Handler> PageRoutes::table()
                                   int(c.playlist.channels().size()));
          })},
         {QStringLiteral("/reklamgoster_728_v35.asp"), page([](const http::Request& req) {
-             return pages::banner(pageLanguage(req), themeFromCookie(req),
-                                  req.param("a").toInt());
+             return pages::banner(pageLanguage(req), themeFromCookie(req), req.param("a").toInt());
          })},
         {QStringLiteral("/hakkinda.asp"), page([](const http::Request& req) {
              return pages::about(pageLanguage(req), themeFromCookie(req));
@@ -91,26 +91,25 @@ void PageRoutes::menu(const http::Request& req, http::Response& res, Language fo
                           ? "zavrek_dil=tr; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly"
                           : "zavrek_dil=en; Path=/; Max-Age=31536000; SameSite=Lax; HttpOnly");
     }
-    sendKept(res, m_context.menuCache.answer(m_context.playlist.snapshot(), lang,
-                                             themeFromCookie(req), current,
-                                             req.header("If-None-Match")));
+    sendKept(res,
+             m_context.menuCache.answer(m_context.playlist.snapshot(), lang, themeFromCookie(req),
+                                        current, req.header("If-None-Match")));
 }
 
 void PageRoutes::player(const http::Request& req, http::Response& res, bool fullScreen)
 {
-    const QString id =
-        fullScreen ? protocol::channelIdFromVideoId(req.param("video_id"))
-                   : protocol::channelIdFromPlayerQuery(QString::fromUtf8(req.rawQuery()));
+    const QString id = fullScreen
+                           ? protocol::channelIdFromVideoId(req.param("video_id"))
+                           : protocol::channelIdFromPlayerQuery(QString::fromUtf8(req.rawQuery()));
     const Language lang = pageLanguage(req);
     const auto snapshot = m_context.playlist.snapshot();
     m_context.guide.refresh(m_context.playlist.path(), snapshot.guideAddress);
     for (const auto& ch : snapshot.channels) {
         if (ch.id == id) {
             // For a reload of the menu: the channel that plays, for this run only.
-            res.setHeader("Set-Cookie",
-                          QStringLiteral("zavrek_kanal=%1; Path=/; SameSite=Lax; HttpOnly")
-                              .arg(id)
-                              .toUtf8());
+            res.setHeader(
+                "Set-Cookie",
+                QStringLiteral("zavrek_kanal=%1; Path=/; SameSite=Lax; HttpOnly").arg(id).toUtf8());
             sendHtml(res, pages::player(
                               &ch, m_relay.streamAddress(ch), publicAddress(ch.logo), id, lang,
                               fullScreen,

@@ -122,8 +122,7 @@ void RelayRoute::serve(const http::Request& req, http::Response& res)
             return refuse(502, "Too many redirects");
         const auto address = Relay::allowedAddress(channel, url);
         if (!address) {
-            m_context.log(
-                QStringLiteral("relay for %1: refused %2").arg(id, url.host().left(100)));
+            m_context.log(QStringLiteral("relay for %1: refused %2").arg(id, url.host().left(100)));
             return refuse(403, "Address not allowed");
         }
         QNetworkRequest request = Relay::request(url, *address);

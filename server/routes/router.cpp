@@ -54,8 +54,7 @@ void Router::route(const http::Request& req, http::Response& res)
     }
     // Page addresses are matched without regard to case: an address in other
     // capitals reaches the same page.
-    const auto page =
-        m_pageTable.constFind(QUrl::fromPercentEncoding(rawPath).toLower());
+    const auto page = m_pageTable.constFind(QUrl::fromPercentEncoding(rawPath).toLower());
     if (page != m_pageTable.cend()) {
         (*page)(req, res);
         return;

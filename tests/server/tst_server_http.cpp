@@ -1,13 +1,13 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
-#include "content/announcements.h"
 #include "app/contentserver.h"
 #include "app/embeddedserver.h"
-#include "htmltext.h"
-#include "panes/fullscreencontroller.h"
+#include "content/announcements.h"
 #include "content/playlist.h"
 #include "content/protocol.h"
+#include "htmltext.h"
+#include "panes/fullscreencontroller.h"
 #include "relay/relay.h"
 #include "tsfixture.h"
 

@@ -37,7 +37,8 @@ struct Connection
     Clock::time_point waitingSince; // for its next request head
     bool inRequest = false;         // the whole request is here; its answer is under way
     bool cut = false;
-    QByteArray target; // the request line's target, as sent
+    bool refused = false; // answered before its head was read; never handed on
+    QByteArray target;    // the request line's target, as sent
     QString remoteAddress;
 };
 
@@ -222,6 +223,7 @@ void* HttpServer::Impl::onTarget(void* cls, const char* uri, MHD_Connection* con
                                          "URI too long";
         (void)::send(conn->fd, answer, sizeof answer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(conn->fd, SHUT_WR);
+        conn->refused = true;
         // Logged now: the library never hands this request on. Its method and
         // version are not known here.
         if (self->options.completed) {
@@ -297,6 +299,8 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
     const Options& o = self->options;
     if (*context == nullptr) {
         // The whole head is here.
+        if (Connection* conn = connectionOf(connection); conn && conn->refused)
+            return MHD_NO;
         auto ex = std::make_shared<Exchange>();
         ex->connection = connection;
         Request& req = ex->request;
@@ -668,12 +672,14 @@ void HttpServer::Impl::shutDown()
     if (timer.joinable())
         timer.join();
     lock.lock();
+    // Producers that took a connection to resume finish doing so.
+    wake.wait(lock, [this] { return resuming == 0; });
     // The network thread ends every woken connection (its request or stream sees
-    // the stop) and reports each as completed; producers that resume a connection
-    // finish doing so.
-    wake.wait(lock, [&] {
-        return resuming == 0 && std::all_of(resting.cbegin(), resting.cend(),
-                                            [](const ExchangePtr& ex) { return ex->finished; });
+    // the stop) and reports each as completed. Bounded all the same: stopping the
+    // library closes whatever is left.
+    wake.wait_for(lock, std::chrono::seconds(5), [&] {
+        return std::all_of(resting.cbegin(), resting.cend(),
+                           [](const ExchangePtr& ex) { return ex->finished; });
     });
     lock.unlock();
     MHD_stop_daemon(daemon);

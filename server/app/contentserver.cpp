@@ -12,19 +12,6 @@ namespace zavrek::server {
 
 namespace {
 
-routes::Settings settingsOf(const ServerOptions& o)
-{
-    routes::Settings s;
-    s.playlistFile = o.playlistFile;
-    s.guideFile = o.guideFile;
-    s.announcementsFile = o.announcementsFile;
-    s.announcementRotationMinutes = o.announcementRotationMinutes;
-    s.dataDir = o.dataDir;
-    s.vendorDir = o.vendorDir;
-    s.relayKey = o.relayKey;
-    return s;
-}
-
 std::function<void(const QString&)> logOf(const ServerOptions& o)
 {
     if (o.log)
@@ -37,7 +24,7 @@ std::function<void(const QString&)> logOf(const ServerOptions& o)
 struct ContentServer::Impl
 {
     explicit Impl(ServerOptions given)
-        : options(std::move(given)), log(logOf(options)), context(settingsOf(options), log),
+        : options(std::move(given)), log(logOf(options)), context(options, log),
           router(context, routes::HostCheck(options.publicHosts, options.listenAddress, log))
     {
         if (!options.accessLog.isEmpty())

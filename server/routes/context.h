@@ -5,6 +5,7 @@
 #include "content/menucache.h"
 #include "content/playliststore.h"
 #include "relay/relay.h"
+#include "routes/settings.h"
 
 #include <QMutex>
 #include <QString>
@@ -13,18 +14,6 @@
 #include <functional>
 
 namespace zavrek::server::routes {
-
-// The files and folders the routes serve from.
-struct Settings
-{
-    QString playlistFile;
-    QString guideFile;
-    QString announcementsFile;
-    int announcementRotationMinutes = 0;
-    QString dataDir;
-    QString vendorDir;
-    QByteArray relayKey;
-};
 
 // What every family of routes shares: the settings, the channel list with its
 // menus and guide, the relay's key and the log.

@@ -446,6 +446,8 @@ private slots:
         QTest::newRow("other port") << QByteArray("Host: 127.0.0.1:1") << 421;
         QTest::newRow("rebinding name") << "Host: attacker.example:" + port << 421;
         QTest::newRow("junk after port") << "Host: 127.0.0.1:" + port + "@x" << 421;
+        QTest::newRow("user before address") << "Host: evil@127.0.0.1:" + port << 421;
+        QTest::newRow("user before localhost") << "Host: evil@localhost:" + port << 421;
         QTest::newRow("empty") << QByteArray("Host: ") << 421;
     }
     void hostMustNameTheServer()

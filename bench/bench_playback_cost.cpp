@@ -23,7 +23,7 @@
 #include "proctree.h"
 #include "support/e2epages.h"
 
-#include <embeddedserver.h>
+#include <app/embeddedserver.h>
 
 #include <QApplication>
 #include <QDir>

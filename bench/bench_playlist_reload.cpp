@@ -1,7 +1,7 @@
 // What a playlist edit costs the reference server: reading and parsing the whole
 // file again, at the sizes operators run (5,000 channels) and ten times that.
 
-#include "playlist.h"
+#include "content/playlist.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,7 +18,7 @@
 #include "proctree.h"
 #include "support/e2epages.h"
 
-#include <embeddedserver.h>
+#include <app/embeddedserver.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

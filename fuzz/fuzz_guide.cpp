@@ -1,6 +1,6 @@
 // The server's XMLTV programme guide, plain or gzip-compressed, and its time stamps.
+#include "content/guide.h"
 #include "fuzzsupport.h"
-#include "guide.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,11 @@
 // The server's M3U channel list, and the titles its channels give the program's
 // menu-title protocol. Goes through Playlist::parse only, so that a change of how
 // the file's bytes are decoded needs only the first lines here changed.
+#include "content/playlist.h"
+#include "content/protocol.h"
 #include "fuzzsupport.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
-#include "playlist.h"
-#include "protocol.h"
 
 #include <QSet>
 

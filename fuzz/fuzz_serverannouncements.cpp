@@ -1,5 +1,5 @@
 // The operator's announcement file, and the page body the program splits at "<BR>".
-#include "announcements.h"
+#include "content/announcements.h"
 #include "fuzzsupport.h"
 
 using namespace zavrek::server;

@@ -9,7 +9,7 @@
 #include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
 
-#include <embeddedserver.h>
+#include <app/embeddedserver.h>
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,9 @@
 // real sockets on loopback: many idle and slow connections, a header flood,
 // timeouts, dot-named and configured files, the Host check and the access log.
 
-#include "contentserver.h"
-#include "embeddedserver.h"
+#include "app/contentserver.h"
+#include "app/embeddedserver.h"
+#include "http/httpserver.h"
 #include "support/connectionload.h"
 
 #include <QDir>
@@ -16,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <future>
+#include <thread>
 
 using namespace zavrek::server;
 using namespace connectionload;
@@ -305,6 +309,53 @@ private slots:
         }
     }
 
+    // A paced stream's provider runs on the network thread. A stop that comes while
+    // it runs must still end its stream: left resting, it would outlive the stop
+    // and the library aborts when stopped with a resting connection.
+    void stopWhileAPacedProviderRuns()
+    {
+        std::promise<void> stopSeen;
+        const std::shared_future<void> stopped = stopSeen.get_future().share();
+        std::atomic<bool> providerWaits{false};
+        http::HttpServer::Options o;
+        o.ownThread = [](const http::Request& req) { return req.rawPath() == "/watch"; };
+        o.handler = [&](const http::Request& req, http::Response& res) {
+            if (req.rawPath() == "/watch") {
+                // Streams until its next piece is refused: the server stops.
+                res.setBlockingProvider("text/plain", [&](qint64, http::DataSink& sink) {
+                    static const QByteArray piece(16 * 1024, 'w');
+                    if (sink.write(piece.constData(), piece.size()))
+                        return true;
+                    stopSeen.set_value();
+                    return false;
+                });
+                return;
+            }
+            res.setPacedProvider("text/plain", [&](qint64 offset, http::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write("first", 5);
+                providerWaits = true;
+                stopped.wait();
+                sink.pause(10);
+                return true;
+            });
+        };
+        http::HttpServer server(std::move(o));
+        const quint16 port = server.bind(QStringLiteral("127.0.0.1"), 0);
+        QVERIFY(port != 0);
+        std::thread serving([&server] { server.serve(); });
+        const int watch = connectTo(port);
+        QVERIFY(sendAll(watch, "GET /watch HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const int paced = connectTo(port);
+        QVERIFY(sendAll(paced, "GET /paced HTTP/1.1\r\nHost: x\r\n\r\n"));
+        QTRY_VERIFY(providerWaits.load());
+        server.stop();
+        serving.join();
+        QVERIFY(msUntilClosed(paced, 2000) >= 0);
+        ::close(watch);
+        ::close(paced);
+    }
+
     // Relayed streams wait for their host on threads of their own: pages go on.
     void relaysWaitingForTheirHostHoldNothingUp()
     {
@@ -395,6 +446,8 @@ private slots:
         QTest::newRow("other port") << QByteArray("Host: 127.0.0.1:1") << 421;
         QTest::newRow("rebinding name") << "Host: attacker.example:" + port << 421;
         QTest::newRow("junk after port") << "Host: 127.0.0.1:" + port + "@x" << 421;
+        QTest::newRow("user before address") << "Host: evil@127.0.0.1:" + port << 421;
+        QTest::newRow("user before localhost") << "Host: evil@localhost:" + port << 421;
         QTest::newRow("empty") << QByteArray("Host: ") << 421;
     }
     void hostMustNameTheServer()
@@ -452,6 +505,10 @@ private slots:
                                   "\"http://r\\.example/\" \"Test/1\\.0\"";
         QTest::newRow("not found") << QByteArray("/data/.git/config") << QByteArray()
                                    << "\"GET /data/\\.git/config HTTP/1.1\" 404 \\d+ \"-\" \"-\"";
+        // Refused before the library reads the request line's method and version.
+        QTest::newRow("too many query fields")
+            << QByteArray("/hakkinda.asp?" + QByteArray(150, '&')) << QByteArray()
+            << "\"- /hakkinda\\.asp\\?&{150} -\" 414 12 \"-\" \"-\"";
         QTest::newRow("quotes escaped")
             << QByteArray("/hakkinda.asp?q=%22") << QByteArray("User-Agent: a\"b\\c\r\n")
             << "\"GET /hakkinda.asp\\?q=%22 HTTP/1.1\" 200 \\d+ \"-\" \"a\\\\\"b\\\\\\\\c\"";

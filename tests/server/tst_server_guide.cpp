@@ -1,9 +1,9 @@
 // The XMLTV guide reader and the store that keeps it: times with their zones,
 // plain and gzip files, broken files, and which files a playlist may name.
 
-#include "embeddedserver.h"
-#include "guide.h"
-#include "guidestore.h"
+#include "app/embeddedserver.h"
+#include "content/guide.h"
+#include "content/guidestore.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
-#include "announcements.h"
-#include "contentserver.h"
-#include "embeddedserver.h"
+#include "app/contentserver.h"
+#include "app/embeddedserver.h"
+#include "content/announcements.h"
+#include "content/playlist.h"
+#include "content/protocol.h"
 #include "htmltext.h"
 #include "panes/fullscreencontroller.h"
-#include "playlist.h"
-#include "protocol.h"
-#include "relay.h"
+#include "relay/relay.h"
 #include "tsfixture.h"
 
 #include <QDir>
@@ -968,7 +968,7 @@ private slots:
         QCOMPARE(r.status, 200);
         const auto after = m_server.server()->recommendations();
         QCOMPARE(after.size(), before + 1);
-        QCOMPARE(after.last().lng, QStringLiteral("English"));
+        QCOMPARE(after.last().language, QStringLiteral("English"));
         QCOMPARE(after.last().recipientCount, 2);
     }
 

@@ -2,12 +2,12 @@
 // a new list, the reload variant), the playlist store that never makes a page
 // wait for a parse, the page's markup and its search folding.
 
-#include "assets.h"
-#include "menucache.h"
-#include "pages.h"
-#include "playlist.h"
-#include "playliststore.h"
-#include "protocol.h"
+#include "content/assets.h"
+#include "content/menucache.h"
+#include "content/pages.h"
+#include "content/playlist.h"
+#include "content/playliststore.h"
+#include "content/protocol.h"
 
 #include <QFile>
 #include <QJSEngine>

@@ -3,13 +3,13 @@
 // the program builds opens that channel on the server, and the name reaches the
 // now-playing line; group clicks and the menu's own title leave it alone.
 
+#include "app/embeddedserver.h"
 #include "base/programstate.h"
-#include "embeddedserver.h"
+#include "content/protocol.h"
 #include "htmltext.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
 #include "panes/playbackview.h"
-#include "protocol.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
 

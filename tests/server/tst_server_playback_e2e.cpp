@@ -4,8 +4,8 @@
 // radio for ten seconds each, the endless raw MPEG-TS channel (through mpegts.js)
 // past its loop point, the others briefly.
 
-#include "embeddedserver.h"
-#include "protocol.h"
+#include "app/embeddedserver.h"
+#include "content/protocol.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,13 @@
 // Playlist reading, the menu-title format and the ticker/announcement formats,
 // checked against the way the program takes them apart.
 
-#include "announcements.h"
-#include "livestream.h"
+#include "content/announcements.h"
+#include "content/livestream.h"
+#include "content/playlist.h"
+#include "content/protocol.h"
+#include "http/mimetypes.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
-#include "playlist.h"
-#include "protocol.h"
 #include "tsfixture.h"
 
 #include <QTest>
@@ -53,6 +54,59 @@ class TestServerProtocol : public QObject
     Q_OBJECT
 
 private slots:
+    // The player picks hls.js, mpegts.js or its media element by these types, and
+    // the shared MIME database answers otherwise for several of them.
+    void mimeTypeOfServedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("type");
+        const QList<std::pair<const char*, const char*>> rows = {
+            {"live.m3u8", "application/vnd.apple.mpegurl"},
+            {"list.m3u", "audio/x-mpegurl"},
+            {"seg.m4s", "video/iso.segment"},
+            {"clip.mp4", "video/mp4"},
+            {"clip.m4v", "video/mp4"},
+            {"song.m4a", "audio/mp4"},
+            {"clip.webm", "video/webm"},
+            {"song.weba", "audio/webm"},
+            {"song.ogg", "audio/ogg"},
+            {"song.oga", "audio/ogg"},
+            {"clip.ogv", "video/ogg"},
+            {"song.opus", "audio/ogg"},
+            {"song.mp3", "audio/mpeg"},
+            {"song.aac", "audio/aac"},
+            {"song.flac", "audio/flac"},
+            {"song.wav", "audio/wav"},
+            {"haber.ts", "video/mp2t"},
+            {"HABER.TS", "video/mp2t"},
+            {"logo.png", "image/png"},
+            {"logo.jpg", "image/jpeg"},
+            {"logo.jpeg", "image/jpeg"},
+            {"logo.gif", "image/gif"},
+            {"logo.svg", "image/svg+xml"},
+            {"logo.webp", "image/webp"},
+            {"hls.min.js", "text/javascript; charset=utf-8"},
+            {"hls.min.js.map", "application/json"},
+            {"style.css", "text/css; charset=utf-8"},
+            {"LICENSE.txt", "text/plain; charset=utf-8"},
+            // Never a page or a document that runs in the server's own origin.
+            {"page.html", "application/octet-stream"},
+            {"page.xhtml", "application/octet-stream"},
+            {"feed.xml", "application/octet-stream"},
+            {"guide.xml.gz", "application/octet-stream"},
+            {"README", "application/octet-stream"},
+            {"file.unknownkind", "application/octet-stream"},
+        };
+        for (const auto& [name, type] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray(type);
+    }
+    void mimeTypeOfServedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, type);
+        QCOMPARE(http::mimeTypeForFile(QStringLiteral("/srv/data/") + name), type);
+    }
+
     void playlistKeepsGoodEntriesAndReportsJunk()
     {
         const QString text = QStringLiteral(

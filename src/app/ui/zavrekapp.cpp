@@ -29,7 +29,7 @@
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 
-#include <embeddedserver.h>
+#include <app/embeddedserver.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/serveroptions.h"
+#include "content/channel.h"
+#include "routes/pageroutes.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace zavrek::server {
+
+using routes::RecommendationRecord;
+
+// The reference content, ticker and video server in one: every page the program
+// asks for, the channel list's media from the data folder and hls.js. Requests are
+// answered on the HTTP transport's worker threads.
+class ContentServer
+{
+public:
+    explicit ContentServer(ServerOptions options);
+    ~ContentServer();
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
+
+    // Listens (port 0: any free one) and answers from then on. Returns the port, 0
+    // on failure.
+    quint16 bind();
+    // Blocks the calling thread until stop(), then ends every exchange. Needs bind() first.
+    bool serve();
+    // Safe from any thread; serve() returns soon after.
+    void stop();
+    bool isRunning() const;
+    quint16 port() const;
+
+    // The channel list as the pages see it now (reloaded when the file changed).
+    ChannelList channels() const;
+    QList<RecommendationRecord> recommendations() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zavrek::server

@@ -1,0 +1,181 @@
+// zavrek-server: the reference content server on its own, for operators.
+
+#include "app/contentserver.h"
+#include "app/serveroptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QHostAddress>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
+
+using zavrek::server::ContentServer;
+using zavrek::server::ServerOptions;
+
+int main(int argc, char** argv)
+{
+    // Signals are taken by one waiting thread, so the server can stop cleanly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zavrek-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZAVREK_SERVER_VERSION));
+
+    ServerOptions options = ServerOptions::defaults();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Zavrek reference content server: menu, player, ticker and "
+                       "announcement pages for a channel playlist."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QStringLiteral("Address and port to listen on (default 127.0.0.1:8080)."),
+        QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8080"));
+    const QCommandLineOption playlist(QStringLiteral("playlist"),
+                                      QStringLiteral("Extended M3U channel list."),
+                                      QStringLiteral("FILE"), options.playlistFile);
+    const QCommandLineOption announcements(QStringLiteral("announcements"),
+                                           QStringLiteral("Announcement text file, one per line."),
+                                           QStringLiteral("FILE"), options.announcementsFile);
+    const QCommandLineOption data(
+        QStringLiteral("data"),
+        QStringLiteral("Folder served under /data/ (relative playlist addresses)."),
+        QStringLiteral("DIR"), options.dataDir);
+    const QCommandLineOption vendor(QStringLiteral("vendor"),
+                                    QStringLiteral("Folder holding hls.min.js and mpegts.js."),
+                                    QStringLiteral("DIR"), options.vendorDir);
+    const QCommandLineOption rotation(
+        QStringLiteral("announcement-rotation"),
+        QStringLiteral("Show each announcement in turn for MINUTES (default 0: only the newest, "
+                       "the file's last line). The program announces each one again whenever "
+                       "it comes up."),
+        QStringLiteral("MINUTES"), QStringLiteral("0"));
+    const QCommandLineOption guide(
+        QStringLiteral("guide"),
+        QStringLiteral("XMLTV programme guide (plain or .gz) for now/next in the menu and player; "
+                       "default: the file the playlist's url-tvg names next to it."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption relayKey(
+        QStringLiteral("relay-key"),
+        QStringLiteral("File whose content (at least 32 bytes) signs the relay's addresses. Give "
+                       "every instance behind one front web server the same file; without it, "
+                       "each start makes a key of its own."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption publicHost(
+        QStringLiteral("public-host"),
+        QStringLiteral("A name clients reach the server by, with its port unless that is 80 "
+                       "(repeatable, or a comma list), for example behind a proxy. Requests "
+                       "whose Host header names neither this nor the listening address are "
+                       "answered 421."),
+        QStringLiteral("NAME[:PORT]"));
+    const QCommandLineOption accessLog(
+        QStringLiteral("access-log"),
+        QStringLiteral("Write an access log in combined format to FILE (appended), or to "
+                       "standard output with '-'. Default: none."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections held at once (default 1000); more wait in the listen queue."),
+        QStringLiteral("N"), QString::number(options.maxConnections));
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, guide, relayKey,
+                       publicHost, accessLog, maxConnections});
+    parser.process(app);
+
+    const QString listenValue = parser.value(listen);
+    const auto colon = listenValue.lastIndexOf(u':');
+    bool portOk = false;
+    const uint port = colon > 0 ? listenValue.mid(colon + 1).toUInt(&portOk) : 0;
+    QString host = colon > 0 ? listenValue.left(colon) : QString();
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (!portOk || port > 65535 || QHostAddress(host).isNull()) {
+        std::fprintf(stderr, "zavrek-server: --listen needs ADDR:PORT with a numeric address, "
+                             "for example 127.0.0.1:8080\n");
+        return 2;
+    }
+    options.listenAddress = host;
+    options.port = quint16(port);
+    options.playlistFile = parser.value(playlist);
+    options.announcementsFile = parser.value(announcements);
+    options.guideFile = parser.value(guide);
+    options.dataDir = parser.value(data);
+    options.vendorDir = parser.value(vendor);
+    bool rotationOk = false;
+    options.announcementRotationMinutes = parser.value(rotation).toInt(&rotationOk);
+    if (!rotationOk || options.announcementRotationMinutes < 0) {
+        std::fprintf(stderr, "zavrek-server: --announcement-rotation needs a number of minutes\n");
+        return 2;
+    }
+    if (parser.isSet(relayKey)) {
+        QFile keyFile(parser.value(relayKey));
+        if (!keyFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "zavrek-server: cannot read the relay key file %s: %s\n",
+                         qPrintable(keyFile.fileName()), qPrintable(keyFile.errorString()));
+            return 2;
+        }
+        options.relayKey = keyFile.read(4096).trimmed();
+        if (options.relayKey.size() < 32) {
+            std::fprintf(stderr,
+                         "zavrek-server: the relay key file %s holds fewer than 32 bytes; make one "
+                         "with: head -c 48 /dev/urandom | base64 > FILE\n",
+                         qPrintable(keyFile.fileName()));
+            return 2;
+        }
+        if (keyFile.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup))
+            std::fprintf(stderr,
+                         "zavrek-server: warning: the relay key file %s is readable by "
+                         "other users; chmod 600 it\n",
+                         qPrintable(keyFile.fileName()));
+    }
+    options.publicHosts = parser.values(publicHost);
+    options.accessLog = parser.value(accessLog);
+    bool connectionsOk = false;
+    options.maxConnections = parser.value(maxConnections).toUInt(&connectionsOk);
+    if (!connectionsOk || options.maxConnections == 0) {
+        std::fprintf(stderr, "zavrek-server: --max-connections needs a positive number\n");
+        return 2;
+    }
+    // Every connection is a descriptor: the soft limit (often 1024) would cap them
+    // below what the server is asked to hold.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    options.log = [](const QString& line) {
+        std::fprintf(stderr, "%s %s\n",
+                     qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
+                     qPrintable(line));
+        std::fflush(stderr);
+    };
+
+    ContentServer server(options);
+    if (server.bind() == 0)
+        return 1;
+    if (!QHostAddress(host).isLoopback())
+        options.log(QStringLiteral("warning: listening on a non-loopback address; the pages "
+                                   "are reachable from the network"));
+
+    std::thread waiter([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    });
+    const bool ok = server.serve();
+    // serve() may also end on its own; wake the waiter so it can be joined.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    options.log(QStringLiteral("stopped"));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "routes/settings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zavrek::server {
+
+// Everything the reference server needs to run: what it serves from (the
+// routes' settings), where it listens and how it treats connections.
+struct ServerOptions : routes::Settings
+{
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    // 0: any free port.
+    quint16 port = 0;
+    // Names the server is reached by besides its listening address ("tv.example"
+    // or "tv.example:8080"; without a port, 80). A request whose Host header is
+    // none of these is answered 421, so that a page of another site cannot reach
+    // the server under a name of its own (DNS rebinding).
+    QStringList publicHosts;
+    // Combined-format access log: a file to append to, "-" for standard output,
+    // empty for none.
+    QString accessLog;
+    // Connections: at most this many at once; closed after idleTimeoutSeconds
+    // without a byte either way, and when a request head is not complete
+    // requestTimeoutSeconds after the connection opened or answered last.
+    unsigned maxConnections = 1000;
+    unsigned idleTimeoutSeconds = 15;
+    unsigned requestTimeoutSeconds = 10;
+    // Receives the server's log lines, from the server's threads. Empty: Qt logging.
+    std::function<void(const QString&)> log;
+
+    // The bundled channel list, announcements, sample media and npm pieces, from
+    // <folder of the program>/ZAVREK_BIN_TO_DATA/server (share/zavrek/server of
+    // the install, or of the build folder, which mirrors it).
+    static ServerOptions defaults();
+};
+
+} // namespace zavrek::server

@@ -1,0 +1,268 @@
+#include "content/guide.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace zavrek::server {
+
+namespace {
+
+constexpr qint64 hourMs = 3600LL * 1000;
+
+// Feeds the XML reader from the device, inflating gzip or zlib data on the way.
+class Source
+{
+public:
+    explicit Source(QIODevice& device) : m_device(device) {}
+    ~Source()
+    {
+        if (m_inflating)
+            inflateEnd(&m_zs);
+    }
+
+    // The next piece of text; empty at the end. `error` set on broken input.
+    QByteArray next(QString* error)
+    {
+        QByteArray in =
+            m_pending.isEmpty() ? m_device.read(64 * 1024) : std::exchange(m_pending, {});
+        if (!m_started) {
+            m_started = true;
+            if (in.size() >= 2 && uchar(in[0]) == 0x1f && uchar(in[1]) == 0x8b) {
+                m_zs = {};
+                // 15 + 32: a gzip or zlib header, whichever it is.
+                if (inflateInit2(&m_zs, 15 + 32) != Z_OK) {
+                    *error = QStringLiteral("cannot start decompression");
+                    return {};
+                }
+                m_inflating = true;
+            }
+        }
+        if (!m_inflating || in.isEmpty()) {
+            if (m_inflating && in.isEmpty() && !m_ended)
+                *error = QStringLiteral("the compressed data ends early");
+            return addText(in, error);
+        }
+        if (m_ended) // gzip members after the first: rare, read as one more stream
+            inflateReset(&m_zs), m_ended = false;
+        QByteArray out;
+        m_zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        m_zs.avail_in = uInt(in.size());
+        while (m_zs.avail_in > 0) {
+            char buffer[256 * 1024];
+            m_zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            m_zs.avail_out = sizeof buffer;
+            const int rc = inflate(&m_zs, Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - m_zs.avail_out));
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                if (m_zs.avail_in > 0)
+                    m_pending = QByteArray(reinterpret_cast<const char*>(m_zs.next_in),
+                                           qsizetype(m_zs.avail_in));
+                break;
+            }
+            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                *error = QStringLiteral("broken compressed data");
+                return {};
+            }
+            if (rc == Z_BUF_ERROR && m_zs.avail_out != 0)
+                break;
+        }
+        if (out.isEmpty() && !m_device.atEnd())
+            return next(error);
+        return addText(out, error);
+    }
+
+    bool atEnd() const { return m_device.atEnd() && m_pending.isEmpty(); }
+
+private:
+    QByteArray addText(const QByteArray& text, QString* error)
+    {
+        m_text += text.size();
+        if (m_text > Guide::maxTextBytes) {
+            *error = QStringLiteral("more than %1 bytes of text").arg(Guide::maxTextBytes);
+            return {};
+        }
+        return text;
+    }
+
+    QIODevice& m_device;
+    z_stream m_zs{};
+    bool m_started = false;
+    bool m_inflating = false;
+    bool m_ended = false;
+    QByteArray m_pending;
+    qint64 m_text = 0;
+};
+
+} // namespace
+
+qint64 Guide::parseTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype digits = 0;
+    while (digits < t.size() && t[digits].isDigit())
+        ++digits;
+    if (digits != 12 && digits != 14)
+        return -1;
+    const QDate date(t.mid(0, 4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    const QTime time(t.mid(8, 2).toInt(), t.mid(10, 2).toInt(),
+                     digits == 14 ? t.mid(12, 2).toInt() : 0);
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    int offsetSeconds = 0;
+    const QString zone = t.mid(digits).trimmed();
+    if (!zone.isEmpty()) {
+        if (zone.size() != 5 || (zone[0] != u'+' && zone[0] != u'-'))
+            return -1;
+        bool okH = false, okM = false;
+        const int h = zone.mid(1, 2).toInt(&okH);
+        const int m = zone.mid(3, 2).toInt(&okM);
+        if (!okH || !okM || h > 14 || m > 59)
+            return -1;
+        offsetSeconds = (h * 3600 + m * 60) * (zone[0] == u'-' ? -1 : 1);
+    }
+    // The wall time in its zone, less the zone's offset, is UTC.
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - offsetSeconds * 1000LL;
+}
+
+Guide::Window Guide::windowAround(qint64 nowMs)
+{
+    return {nowMs - 2 * hourMs, nowMs + 48 * hourMs};
+}
+
+Guide::Result Guide::read(QIODevice& device, const Window& window)
+{
+    Result r;
+    Source source(device);
+    QXmlStreamReader xml;
+    QString error;
+    bool sawRoot = false;
+    int kept = 0;
+    int skipped = 0;
+
+    auto feed = [&] {
+        const QByteArray piece = source.next(&error);
+        if (!error.isEmpty())
+            return false;
+        if (piece.isEmpty() && source.atEnd())
+            return false;
+        xml.addData(piece);
+        return true;
+    };
+    // One programme element's pieces.
+    QString channel, title;
+    qint64 start = -1, stop = -1;
+    bool inProgramme = false;
+    feed();
+
+    while (error.isEmpty()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                continue;
+            // A half-written file (one being copied in place) is no guide either:
+            // the last good one stays until the copy is complete.
+            if (error.isEmpty())
+                error = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && sawRoot
+                            ? QStringLiteral("the guide ends early (line %1)").arg(xml.lineNumber())
+                            : QStringLiteral("not XMLTV: %1 (line %2)")
+                                  .arg(xml.errorString())
+                                  .arg(xml.lineNumber());
+            break;
+        }
+        if (token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::StartElement) {
+            const auto name = xml.name();
+            if (!sawRoot) {
+                if (name != QLatin1String("tv")) {
+                    error = QStringLiteral("not XMLTV: the document is not <tv>");
+                    break;
+                }
+                sawRoot = true;
+            } else if (name == QLatin1String("programme")) {
+                const auto a = xml.attributes();
+                channel = a.value(QLatin1String("channel")).toString().trimmed().toLower();
+                start = parseTime(a.value(QLatin1String("start")).toString());
+                stop = parseTime(a.value(QLatin1String("stop")).toString());
+                title.clear();
+                inProgramme = true;
+            } else if (inProgramme && name == QLatin1String("title") && title.isEmpty()) {
+                title = xml.readElementText(QXmlStreamReader::SkipChildElements).simplified();
+            }
+        } else if (token == QXmlStreamReader::EndElement && inProgramme &&
+                   xml.name() == QLatin1String("programme")) {
+            inProgramme = false;
+            if (channel.isEmpty() || start < 0 || title.isEmpty() || (stop >= 0 && stop <= start)) {
+                ++skipped;
+                continue;
+            }
+            // Without a stop time a programme lasts until the next one starts.
+            if (stop < 0)
+                stop = start + 4 * hourMs;
+            if (stop < window.from || start > window.to)
+                continue;
+            if (kept >= maxProgrammes) {
+                error = QStringLiteral("more than %1 programmes in the window").arg(maxProgrammes);
+                break;
+            }
+            r.programmes[channel.left(200)].append({start, stop, title.left(200)});
+            ++kept;
+        }
+    }
+    if (!error.isEmpty()) {
+        r.problems << error;
+        r.programmes.clear();
+        r.usable = false;
+        return r;
+    }
+    if (skipped > 0)
+        r.problems << QStringLiteral("%1 programmes without channel, title or valid times skipped")
+                          .arg(skipped);
+    for (auto& list : r.programmes) {
+        std::sort(list.begin(), list.end(),
+                  [](const Programme& a, const Programme& b) { return a.start < b.start; });
+        // A programme without a stop ends where the next starts; overlaps are cut.
+        for (qsizetype i = 0; i + 1 < list.size(); ++i)
+            list[i].stop = std::min(list[i].stop, list[i + 1].start);
+        list.removeIf([](const Programme& p) { return p.stop <= p.start; });
+    }
+    r.usable = true;
+    return r;
+}
+
+Guide::Result Guide::parse(const QByteArray& bytes, const Window& window)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, window);
+}
+
+Guide::Result Guide::load(const QString& path, const Window& window)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Result r;
+        r.problems << QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return r;
+    }
+    if (file.size() > maxFileBytes) {
+        Result r;
+        r.problems << QStringLiteral("%1 is %2 bytes, larger than the %3 bytes a guide may have; "
+                                     "not read")
+                          .arg(path)
+                          .arg(file.size())
+                          .arg(maxFileBytes);
+        return r;
+    }
+    return read(file, window);
+}
+
+} // namespace zavrek::server

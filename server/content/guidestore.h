@@ -1,0 +1,73 @@
+#pragma once
+
+#include "content/channel.h"
+#include "content/guide.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace zavrek::server {
+
+// The programme guide the pages show now/next from: the `--guide` file, else the
+// file the playlist's header names (url-tvg / x-tvg-url, a path relative to the
+// playlist's folder). Read on a thread of its own when it changes, and again now
+// and then so the kept time window moves along; a guide that cannot be used
+// leaves the last good one (or none) in place, and the pages work without it.
+class GuideStore
+{
+public:
+    using Log = std::function<void(const QString&)>;
+    using Programmes = QHash<QString, QList<Programme>>;
+
+    GuideStore(QString fixedPath, Log log);
+    ~GuideStore();
+    GuideStore(const GuideStore&) = delete;
+    GuideStore& operator=(const GuideStore&) = delete;
+
+    // Brings the guide up to date with the playlist's header and the file on
+    // disk; starts a read when needed and never waits for it.
+    void refresh(const QString& playlistPath, const QString& headerAddress);
+    bool waitIdle(int timeoutMs);
+    quint64 generation();
+
+    // Up to `count` programmes of `channel` that have not ended at `nowMs`.
+    QList<Programme> upcoming(const Channel& channel, qint64 nowMs, int count);
+    // For the menu: {"channels":{"<id>":[[startMs,stopMs,"title"],...],...}} with
+    // the next few programmes of every channel the guide knows. Kept for a minute.
+    QByteArray nowJson(const ChannelList& channels, quint64 listGeneration, qint64 nowMs,
+                       QByteArray* etag);
+
+    // The file a header address names, or empty with `why` set: only paths
+    // relative to the playlist's folder, never leaving it.
+    static QString resolve(const QString& playlistPath, const QString& headerAddress, QString* why);
+
+private:
+    void read(QString path, QDateTime stamp, qint64 size);
+    std::shared_ptr<const Programmes> current();
+    static QList<Programme> upcomingIn(const Programmes& all, const Channel& channel, qint64 nowMs,
+                                       int count);
+
+    const QString m_fixedPath;
+    Log m_log;
+    QMutex m_mutex;
+    std::condition_variable_any m_idle;
+    bool m_reading = false;
+    QString m_path;          // the file in use
+    QString m_refusedHeader; // said once
+    QDateTime m_stamp;
+    qint64 m_size = -1;
+    qint64 m_readAt = 0; // steady clock, ms
+    quint64 m_generation = 0;
+    std::shared_ptr<const Programmes> m_programmes;
+    std::thread m_reader;
+    // nowJson's last answer.
+    QByteArray m_json, m_jsonKey;
+};
+
+} // namespace zavrek::server

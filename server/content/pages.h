@@ -1,0 +1,57 @@
+#pragma once
+
+#include "content/announcements.h"
+#include "content/channel.h"
+#include "content/guide.h"
+
+#include <QString>
+
+namespace zavrek::server {
+
+enum class Language
+{
+    Turkish,
+    English,
+};
+
+// Colours the program sent with its theme: "RRGGBB" each.
+struct Theme
+{
+    QString light = QStringLiteral("C6D3F7");
+    QString dark = QStringLiteral("105DDE");
+};
+
+// The HTML of every page. Pure functions of their inputs, so they are testable
+// without a server.
+namespace pages {
+
+// `currentChannelId`: the channel the program plays, for a reload of the menu; its
+// title becomes the page's first title. Empty on the first load.
+QString menu(const ChannelList& channels, Language lang, const Theme& theme,
+             const QString& currentChannelId = {});
+// `channel` null: the id was not found. `streamUrl` is the address the page opens.
+// `programmes`: the channel's current and next programmes from the guide, if any.
+// `relayUrl`: the same stream through the server's relay, for the page to switch
+// to when its scripts may not read the stream's host directly (empty: none).
+QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
+               const QString& requestedId, Language lang, bool fullScreen,
+               const QList<Programme>& programmes = {}, const QString& relayUrl = {});
+QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme);
+QString announcements(const QList<Announcements::Item>& items);
+QString colourSaved();
+QString recommendation();
+QString banner(Language lang, const Theme& theme, int variant);
+QString centre(Language lang, const Theme& theme, int channelCount);
+QString about(Language lang, const Theme& theme);
+enum class ErrorPane
+{
+    Banner,
+    Menu,
+    Player,
+};
+QString error(ErrorPane pane, Language lang);
+QString notFound();
+QString index(const ChannelList& channels);
+
+} // namespace pages
+} // namespace zavrek::server

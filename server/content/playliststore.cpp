@@ -1,0 +1,126 @@
+#include "content/playliststore.h"
+
+#include "content/playlist.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace zavrek::server {
+
+PlaylistStore::PlaylistStore(QString path, Log log) : m_path(std::move(path)), m_log(std::move(log))
+{
+}
+
+PlaylistStore::~PlaylistStore()
+{
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void PlaylistStore::setPrepare(std::function<void(const Snapshot&)> prepare)
+{
+    QMutexLocker lock(&m_mutex);
+    m_prepare = std::move(prepare);
+}
+
+PlaylistStore::Snapshot PlaylistStore::snapshot()
+{
+    if (m_path.isEmpty())
+        return {};
+    // A stat per request: a few microseconds, and an edit shows at the next click.
+    const QFileInfo info(m_path);
+    const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    QMutexLocker lock(&m_mutex);
+    if ((m_loaded && stamp == m_stamp && size == m_size) || m_reading)
+        return m_current;
+    m_reading = true;
+    // The previous reader has finished (m_reading was false): joining it is immediate.
+    if (m_reader.joinable())
+        m_reader.join();
+    m_reader = std::thread([this, stamp, size] { read(stamp, size); });
+    return m_current;
+}
+
+void PlaylistStore::loadNow()
+{
+    if (m_path.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_reading)
+            return;
+        m_reading = true;
+    }
+    const QFileInfo info(m_path);
+    read(info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1);
+}
+
+bool PlaylistStore::waitIdle(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_mutex);
+    while (m_reading) {
+        if (deadline.hasExpired())
+            return false;
+        m_idle.wait_for(m_mutex,
+                        std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
+
+void PlaylistStore::read(const QDateTime& stamp, qint64 size)
+{
+    const auto result = Playlist::load(m_path);
+    Snapshot fresh;
+    std::function<void(const Snapshot&)> prepare;
+    bool install = false;
+    // Logged after the lock is let go: a messy list can have many problems, and a
+    // log that writes slowly must not hold requests up.
+    QStringList messages;
+    for (const auto& p : result.problems)
+        messages << QStringLiteral("playlist %1: %2").arg(m_path, p);
+    {
+        QMutexLocker lock(&m_mutex);
+        const bool emptied = result.channels.isEmpty() && !m_current.channels.isEmpty();
+        if (!result.usable || emptied) {
+            if (!m_current.channels.isEmpty())
+                messages << QStringLiteral(
+                                "playlist %1: %2; keeping the last good list (%3 channels)")
+                                .arg(m_path, result.usable ? QStringLiteral("no channel in it")
+                                                           : QStringLiteral("not usable"))
+                                .arg(m_current.channels.size());
+        } else {
+            install = true;
+            fresh.channels = result.channels;
+            fresh.generation = m_current.generation + 1;
+            fresh.guideAddress = result.guideAddress;
+            prepare = m_prepare;
+        }
+    }
+    for (const QString& m : messages)
+        m_log(m);
+    // Whatever depends on the list is made ready before anyone sees the list.
+    if (install && prepare)
+        prepare(fresh);
+    // The old list is freed after the lock is let go: thousands of channels take
+    // a while to free, and requests would wait for that.
+    Snapshot old;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (install)
+            old = std::exchange(m_current, fresh);
+        m_loaded = true;
+        m_stamp = stamp;
+        m_size = size;
+        m_reading = false;
+        m_idle.notify_all();
+    }
+    // Outside the lock too: a log that writes slowly must not hold requests up.
+    if (install)
+        m_log(QStringLiteral("playlist %1: %2 channels").arg(m_path).arg(fresh.channels.size()));
+}
+
+} // namespace zavrek::server

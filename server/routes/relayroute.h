@@ -1,0 +1,35 @@
+#pragma once
+
+#include "content/channel.h"
+#include "http/request.h"
+#include "http/response.h"
+#include "routes/context.h"
+
+#include <QString>
+
+namespace zavrek::server::routes {
+
+// "/relay": a channel's stream fetched for the page, with the channel's user agent
+// and referrer, for hosts that need them or that do not let the page's scripts
+// read their streams. It waits for the host: each request runs on a thread of
+// its own.
+class RelayRoute final
+{
+public:
+    explicit RelayRoute(Context& context) : m_context(context) {}
+    Q_DISABLE_COPY_MOVE(RelayRoute)
+
+    static bool isRelay(const http::Request& req) { return req.rawPath() == "/relay"; }
+    void serve(const http::Request& req, http::Response& res);
+
+    // What the player page opens for a channel.
+    QString streamAddress(const Channel& channel) const;
+    // Where the player page turns when the stream's host refuses its scripts; empty
+    // when the stream needs no such thing.
+    QString fallbackAddress(const Channel& channel) const;
+
+private:
+    Context& m_context;
+};
+
+} // namespace zavrek::server::routes

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "http/request.h"
+#include "http/response.h"
+#include "routes/context.h"
+#include "routes/fileroutes.h"
+#include "routes/hostcheck.h"
+#include "routes/pageroutes.h"
+#include "routes/relayroute.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace zavrek::server::routes {
+
+// Answers every request: the Host check first, then the route of its address.
+class Router final
+{
+public:
+    Router(Context& context, HostCheck hostCheck);
+    Q_DISABLE_COPY_MOVE(Router)
+
+    void handle(const http::Request& req, http::Response& res);
+    // Requests that wait for another host and must have a thread of their own.
+    static bool needsOwnThread(const http::Request& req) { return RelayRoute::isRelay(req); }
+
+    QList<RecommendationRecord> recommendations() const { return m_pages.recommendations(); }
+
+private:
+    void route(const http::Request& req, http::Response& res);
+
+    HostCheck m_hostCheck;
+    FileRoutes m_files;
+    RelayRoute m_relay;
+    PageRoutes m_pages;
+    // Folders by the start of their raw address; the relay by its whole one.
+    QList<QPair<QByteArray, Handler>> m_folders;
+    // The program's pages by their decoded, lower-case path.
+    QHash<QString, Handler> m_pageTable;
+};
+
+} // namespace zavrek::server::routes

@@ -23,7 +23,7 @@
 #include "proctree.h"
 #include "support/e2epages.h"
 
-#include <app/embeddedserver.h>
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // clients at once (the panes load in parallel), and media read speed in ranges.
 
 #include "../tests/support/connectionload.h"
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 #include "content/guide.h"
 #include "content/menucache.h"
 #include "content/pages.h"

@@ -18,7 +18,7 @@
 #include "proctree.h"
 #include "support/e2epages.h"
 
-#include <app/embeddedserver.h>
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

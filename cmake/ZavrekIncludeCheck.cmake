@@ -2,9 +2,10 @@
 #
 # Makes <target> fail to build when one of its files includes one of our headers from
 # a folder it may not use. Before any file of <target> compiles, every
-# `#include "..."` line of its sources (its headers too, so a header-only use counts,
-# which linking alone would not catch) is resolved the way the compiler does: beside
-# the including file first, then below ROOT. A header found below ROOT must sit
+# `#include "..."` and `#include <...>` line of its sources (its headers too, so a
+# header-only use counts, which linking alone would not catch) is resolved the way the
+# compiler does: beside the including file first ("..." only), then below ROOT. A
+# header found below ROOT must sit
 # directly in one of FOLDERS; the build stops with the file, the line and the include.
 #
 #   <target>  a library or program; its SOURCES (as set when this is called) are read.
@@ -62,10 +63,13 @@ function(_zavrek_run_include_check)
     set(failures)
     foreach(file IN LISTS CHECK_FILES)
         get_filename_component(dir "${file}" DIRECTORY)
-        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+        # <...> counts too: the compiler finds our headers through the include folders
+        # either way, only "..." looks beside the file first.
+        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+\"|<[^>]+>)")
         foreach(line IN LISTS lines)
-            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" include "${line}")
-            if(EXISTS "${dir}/${include}")
+            string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">].*$" "\\1" include "${line}")
+            string(REGEX MATCH "^[^\"<]*\"" quoted "${line}")
+            if(quoted AND EXISTS "${dir}/${include}")
                 set(found "${dir}/${include}")
             elseif(EXISTS "${CHECK_ROOT}/${include}")
                 set(found "${CHECK_ROOT}/${include}")

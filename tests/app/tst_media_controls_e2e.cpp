@@ -13,7 +13,7 @@
 #include "support/e2epages.h"
 #include "support/privatesessionbus.h"
 
-#include <app/embeddedserver.h>
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
 
-#include <app/embeddedserver.h>
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

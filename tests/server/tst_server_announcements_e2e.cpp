@@ -2,7 +2,7 @@
 // announcement file of the test's own: the start-up load and two polls archive
 // each announcement once, and one the operator adds later is archived once more.
 
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
 #include "news/announcementpoller.h"

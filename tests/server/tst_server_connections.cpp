@@ -2,8 +2,8 @@
 // real sockets on loopback: many idle and slow connections, a header flood,
 // timeouts, dot-named and configured files, the Host check and the access log.
 
-#include "app/contentserver.h"
-#include "app/embeddedserver.h"
+#include "service/contentserver.h"
+#include "service/embeddedserver.h"
 #include "http/httpserver.h"
 #include "support/connectionload.h"
 

@@ -5,7 +5,7 @@
 // origin is down the page shows its waiting or retry state and asks no more than
 // once a second on average; once it is back, the stream plays again within 15 s.
 
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The XMLTV guide reader and the store that keeps it: times with their zones,
 // plain and gzip files, broken files, and which files a playlist may name.
 
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 #include "content/guide.h"
 #include "content/guidestore.h"
 

@@ -1,8 +1,8 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
-#include "app/contentserver.h"
-#include "app/embeddedserver.h"
+#include "service/contentserver.h"
+#include "service/embeddedserver.h"
 #include "content/announcements.h"
 #include "content/playlist.h"
 #include "content/protocol.h"

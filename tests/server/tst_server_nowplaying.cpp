@@ -3,7 +3,7 @@
 // the program builds opens that channel on the server, and the name reaches the
 // now-playing line; group clicks and the menu's own title leave it alone.
 
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 #include "base/programstate.h"
 #include "content/protocol.h"
 #include "htmltext.h"

@@ -4,7 +4,7 @@
 // radio for ten seconds each, the endless raw MPEG-TS channel (through mpegts.js)
 // past its loop point, the others briefly.
 
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 #include "content/protocol.h"
 
 #include <QApplication>

@@ -29,7 +29,7 @@
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 
-#include <app/embeddedserver.h>
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "app/serveroptions.h"
+#include "service/serveroptions.h"
 
 #include <QCoreApplication>
 #include <QDir>

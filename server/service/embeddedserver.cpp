@@ -1,6 +1,6 @@
-#include "app/embeddedserver.h"
+#include "service/embeddedserver.h"
 
-#include "app/contentserver.h"
+#include "service/contentserver.h"
 
 namespace zavrek::server {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/serveroptions.h"
+#include "service/serveroptions.h"
 #include "content/channel.h"
 #include "routes/pageroutes.h"
 

@@ -1,4 +1,4 @@
-#include "app/contentserver.h"
+#include "service/contentserver.h"
 
 #include "http/accesslog.h"
 #include "http/httpserver.h"

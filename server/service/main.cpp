@@ -1,7 +1,7 @@
 // zavrek-server: the reference content server on its own, for operators.
 
-#include "app/contentserver.h"
-#include "app/serveroptions.h"
+#include "service/contentserver.h"
+#include "service/serveroptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

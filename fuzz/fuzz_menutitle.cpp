@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString published;
     PlaybackController controller(
         state, {&banner, &menu, &centre, &news, &player, &ticker}, view, browser,
-        [&](const QString&, const QString&, const QString& caption, const QString&, const QString&,
-            std::int16_t) { published = caption; },
+        [&](const NowPlaying& line) { published = line.second; },
         nullptr, [] { return 7; });
 
     QString programmeTitle;

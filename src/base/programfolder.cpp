@@ -31,10 +31,8 @@ QString ProgramFolder::bundledDataPath()
     // Installed or in the build tree (which links the data in at the same place), the
     // data lies at a fixed path from the program's own folder: a moved prefix keeps
     // working, and no path of a checkout is compiled in.
-    const QString binDir = QCoreApplication::instance()
-                               ? QCoreApplication::applicationDirPath()
-                               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir::cleanPath(binDir + QLatin1Char('/') + QStringLiteral(ZAVREK_BIN_TO_DATA));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QStringLiteral(ZAVREK_BIN_TO_DATA));
 }
 
 QString ProgramFolder::filePath(const QString& name) const
@@ -119,28 +117,20 @@ bool appendToFile(const QString& path, const QByteArray& content)
 
 bool appendRecord(const QString& path, const QByteArray& record)
 {
+    // The last line is ended first, in the same write as the record, so that the
+    // record starts a line of its own; nothing the file holds is changed.
+    QByteArray lineEnd;
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-    const qint64 size = file.size();
-    QByteArray bytes;
-    if (size > 0) {
-        if (!file.seek(size - 1))
-            return false;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
         char last = 0;
-        if (!file.getChar(&last))
+        if (!file.seek(file.size() - 1) || !file.getChar(&last))
             return false;
-        // The last line is ended first, in the same write as the record, so that
-        // the record starts a line of its own.
         if (last == '\r')
-            bytes = "\n"; // cut between the two characters of a line end
+            lineEnd = "\n"; // cut between the two characters of a line end
         else if (last != '\n')
-            bytes = "\r\n";
+            lineEnd = "\r\n";
     }
-    bytes += record;
-    if (!file.seek(size))
-        return false;
-    return file.write(bytes) == bytes.size();
+    return appendToFile(path, lineEnd + record);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

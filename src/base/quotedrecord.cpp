@@ -41,9 +41,6 @@ std::optional<QString> QuotedRecordReader::readField()
         if (m_startsRecord && m_pos < n && m_text[m_pos] != QLatin1Char(',') &&
             !isLineEnd(m_text[m_pos]) && m_startsRecord(QStringView(m_text).mid(m_pos))) {
             m_pos = close; // the quote opens the next record
-            // The line end written after the cut record is no part of it.
-            while (!field.isEmpty() && isLineEnd(field.back()))
-                field.chop(1);
             return field;
         }
         while (m_pos < n && m_text[m_pos] != QLatin1Char(',') && !isLineEnd(m_text[m_pos]))

@@ -73,7 +73,11 @@ QStringList OptionsDialogController::historyLinesFrom(const QString& archive)
     QuotedRecordReader reader(archive);
     reader.setRecordStartDetector(
         [](QStringView rest) { return stamp.match(rest.left(kStampLength)).hasMatch(); });
-    while (const std::optional<QString> record = reader.readField()) {
+    while (std::optional<QString> record = reader.readField()) {
+        // A record cut by a crash runs on over the line end written after it, up to
+        // the next record or the end of the file.
+        while (record->endsWith(QLatin1Char('\n')) || record->endsWith(QLatin1Char('\r')))
+            record->chop(1);
         if (record->size() < kStampLength)
             continue;
         lines << record->left(kStampLength) + QLatin1Char('\t') + record->mid(kStampLength);

@@ -186,6 +186,10 @@ void TestOptionsDialog::historyLinesSortedAsTextWithTheLastSelected_data()
         << QStringList{"01.01.2009-00:00:00 \tA", "02.01.2009-00:00:00 \tB cut",
                        "03.01.2009-00:00:00 \tC"}
         << "C";
+    // The next run ended the cut record's line, and stopped before its own record.
+    QTest::newRow("cut record, then only the line end")
+        << QByteArray("\"01.01.2009-00:00:00 A\"\r\n\"02.01.2009-00:00:00 B cut\r\n")
+        << QStringList{"01.01.2009-00:00:00 \tA", "02.01.2009-00:00:00 \tB cut"} << "B cut";
     QTest::newRow("cut last record") << QByteArray("\"01.01.2009-00:00:00 A\"\r\n\"02.01.20")
                                      << QStringList{"01.01.2009-00:00:00 \tA"} << "A";
     QTest::newRow("a quote inside a text is no record start")

@@ -1,5 +1,6 @@
 // The announcement page's body, split at "<BR>" into announcements, through the
 // poller and the real "news.dat" and archive files.
+#include "base/announcementfiles.h"
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "base/quotedrecord.h"
@@ -17,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString body = fuzzText(data, size);
     const ProgramFolder folder(fuzzFolder());
-    QFile::remove(folder.filePath(AnnouncementPoller::newsFileName()));
-    QFile::remove(folder.filePath(AnnouncementPoller::archiveFileName()));
+    QFile::remove(folder.filePath(AnnouncementFiles::newsFileName()));
+    QFile::remove(folder.filePath(AnnouncementFiles::archiveFileName()));
     // Popups allowed, so that every new announcement shows as one.
     {
         QFile settings(folder.filePath(QStringLiteral("settings.dat")));
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_ASSERT(poller.isBlinking() == !shown.isEmpty());
 
     // The archive holds one record per announcement shown, in order, stamped.
-    const auto archive = readWholeFile(folder.filePath(AnnouncementPoller::archiveFileName()));
+    const auto archive = readWholeFile(folder.filePath(AnnouncementFiles::archiveFileName()));
     QByteArray expected;
     for (const QString& item : std::as_const(shown))
         expected +=

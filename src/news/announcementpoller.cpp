@@ -1,5 +1,6 @@
 #include "news/announcementpoller.h"
 
+#include "base/announcementfiles.h"
 #include "base/browserpane.h"
 #include "base/quotedrecord.h"
 #include "base/randomtoken.h"
@@ -204,9 +205,11 @@ void AnnouncementPoller::handleNewItem(const QString& item)
 
     // Failures to write either file are not the user's concern: the icon and
     // popup have already told them.
-    writeFileAtomically(m_folder.filePath(newsFileName()), QuotedRecord::format({item}).toUtf8());
+    writeFileAtomically(m_folder.filePath(AnnouncementFiles::newsFileName()),
+                        QuotedRecord::format({item}).toUtf8());
     const QString record = archiveStamp(m_now(), m_dateSeparator) + item;
-    appendRecord(m_folder.filePath(archiveFileName()), QuotedRecord::format({record}).toUtf8());
+    appendRecord(m_folder.filePath(AnnouncementFiles::archiveFileName()),
+                 QuotedRecord::format({record}).toUtf8());
 }
 
 void AnnouncementPoller::stopBlinking()
@@ -227,7 +230,7 @@ void AnnouncementPoller::blink()
 
 QString AnnouncementPoller::storedAnnouncement(const ProgramFolder& folder)
 {
-    const auto bytes = readWholeFile(folder.filePath(newsFileName()));
+    const auto bytes = readWholeFile(folder.filePath(AnnouncementFiles::newsFileName()));
     if (!bytes)
         return {};
     QuotedRecordReader reader(QString::fromUtf8(*bytes));

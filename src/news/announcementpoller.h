@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/announcementfiles.h"
 #include "base/panetimer.h"
 #include "base/programfolder.h"
 #include "base/programstate.h"
@@ -80,9 +79,6 @@ public:
     // "." when the system's short date format separates with full stops, else "/".
     static QChar systemDateSeparator();
     static QChar dateSeparatorOf(const QString& shortDateFormat);
-
-    static QString newsFileName() { return AnnouncementFiles::newsFileName(); }
-    static QString archiveFileName() { return AnnouncementFiles::archiveFileName(); }
 
     // `text` with its HTML character references (&amp;, &lt;, &#233;, &#xE9;, ...)
     // turned into the characters they stand for.

@@ -4,6 +4,7 @@
 // the program's own writers; the test kills it with SIGKILL at random moments and
 // checks after every kill that each file reads back as its old or its new content
 // and that the archive lost no record but the one being written.
+#include "base/announcementfiles.h"
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "base/quotedrecord.h"
@@ -204,9 +205,9 @@ private slots:
             const qint64 last = next + 100000;
             const auto settings = readWholeFile(folder.filePath(SettingsFiles::settingsFileName()));
             const auto themes = readWholeFile(folder.filePath(SettingsFiles::themesFileName()));
-            const auto news = readWholeFile(folder.filePath(AnnouncementPoller::newsFileName()));
+            const auto news = readWholeFile(folder.filePath(AnnouncementFiles::newsFileName()));
             const auto archive =
-                readWholeFile(folder.filePath(AnnouncementPoller::archiveFileName()));
+                readWholeFile(folder.filePath(AnnouncementFiles::archiveFileName()));
 
             const qint64 s = iterationOf(settings, oldSettings, oldS, next, last, settingsBytes);
             QVERIFY2(s != -2, qPrintable(QStringLiteral("settings.dat after kill %1: %2")

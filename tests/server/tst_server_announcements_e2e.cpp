@@ -2,12 +2,13 @@
 // announcement file of the test's own: the start-up load and two polls archive
 // each announcement once, and one the operator adds later is archived once more.
 
-#include "service/embeddedserver.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
+#include "base/announcementfiles.h"
 #include "news/announcementpoller.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "service/embeddedserver.h"
 #include "support/e2epages.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ private:
     // The archive's texts, stamps removed, oldest first.
     QStringList archived() const
     {
-        QFile f(m_tmp.filePath(QStringLiteral("home/") + AnnouncementPoller::archiveFileName()));
+        QFile f(m_tmp.filePath(QStringLiteral("home/") + AnnouncementFiles::archiveFileName()));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList texts;

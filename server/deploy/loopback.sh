@@ -113,7 +113,7 @@ CONF
 start_front() {
     local nginx_bin
     nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-    [ -x "$nginx_bin" ] || loopback_fail "nginx is not installed (scripts/setup.sh installs it)"
+    [ -x "$nginx_bin" ] || loopback_fail "nginx is not installed (scripts/install-packages.sh test installs it)"
     "$nginx_bin" -t -p "$work" -c "$work/nginx.conf" >"$work/nginx-check.log" 2>&1 ||
         loopback_fail "nginx -t refused the configuration"
     "$nginx_bin" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' >"$work/nginx-run.log" 2>&1 &

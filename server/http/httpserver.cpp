@@ -40,6 +40,8 @@ struct Connection
     bool refused = false; // answered before its head was read; never handed on
     QByteArray target;    // the request line's target, as sent
     QString remoteAddress;
+    QString localAddress; // where it came in
+    quint16 localPort = 0;
 };
 
 // One request, from its complete head to its answer's end. Shared by the network
@@ -248,6 +250,12 @@ void HttpServer::Impl::onConnection(void* cls, MHD_Connection* connection, void*
         if (const MHD_ConnectionInfo* info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             conn->remoteAddress = numericAddress(info->client_addr);
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        if (conn->fd >= 0 &&
+            getsockname(conn->fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+            conn->localAddress =
+                numericAddress(reinterpret_cast<sockaddr*>(&local), &conn->localPort);
         conn->waitingSince = Clock::now();
         *socketContext = conn;
         std::lock_guard lock(self->mutex);
@@ -299,14 +307,14 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
     const Options& o = self->options;
     if (*context == nullptr) {
         // The whole head is here.
-        if (Connection* conn = connectionOf(connection); conn && conn->refused)
+        Connection* conn = connectionOf(connection);
+        if (conn && conn->refused)
             return MHD_NO;
         auto ex = std::make_shared<Exchange>();
         ex->connection = connection;
         Request& req = ex->request;
         req.method = method;
         req.version = version;
-        Connection* conn = connectionOf(connection);
         req.target = conn && !conn->target.isEmpty() ? conn->target : QByteArray(url);
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND,
                                     collect<QPair<QByteArray, QByteArray>>, &req.headers);
@@ -318,12 +326,8 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         req.ranges = parseRanges(req.header("Range"));
         if (conn) {
             req.remoteAddress = conn->remoteAddress;
-            sockaddr_storage local{};
-            socklen_t length = sizeof local;
-            if (conn->fd >= 0 &&
-                getsockname(conn->fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
-                req.localAddress =
-                    numericAddress(reinterpret_cast<sockaddr*>(&local), &req.localPort);
+            req.localAddress = conn->localAddress;
+            req.localPort = conn->localPort;
         }
         *context = new ExchangePtr(ex);
 
@@ -450,11 +454,15 @@ void HttpServer::Impl::runBlockingProvider(const ExchangePtr& ex)
         }
     }
     MHD_Connection* c = nullptr;
+    ContentProvider spent;
     {
         std::lock_guard lock(mutex);
         ex->ended = ok;
         ex->failed = !ok;
         c = takeSuspended(ex.get());
+        // What the provider holds (a relay's network objects) belongs to this thread:
+        // it goes here, not with the exchange's last owner on the network thread.
+        spent = std::move(ex->response.provider);
     }
     resume(c);
 }

@@ -39,21 +39,21 @@ bool normaliseRanges(http::Ranges& ranges, qint64 total)
 
 } // namespace
 
-void FileRoutes::serveData(const http::Request& req, http::Response& res)
+void FileRoutes::serveData(const http::Request& req, http::Response& res, const QByteArray& rest)
 {
-    if (!serveFile(m_context.settings.dataDir, QString::fromUtf8(req.rawPath().mid(6)), req, res))
+    if (!serveFile(m_context.settings.dataDir, QString::fromUtf8(rest), req, res))
         sendHtml(res, pages::notFound(), 404);
 }
 
-void FileRoutes::serveVendor(const http::Request& req, http::Response& res)
+void FileRoutes::serveVendor(const http::Request& req, http::Response& res, const QByteArray& rest)
 {
-    if (!serveFile(m_context.settings.vendorDir, QString::fromUtf8(req.rawPath().mid(8)), req, res))
+    if (!serveFile(m_context.settings.vendorDir, QString::fromUtf8(rest), req, res))
         sendHtml(res, pages::notFound(), 404);
 }
 
-void FileRoutes::serveAsset(const http::Request& req, http::Response& res)
+void FileRoutes::serveAsset(const http::Request& req, http::Response& res, const QByteArray& rest)
 {
-    const assets::Asset* asset = assets::find(QString::fromUtf8(req.rawPath().mid(8)));
+    const assets::Asset* asset = assets::find(QString::fromUtf8(rest));
     if (!asset) {
         sendHtml(res, pages::notFound(), 404);
         return;

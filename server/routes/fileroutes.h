@@ -19,11 +19,12 @@ public:
     explicit FileRoutes(Context& context) : m_context(context), m_streams(context) {}
     Q_DISABLE_COPY_MOVE(FileRoutes)
 
-    // "/data/..." and "/vendor/..."; a 404 page for anything else.
-    void serveData(const http::Request& req, http::Response& res);
-    void serveVendor(const http::Request& req, http::Response& res);
-    // "/assets/<name>": the address carries the script's digest, so it keeps long.
-    void serveAsset(const http::Request& req, http::Response& res);
+    // A file of the data or vendor folder by the address's `rest` after the folder's
+    // name; a 404 page for anything else.
+    void serveData(const http::Request& req, http::Response& res, const QByteArray& rest);
+    void serveVendor(const http::Request& req, http::Response& res, const QByteArray& rest);
+    // An asset by its name: the address carries the script's digest, so it keeps long.
+    void serveAsset(const http::Request& req, http::Response& res, const QByteArray& rest);
 
     // The canonical path of a file inside `root`, or empty; `relativeOut` gets the
     // decoded relative path when it is well-formed.

@@ -2,8 +2,6 @@
 
 #include "routes/replies.h"
 
-#include <QUrl>
-
 namespace zavrek::server::routes {
 
 Router::Router(Context& context, HostCheck hostCheck)
@@ -12,9 +10,9 @@ Router::Router(Context& context, HostCheck hostCheck)
 {
     using namespace std::placeholders;
     m_folders = {
-        {"/data/", std::bind(&FileRoutes::serveData, &m_files, _1, _2)},
-        {"/assets/", std::bind(&FileRoutes::serveAsset, &m_files, _1, _2)},
-        {"/vendor/", std::bind(&FileRoutes::serveVendor, &m_files, _1, _2)},
+        {"/data/", std::bind(&FileRoutes::serveData, &m_files, _1, _2, _3)},
+        {"/assets/", std::bind(&FileRoutes::serveAsset, &m_files, _1, _2, _3)},
+        {"/vendor/", std::bind(&FileRoutes::serveVendor, &m_files, _1, _2, _3)},
     };
     m_pageTable = m_pages.table();
 }
@@ -48,13 +46,13 @@ void Router::route(const http::Request& req, http::Response& res)
     }
     for (const auto& [start, handler] : m_folders) {
         if (rawPath.startsWith(start)) {
-            handler(req, res);
+            handler(req, res, rawPath.mid(start.size()));
             return;
         }
     }
     // Page addresses are matched without regard to case: an address in other
     // capitals reaches the same page.
-    const auto page = m_pageTable.constFind(QUrl::fromPercentEncoding(rawPath).toLower());
+    const auto page = m_pageTable.constFind(req.path.toLower());
     if (page != m_pageTable.cend()) {
         (*page)(req, res);
         return;

@@ -34,8 +34,11 @@ private:
     FileRoutes m_files;
     RelayRoute m_relay;
     PageRoutes m_pages;
-    // Folders by the start of their raw address; the relay by its whole one.
-    QList<QPair<QByteArray, Handler>> m_folders;
+    // A folder's files by the start of their raw address; each is handed the rest of
+    // the address, still encoded.
+    using FolderHandler =
+        std::function<void(const http::Request&, http::Response&, const QByteArray& rest)>;
+    QList<QPair<QByteArray, FolderHandler>> m_folders;
     // The program's pages by their decoded, lower-case path.
     QHash<QString, Handler> m_pageTable;
 };

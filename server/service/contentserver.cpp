@@ -71,6 +71,9 @@ ContentServer::~ContentServer()
 
 quint16 ContentServer::bind()
 {
+    // Read before the first request can come: one that came while this read ran
+    // would find no channels and leave this read to the background.
+    d->context.playlist.loadNow(); // reports playlist problems at start, not at the first click
     const quint16 port = d->http->bind(d->options.listenAddress, d->options.port);
     if (port == 0) {
         d->log(QStringLiteral("cannot listen on %1:%2")
@@ -79,7 +82,6 @@ quint16 ContentServer::bind()
         return 0;
     }
     d->port = port;
-    d->context.playlist.loadNow(); // report playlist problems at start, not at the first click
     const QString shown = d->options.listenAddress.contains(u':')
                               ? u'[' + d->options.listenAddress + u']'
                               : d->options.listenAddress;
@@ -106,11 +108,6 @@ bool ContentServer::isRunning() const
 quint16 ContentServer::port() const
 {
     return quint16(d->port.load());
-}
-
-ChannelList ContentServer::channels() const
-{
-    return d->context.playlist.channels();
 }
 
 QList<RecommendationRecord> ContentServer::recommendations() const

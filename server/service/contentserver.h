@@ -1,8 +1,7 @@
 #pragma once
 
-#include "service/serveroptions.h"
-#include "content/channel.h"
 #include "routes/pageroutes.h"
+#include "service/serveroptions.h"
 
 #include <QList>
 #include <QString>
@@ -34,8 +33,6 @@ public:
     bool isRunning() const;
     quint16 port() const;
 
-    // The channel list as the pages see it now (reloaded when the file changed).
-    ChannelList channels() const;
     QList<RecommendationRecord> recommendations() const;
 
 private:

@@ -2,9 +2,9 @@
 // real sockets on loopback: many idle and slow connections, a header flood,
 // timeouts, dot-named and configured files, the Host check and the access log.
 
+#include "http/httpserver.h"
 #include "service/contentserver.h"
 #include "service/embeddedserver.h"
-#include "http/httpserver.h"
 #include "support/connectionload.h"
 
 #include <QDir>
@@ -344,6 +344,14 @@ private slots:
         const quint16 port = server.bind(QStringLiteral("127.0.0.1"), 0);
         QVERIFY(port != 0);
         std::thread serving([&server] { server.serve(); });
+        // A check that fails returns early: the server still stops (which also ends
+        // the waiting provider) and its thread is joined.
+        const auto finish = qScopeGuard([&] {
+            if (serving.joinable()) {
+                server.stop();
+                serving.join();
+            }
+        });
         const int watch = connectTo(port);
         QVERIFY(sendAll(watch, "GET /watch HTTP/1.1\r\nHost: x\r\n\r\n"));
         const int paced = connectTo(port);

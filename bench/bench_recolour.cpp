@@ -2,6 +2,7 @@
 // default skin, beside the straightforward per-pixel QColor route and a plain copy
 // of the same pixels, the memory-bandwidth floor.
 #include "app/skinsurfaces.h"
+#include "base/programfolder.h"
 #include "imaging/hsltransform.h"
 
 #include <QColor>
@@ -86,7 +87,7 @@ void straightforwardPass(const QImage& untouched, QImage& target, float turn, fl
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QString folder = QStringLiteral(ZAVREK_DATA_DIR) + QStringLiteral("/skin/mavi");
+    const QString folder = ProgramFolder::bundledDataPath() + QStringLiteral("/skin/mavi");
     bool generated = false;
 
     std::vector<QImage> pictures;

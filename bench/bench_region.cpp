@@ -4,6 +4,7 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_region [path/to/back.gif]
 
+#include "base/programfolder.h"
 #include "imaging/pixelbuffer.h"
 #include "imaging/shaperegion.h"
 #include "imaging/ui/widgetshape.h"
@@ -149,8 +150,9 @@ void benchmark(const QImage& image)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(ZAVREK_DATA_DIR "/skin/mavi/back.gif");
+    const QString path =
+        argc > 1 ? QString::fromLocal8Bit(argv[1])
+                 : ProgramFolder::bundledDataPath() + QStringLiteral("/skin/mavi/back.gif");
     const QImage image(path);
     if (image.isNull()) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));

@@ -15,7 +15,7 @@ server_bin=$build/server/zavrek-server
 duration=${DURATION:-5}
 clients=${CLIENTS:-"1 16 64 256"}
 channels=${CHANNELS:-5000}
-command -v wrk >/dev/null || { echo "wrk is not installed (scripts/setup.sh installs it)"; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is not installed (scripts/install-packages.sh test installs it)"; exit 1; }
 [ -x "$server_bin" ] || { echo "no $server_bin: build first"; exit 1; }
 
 work=$(mktemp -d)

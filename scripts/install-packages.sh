@@ -59,29 +59,31 @@ for p in "${packages[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
-echo "setup: installing ${missing[*]}"
+echo "install-packages: installing ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null 2>&1 || { echo "setup: need root or sudo to install packages" >&2; exit 1; }
+    command -v sudo >/dev/null 2>&1 || { echo "install-packages: need root or sudo to install packages" >&2; exit 1; }
     sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
 # Debian starts a service when its package is installed: nginx would become the
-# machine's web server on port 80. The tests start their own nginx on loopback, so no
-# service may start while installing (policy-rc.d answers "forbidden"), and nginx's
-# stays off at boot.
+# machine's web server on port 80. The tests start their own nginx on loopback, so
+# while nginx is installed no service may start (policy-rc.d answers "forbidden"),
+# and nginx's stays off at boot. Other installs start their services as usual.
 policy=/usr/sbin/policy-rc.d
 own_policy=0
-if [ ! -e "$policy" ]; then
-    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
-    "${sudo_cmd[@]}" chmod 755 "$policy"
-    own_policy=1
-fi
 remove_policy() { if ((own_policy)); then "${sudo_cmd[@]}" rm -f "$policy"; fi; }
 trap remove_policy EXIT
+installs_nginx=0
+[[ " ${missing[*]} " == *" nginx "* ]] && installs_nginx=1
+if ((installs_nginx)) && [ ! -e "$policy" ]; then
+    own_policy=1
+    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-if [[ " ${missing[*]} " == *" nginx "* ]]; then
+if ((installs_nginx)); then
     if [ -d /run/systemd/system ]; then
         "${sudo_cmd[@]}" systemctl disable --now nginx >/dev/null 2>&1 || true
     else

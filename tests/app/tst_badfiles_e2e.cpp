@@ -76,7 +76,7 @@ private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is missing (scripts/setup.sh installs it)");
+            QSKIP("xdotool is missing (scripts/install-packages.sh test installs it)");
     }
 
     void startsOnBadFiles_data()

@@ -136,7 +136,7 @@ private slots:
     {
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
         QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
-                 "playerctl is not installed (scripts/setup.sh installs it)");
+                 "playerctl is not installed (scripts/install-packages.sh test installs it)");
         QVERIFY(m_home.isValid());
         ZavrekApp::Options options;
         options.home = m_home.path();

@@ -41,6 +41,11 @@ struct Channel
     // server's relay, which sends them.
     QString userAgent;
     QString referrer;
+    // The user's list the channel comes from: its id, and the name the menu shows
+    // as the top section above the list's groups. Both empty for a single list
+    // without sections (the bundled samples, a standalone server's one file).
+    QString listId;
+    QString listName;
 };
 
 using ChannelList = QList<Channel>;

@@ -73,6 +73,10 @@ struct Served
             QMutexLocker lock(&mutex);
             lines << line;
         };
+        o.listStatus = [this](const ListStatus& status) {
+            QMutexLocker lock(&mutex);
+            reported << status;
+        };
         started = server.start(o);
     }
 
@@ -95,6 +99,7 @@ struct Served
     bool started = false;
     QMutex mutex;
     QStringList lines;
+    QList<ListStatus> reported;
 };
 
 ListSource source(const QString& id, const QString& address, const QString& name = {})
@@ -145,6 +150,10 @@ private slots:
     void providerAddresses();
     void answerKinds_data();
     void answerKinds();
+    void guideNames_data();
+    void guideNames();
+    void shifts_data();
+    void shifts();
 
     void fetchedLists_data();
     void fetchedLists();
@@ -310,6 +319,65 @@ void ServerListsTest::answerKinds()
     QCOMPARE(int(classifyAnswer(head)), kind);
 }
 
+void ServerListsTest::guideNames_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("guide");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("case") << "TRT 1 HD"
+                          << "Trt 1 Hd" << true;
+    QTest::newRow("dotted capital") << "DİZİ TV"
+                                    << "Dizi Tv" << true;
+    QTest::newRow("dotless small") << "Kanal D Sinema"
+                                   << "KANAL D SİNEMA" << true;
+    QTest::newRow("dotless and I") << "ıı"
+                                   << "II" << true;
+    QTest::newRow("decomposed dot") << QString::fromUtf8("DİZİ") << "dizi" << true;
+    QTest::newRow("spacing") << "  Show   TV "
+                             << "show tv" << true;
+    QTest::newRow("other letters") << "Şov"
+                                   << "Sov" << false;
+    QTest::newRow("other names") << "TRT 1"
+                                 << "TRT 2" << false;
+}
+
+void ServerListsTest::guideNames()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, guide);
+    QFETCH(bool, same);
+    QCOMPARE(Guide::foldName(list) == Guide::foldName(guide), same);
+}
+
+void ServerListsTest::shifts_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("hours") << "2" << 120;
+    QTest::newRow("plus") << "+3" << 180;
+    QTest::newRow("minus half") << "-1.5" << -90;
+    QTest::newRow("comma") << "2,5" << 150;
+    QTest::newRow("blank") << " 1 " << 60;
+    QTest::newRow("a day off") << "24" << 0;
+    QTest::newRow("words") << "two" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void ServerListsTest::shifts()
+{
+    QFETCH(QString, value);
+    QFETCH(int, minutes);
+    QCOMPARE(Playlist::shiftMinutes(value), minutes);
+    // In a list: an entry's own tvg-shift, else the header's.
+    const auto result = Playlist::parseText(
+        QStringLiteral("#EXTM3U tvg-shift=\"1\"\n#EXTINF:-1 tvg-shift=\"%1\",A\nhttp://a/1.ts\n"
+                       "#EXTINF:-1,B\nhttp://a/2.ts\n")
+            .arg(value));
+    QCOMPARE(result.channels.size(), 2);
+    QCOMPARE(result.channels[0].guideShiftMinutes, minutes);
+    QCOMPARE(result.channels[1].guideShiftMinutes, 60);
+}
+
 void ServerListsTest::fetchedLists_data()
 {
     QTest::addColumn<QByteArray>("path");
@@ -351,6 +419,12 @@ void ServerListsTest::fetchedLists()
     if (path == "/gz")
         QVERIFY(provider.seen("/gz").value(0).headers.value("accept-encoding").contains("gzip"));
     QVERIFY(provider.seen(path).value(0).headers.value("user-agent").startsWith("Zavrek/"));
+    // The list window heard of the fetch as it began and as it ended.
+    QMutexLocker lock(&s.mutex);
+    QVERIFY(std::any_of(s.reported.begin(), s.reported.end(),
+                        [](const ListStatus& st) { return st.refreshing; }));
+    QVERIFY(!s.reported.last().refreshing);
+    QCOMPARE(s.reported.last().channels, s.status(QStringLiteral("ev")).channels);
 }
 
 void ServerListsTest::failuresKeepTheLastGoodList_data()

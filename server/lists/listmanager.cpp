@@ -380,6 +380,7 @@ struct ListManager::Impl
             }
         }
         report(*e);
+        publishNotes();
         fetchGuides();
     }
 
@@ -553,7 +554,35 @@ struct ListManager::Impl
         // The guide first: the list's preparing step reads it.
         publishGuides();
         if (options.install)
-            options.install(std::move(all));
+            options.install(std::move(all), notes());
+        shownNotes = notes();
+    }
+
+    QList<ListNote> notes() const
+    {
+        QList<ListNote> out;
+        for (const auto& e : entries) {
+            if (e->source.enabled)
+                out << ListNote{e->source.id, e->source.name, e->status.channels, e->status.updated,
+                                e->status.lastError};
+        }
+        return out;
+    }
+
+    // After a try that left the channels as they were.
+    void publishNotes()
+    {
+        const QList<ListNote> now = notes();
+        const auto same = [](const ListNote& a, const ListNote& b) {
+            return a.listId == b.listId && a.listName == b.listName && a.channels == b.channels &&
+                   a.updated == b.updated && a.lastError == b.lastError;
+        };
+        if (now.size() == shownNotes.size() &&
+            std::equal(now.begin(), now.end(), shownNotes.begin(), same))
+            return;
+        shownNotes = now;
+        if (anyEnabled() && options.notes)
+            options.notes(now);
     }
 
     void setLists(const QList<ListSource>& lists)
@@ -655,6 +684,7 @@ struct ListManager::Impl
     std::vector<std::unique_ptr<Entry>> entries;
     QHash<QString, GuideCopy> guides;
     QSet<QString> standaloneGuides;
+    QList<ListNote> shownNotes;
     // For any thread.
     mutable QMutex statusMutex;
     QHash<QString, ListStatus> statusById;

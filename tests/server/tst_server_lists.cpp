@@ -11,6 +11,7 @@
 #include "content/protocol.h"
 #include "lists/answerkind.h"
 #include "lists/channelid.h"
+#include "lists/listmanager.h"
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
 #include "service/embeddedserver.h"
@@ -162,6 +163,7 @@ private slots:
     void unchangedListCostsA304();
     void copyServesWhenTheProviderIsGone();
     void localListsAndTheSamples();
+    void notesTellTheMenuOfFailures();
     void webGuideMatchesByIdNameAndShift();
 };
 
@@ -616,6 +618,58 @@ void ServerListsTest::localListsAndTheSamples()
     s.server.setLists({mine});
     QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Zavrek Canl")), 5000);
     QVERIFY(!s.index().contains(QLatin1String("Show TV")));
+}
+
+void ServerListsTest::notesTellTheMenuOfFailures()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", ok(kList));
+    QTemporaryDir cache;
+    QMutex mutex;
+    QList<QList<ListNote>> installed, noted;
+    bool miscounted = false;
+    ListManager::Options o;
+    o.cacheDir = cache.path();
+    o.limits.connectTimeoutMs = 1500;
+    o.log = [](const QString&) {};
+    o.install = [&](ChannelList channels, QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        // The notes count what is installed with them.
+        if (channels.size() != qMax(notes.value(0).channels, 0))
+            miscounted = true;
+        installed << notes;
+    };
+    o.notes = [&](QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        noted << notes;
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), provider.url("/list"), QStringLiteral("Evim"))});
+    const auto lastInstalled = [&] {
+        QMutexLocker lock(&mutex);
+        return installed.isEmpty() ? QList<ListNote>() : installed.last();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lastInstalled().value(0).channels, 2, 10000);
+    const ListNote good = lastInstalled().value(0);
+    QCOMPARE(good.listName, QStringLiteral("Evim"));
+    QVERIFY(good.updated.isValid());
+    QVERIFY(good.lastError.isEmpty());
+
+    // A failed try: the channels stay, the note says why and since when.
+    provider.set("/list", status(503));
+    lists.refresh(QStringLiteral("ev"));
+    const auto lastNoted = [&] {
+        QMutexLocker lock(&mutex);
+        return noted.isEmpty() ? QList<ListNote>() : noted.last();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!lastNoted().value(0).lastError.isEmpty(), 10000);
+    QVERIFY(lastNoted().value(0).lastError.contains(QLatin1String("HTTP 503")));
+    QCOMPARE(lastNoted().value(0).updated, good.updated);
+    QCOMPARE(lastNoted().value(0).channels, 2);
+    QCOMPARE(lastInstalled().value(0).lastError, QString());
+    QMutexLocker lock(&mutex);
+    QVERIFY(!miscounted);
 }
 
 void ServerListsTest::webGuideMatchesByIdNameAndShift()

@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +166,8 @@ private slots:
     void localListsAndTheSamples();
     void notesTellTheMenuOfFailures();
     void webGuideMatchesByIdNameAndShift();
+    void standaloneServer_data();
+    void standaloneServer();
 };
 
 void ServerListsTest::channelIds_data()
@@ -729,6 +732,75 @@ void ServerListsTest::webGuideMatchesByIdNameAndShift()
     // one that began half an hour ago, moved on by an hour.
     const QJsonArray moved = first(shifted);
     QCOMPARE(qint64(moved.at(0).toDouble()) - qint64(first(show).at(0).toDouble()), 3600000LL);
+}
+
+void ServerListsTest::standaloneServer_data()
+{
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a list from the web and a file")
+        << true << QStringList{QStringLiteral("url=l1.show.tr"), QStringLiteral("url=l2.yeni.tr")};
+    // One file is served as ever (ids of its own, no section), its web guide fetched.
+    QTest::newRow("one file with a web guide")
+        << false << QStringList{QStringLiteral("url=yeni.tr")};
+}
+
+void ServerListsTest::standaloneServer()
+{
+    QFETCH(bool, several);
+    QFETCH(QStringList, expected);
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/get.php", ok(kList));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto at = [now](int minutes) {
+        return QDateTime::fromMSecsSinceEpoch(now + minutes * 60000LL, Qt::UTC)
+            .toString(QStringLiteral("yyyyMMddHHmm00 +0000"))
+            .toLatin1();
+    };
+    provider.set("/xmltv.php",
+                 ok("<tv><programme start=\"" + at(-10) + "\" stop=\"" + at(50) +
+                    "\" channel=\"yeni.tr\"><title>Haberler</title></programme></tv>"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.m3u"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray list = kOtherList;
+        list.replace("#EXTM3U",
+                     "#EXTM3U x-tvg-url=\"" +
+                         provider.url("/xmltv.php?username=ali&password=s3cret").toLatin1() + '"');
+        f.write(list);
+    }
+    QTcpServer probe; // a free port
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QStringList args = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                        QStringLiteral("--access-log"), QStringLiteral("-")};
+    if (several)
+        args << QStringLiteral("--playlist")
+             << provider.url("/get.php?username=ali&password=s3cret&type=m3u_plus")
+             << QStringLiteral("--list-cache") << dir.filePath(QStringLiteral("copies"));
+    args << QStringLiteral("--playlist") << file;
+    QProcess server;
+    server.start(QStringLiteral(ZAVREK_SERVER_BIN), args);
+    QVERIFY(server.waitForStarted());
+    QString index;
+    QTRY_VERIFY_WITH_TIMEOUT((index = QString::fromUtf8(get(port, "/")),
+                              std::all_of(expected.begin(), expected.end(),
+                                          [&](const QString& e) { return index.contains(e); })),
+                             15000);
+    QByteArray guide;
+    QTRY_VERIFY_WITH_TIMEOUT((guide = get(port, "/guide/now.json")).contains("Haberler"), 15000);
+    // A relay address that holds the password, for the access log.
+    get(port, "/relay?u=http%3A%2F%2Fp%2Flive%2Fali%2Fs3cret%2F1.ts&c=x&s=y");
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    const QByteArray output = server.readAllStandardError() + server.readAllStandardOutput();
+    QVERIFY(output.contains("/relay?u="));
+    QVERIFY2(!output.contains("s3cret"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(ServerListsTest)

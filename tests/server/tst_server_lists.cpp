@@ -165,6 +165,7 @@ private slots:
     void copyServesWhenTheProviderIsGone();
     void localListsAndTheSamples();
     void notesTellTheMenuOfFailures();
+    void theSameAnswerIsNotShownAgain();
     void webGuideMatchesByIdNameAndShift();
     void standaloneServer_data();
     void standaloneServer();
@@ -673,6 +674,46 @@ void ServerListsTest::notesTellTheMenuOfFailures()
     QCOMPARE(lastInstalled().value(0).lastError, QString());
     QMutexLocker lock(&mutex);
     QVERIFY(!miscounted);
+}
+
+void ServerListsTest::theSameAnswerIsNotShownAgain()
+{
+    // A provider without ETag or Last-Modified sends the whole list every time:
+    // the menus are not built again for it.
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", ok(kList));
+    QTemporaryDir cache;
+    QMutex mutex;
+    int installs = 0;
+    QList<ListNote> last;
+    ListManager::Options o;
+    o.cacheDir = cache.path();
+    o.log = [](const QString&) {};
+    o.install = [&](ChannelList, QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        ++installs;
+        last = notes;
+    };
+    o.notes = [&](QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        last = notes;
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), provider.url("/list"))});
+    const auto note = [&] {
+        QMutexLocker lock(&mutex);
+        return last.value(0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(note().channels, 2, 10000);
+    const QDateTime first = note().updated;
+    const int before = installs;
+
+    lists.refresh(QStringLiteral("ev"));
+    QTRY_VERIFY_WITH_TIMEOUT(note().updated > first, 10000);
+    QCOMPARE(provider.seen("/list").size(), 2);
+    QMutexLocker lock(&mutex);
+    QCOMPARE(installs, before);
 }
 
 void ServerListsTest::webGuideMatchesByIdNameAndShift()

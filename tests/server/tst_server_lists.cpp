@@ -166,6 +166,7 @@ private slots:
     void localListsAndTheSamples();
     void notesTellTheMenuOfFailures();
     void theSameAnswerIsNotShownAgain();
+    void webGuideMatchesByIdNameAndShift_data();
     void webGuideMatchesByIdNameAndShift();
     void standaloneServer_data();
     void standaloneServer();
@@ -716,8 +717,17 @@ void ServerListsTest::theSameAnswerIsNotShownAgain()
     QCOMPARE(installs, before);
 }
 
+void ServerListsTest::webGuideMatchesByIdNameAndShift_data()
+{
+    QTest::addColumn<int>("offsetMinutes");
+    QTest::newRow("guide's own times") << 0;
+    // The list's owner says its guide runs 20 minutes behind.
+    QTest::newRow("list offset") << 20;
+}
+
 void ServerListsTest::webGuideMatchesByIdNameAndShift()
 {
+    QFETCH(int, offsetMinutes);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const auto at = [now](int minutes) {
         return QDateTime::fromMSecsSinceEpoch(now + minutes * 60000LL, Qt::UTC)
@@ -748,7 +758,9 @@ void ServerListsTest::webGuideMatchesByIdNameAndShift()
     provider.set("/list", ok(list));
 
     QTemporaryDir cache;
-    Served s({source(QStringLiteral("ev"), provider.url("/list"))}, cache.path());
+    ListSource withOffset = source(QStringLiteral("ev"), provider.url("/list"));
+    withOffset.offsetMinutes = offsetMinutes;
+    Served s({withOffset}, cache.path());
     QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 3, 10000);
     QJsonObject channels;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -768,6 +780,8 @@ void ServerListsTest::webGuideMatchesByIdNameAndShift()
         return channels.value(id).toArray().at(0).toArray();
     };
     QCOMPARE(first(show).at(2).toString(), QStringLiteral("Şimdi show.tr"));
+    QCOMPARE(qint64(first(show).at(0).toDouble()),
+             Guide::parseTime(QString::fromLatin1(at(-30))) + offsetMinutes * 60000LL);
     QCOMPARE(first(dizi).at(2).toString(), QStringLiteral("Şimdi dizi"));
     // tvg-shift="+1": the same guide an hour later, so its programme now is the
     // one that began half an hour ago, moved on by an hour.

@@ -684,11 +684,28 @@ void ServerListsTest::localListsAndTheSamples()
     QCOMPARE(s.status(QStringLiteral("ev")).channels, 2);
     QVERIFY(s.index().contains(QLatin1String("url=ev.show.tr")));
 
+    // The file gone: the list stays as it was and says why.
+    QVERIFY(QFile::remove(file));
+    s.server.refreshList(QStringLiteral("ev"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.status(QStringLiteral("ev")).lastError.contains(QLatin1String("cannot read the file")),
+        5000);
+    QCOMPARE(s.status(QStringLiteral("ev")).channels, 2);
+    QVERIFY(s.index().contains(QLatin1String("Show TV")));
+    // Written again: noticed without being asked, as the server's own playlist is.
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kOtherList);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Yeni Kanal")), 10000);
+    QVERIFY(s.status(QStringLiteral("ev")).lastError.isEmpty());
+
     // Off: the samples come back.
     mine.enabled = false;
     s.server.setLists({mine});
     QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Zavrek Canl")), 5000);
-    QVERIFY(!s.index().contains(QLatin1String("Show TV")));
+    QVERIFY(!s.index().contains(QLatin1String("Yeni Kanal")));
 }
 
 void ServerListsTest::notesTellTheMenuOfFailures()

@@ -934,10 +934,12 @@ void ServerListsTest::standaloneServer()
     QTRY_VERIFY_WITH_TIMEOUT((guide = get(port, "/guide/now.json")).contains("Haberler"), 15000);
     // A relay address that holds the password, for the access log.
     get(port, "/relay?u=http%3A%2F%2Fp%2Flive%2Fali%2Fs3cret%2F1.ts&c=x&s=y");
+    get(port, "/wmp_player2.asp?url=x&password=s3cret");
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
     const QByteArray output = server.readAllStandardError() + server.readAllStandardOutput();
     QVERIFY(output.contains("/relay?u="));
+    QVERIFY(output.contains("/wmp_player2.asp?url=x&password=***"));
     QVERIFY2(!output.contains("s3cret"), output.constData());
 }
 

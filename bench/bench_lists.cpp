@@ -244,11 +244,21 @@ int main(int argc, char** argv)
     }
     say(QStringLiteral("time to read the list and the guide: %1 s").arg(readSeconds, 0, 'f', 2));
 
+    QElapsedTimer answering;
+    answering.start();
     const Reply plain = get(port, base);
+    const qint64 plainMs = answering.restart();
     const Reply packed = get(port, base, "Accept-Encoding: gzip, deflate\r\n");
+    const qint64 firstPackedMs = answering.restart();
+    get(port, base, "Accept-Encoding: gzip, deflate\r\n");
+    const qint64 keptPackedMs = answering.elapsed();
     say(QStringLiteral("menu on the wire: %1 KiB gzip, %2 KiB plain (goal: under 2048 KiB)")
             .arg(packed.bodyBytes / 1024)
             .arg(plain.bodyBytes / 1024));
+    say(QStringLiteral("  answered in %1 ms plain, %2 ms compressed the first time, %3 ms kept")
+            .arg(plainMs)
+            .arg(firstPackedMs)
+            .arg(keptPackedMs));
     if (!packed.headers.contains("Content-Encoding: gzip"))
         say(QStringLiteral("  (the gzip answer was not compressed)"));
 

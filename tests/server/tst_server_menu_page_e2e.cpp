@@ -98,17 +98,16 @@ private:
     QVariant js(const QString& script) { return run(page(), script, QWebEngineScript::MainWorld); }
 
     // The menu as the program finds it: loaded, its script run, the guide shown.
-    bool openMenu(const QString& path = QStringLiteral("/menu"))
+    bool openMenu(const QString& path = QStringLiteral("/menu"),
+                  const QString& ready =
+                      QStringLiteral("!!document.querySelector('.ch[data-id=\"ev.a1\"] .now')"))
     {
         QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
         m_view->load(QUrl(m_http.baseUrl() + path));
         if (!loaded.wait(15000) || !loaded.first().first().toBool())
             return false;
-        return waitFor([&] {
-            return js(QStringLiteral("!!window.zavrekMenu && "
-                                     "!!document.querySelector('.ch[data-id=\"ev.a1\"] .now')"))
-                .toBool();
-        });
+        return waitFor(
+            [&] { return js(QStringLiteral("!!window.zavrekMenu && ") + ready).toBool(); });
     }
 
     // Keys as the keyboard sends them to the page: "/", "ctrl+f", "down", "up",
@@ -201,6 +200,11 @@ private slots:
         }
         m_http.setPage(QStringLiteral("/long"),
                        pages::menu(longList, Language::Turkish, Theme{}).toUtf8());
+        // The reload after a theme change, while a channel far down plays.
+        m_http.setPage(
+            QStringLiteral("/long-playing"),
+            pages::menu(longList, Language::Turkish, Theme{}, QStringLiteral("uzun.14999"))
+                .toUtf8());
         m_view = std::make_unique<QWebEngineView>();
         m_view->resize(300, 400);
         m_view->show();
@@ -518,6 +522,27 @@ private slots:
             QVERIFY2(r.contains(QLatin1String("?ids=")), qPrintable(r));
             QVERIFY2(r.count(u',') < 200, qPrintable(r.left(200)));
         }
+    }
+
+    // After a theme change the menu comes back with the playing channel in view,
+    // marked, its folded group open, however far down the list it is.
+    void reloadShowsThePlayingChannel()
+    {
+        js(QStringLiteral("localStorage.clear()"));
+        QVERIFY(openMenu(QStringLiteral("/long-playing"), QStringLiteral("true")));
+        QCOMPARE(js(QStringLiteral("document.title")).toString().section(u'*', 0, 0),
+                 QStringLiteral("id=uzun.14999"));
+        QVERIFY(
+            js(QStringLiteral("(function(){var b=document.querySelector("
+                              "'.row:not(.mine) .ch.active');if(!b)return false;"
+                              "var r=b.getBoundingClientRect(),m=document.getElementById('list')"
+                              ".getBoundingClientRect();return b.dataset.id==='uzun.14999'&&"
+                              "r.top>=m.top&&r.bottom<=m.bottom;})()"))
+                .toBool());
+        QCOMPARE(
+            js(QStringLiteral("document.querySelector('.ch.active').getAttribute('aria-current')"))
+                .toString(),
+            QStringLiteral("true"));
     }
 
     // Questions about channels change nothing in the menu.

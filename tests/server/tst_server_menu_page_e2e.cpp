@@ -418,6 +418,10 @@ private slots:
                                                      << "channel ev.a1"
                                                      << "window.zavrekMenu.favourites().join()"
                                                      << "ev.a1";
+        QTest::newRow("after the star, down goes on below the same row") << "/ down down f down"
+                                                                         << "channel ev.a3"
+                                                                         << ""
+                                                                         << "";
         QTest::newRow("esc empties the search") << "/ text:yedek esc"
                                                 << "search"
                                                 << "document.querySelectorAll('.row').length"

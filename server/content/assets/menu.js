@@ -199,6 +199,7 @@ function zavrekFold(text) {
     var star = el('button', 'star');
     star.type = 'button'; star.tabIndex = -1;
     star.setAttribute('aria-label', (texts.star || '') + ': ' + names[i]);
+    star.title = texts.star || '';
     row.appendChild(star);
     return row;
   }
@@ -407,8 +408,10 @@ function zavrekFold(text) {
     }
     if (!inSearch && (e.key === '*' || e.key === 'f') && n >= 0 && items[n][0] !== 'g' &&
         items[n][0] !== 'm' && items[n][0] !== 's') {
+      // The favourites above move the lines: the focus stays with the row itself.
+      var key = keyOf(items[n]);
       toggleFavourite(ids[items[n][1]]);
-      focusLine(Math.min(n, items.length - 1));
+      for (var j = 0; j < items.length; j++) if (keyOf(items[j]) === key) { focusLine(j); break; }
       e.preventDefault();
     }
   });

@@ -78,8 +78,13 @@ function zavrekFold(text) {
   var folded = null, foldedUpTo = 0;
   function foldSome(upTo) {
     if (!folded) folded = new Array(count);
-    for (; foldedUpTo < upTo && foldedUpTo < count; foldedUpTo++)
-      folded[foldedUpTo] = zavrekFold(names[foldedUpTo]);
+    // Plain ASCII names, most of a provider's list, fold to lower case alone:
+    // normalising them would change nothing and cost most of the time.
+    var ascii = /^[\x00-\x7f]*$/;
+    for (; foldedUpTo < upTo && foldedUpTo < count; foldedUpTo++) {
+      var name = names[foldedUpTo];
+      folded[foldedUpTo] = ascii.test(name) ? name.toLowerCase() : zavrekFold(name);
+    }
   }
   // Folded while the user looks at the list, so the first key press does not wait.
   function foldLater() {

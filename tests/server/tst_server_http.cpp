@@ -1,6 +1,8 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
+#include "service/contentserver.h"
+#include "service/embeddedserver.h"
 #include "content/announcements.h"
 #include "content/assets.h"
 #include "content/playlist.h"
@@ -9,8 +11,6 @@
 #include "http/compression.h"
 #include "panes/fullscreencontroller.h"
 #include "relay/relay.h"
-#include "service/contentserver.h"
-#include "service/embeddedserver.h"
 #include "tsfixture.h"
 
 #include <QDir>

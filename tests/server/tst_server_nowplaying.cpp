@@ -3,13 +3,13 @@
 // the program builds opens that channel on the server, and the name reaches the
 // now-playing line; group clicks and the menu's own title leave it alone.
 
+#include "service/embeddedserver.h"
 #include "base/programstate.h"
 #include "content/protocol.h"
 #include "htmltext.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/playbackcontroller.h"
 #include "panes/playbackview.h"
-#include "service/embeddedserver.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
 

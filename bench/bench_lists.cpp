@@ -316,6 +316,29 @@ int main(int argc, char** argv)
         for (const QVariant& v : js(page.get(), QStringLiteral("window.benchTimes")).toList())
             searchMs << v.toDouble();
         if (run == 0) {
+            // The program's channel keys: each request's answer, timed in the page.
+            const QString timed = QStringLiteral(
+                "(function(){var ms=-1,t=performance.now();"
+                "document.addEventListener('zavrek-channel-answer',function(){"
+                "ms=performance.now()-t;},{once:true});"
+                "document.dispatchEvent(new CustomEvent('zavrek-channel-request',{detail:%1}));"
+                "return ms;})()");
+            QStringList answers;
+            for (const char* request : {R"({"op":"step","delta":1,"from":"kanal49999.tr"})",
+                                        R"({"op":"tune","number":49999,"from":"kanal0.tr"})",
+                                        R"({"op":"lookup","number":49998,"from":"kanal0.tr"})",
+                                        R"({"op":"describe","id":"kanal1.tr"})"}) {
+                const QString text = QString::fromLatin1(request);
+                const double ms =
+                    js(page.get(), timed.arg(QStringLiteral("'") + text + QStringLiteral("'")))
+                        .toDouble();
+                answers << QStringLiteral("%1 %2 ms")
+                               .arg(text.section(u'"', 3, 3))
+                               .arg(ms < 0 ? QStringLiteral("(later)")
+                                           : QString::number(ms, 'f', 1));
+            }
+            say(QStringLiteral("  channel switching answers: %1")
+                    .arg(answers.join(QStringLiteral(", "))));
             say(QStringLiteral("  rows in the document: %1; matches for \"%2\": %3")
                     .arg(js(page.get(), QStringLiteral("document.querySelectorAll('.row').length"))
                              .toInt())

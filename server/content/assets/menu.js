@@ -308,8 +308,14 @@ function zavrekFold(text) {
     recent = [id].concat(recent.filter(function (x) { return x !== id; })).slice(0, RECENT_MAX);
     save(RECENT_KEY, recent);
     current = id;
-    layout();
+    // Drawn right after the selection's answer has gone out, before anything else
+    // runs: the program waits for the answer, a screenful waits for nobody.
+    if (!relayout) {
+      relayout = true;
+      queueMicrotask(function () { relayout = false; layout(); });
+    }
   }
+  var relayout = false;
   function play(i) {
     document.title = typeof raw[i][0] === 'string' ? raw[i][0] : '';
     played(ids[i]);
@@ -495,10 +501,18 @@ function zavrekFold(text) {
     var i = byId[from];
     return listMembers[i !== undefined ? listOf[i] : 0] || [];
   }
+  // Each list's numbers, looked up once: typed numbers come key after key.
+  var numbered = [];
   function byNumber(number, from) {
-    var list = listFor(from);
-    for (var k = 0; k < list.length; k++) if (raw[list[k]][2] === number) return list[k];
-    return -1;
+    var i = byId[from], l = i !== undefined ? listOf[i] : 0;
+    if (!numbered[l]) {
+      numbered[l] = new Map();
+      (listMembers[l] || []).forEach(function (k) {
+        if (!numbered[l].has(raw[k][2])) numbered[l].set(raw[k][2], k);
+      });
+    }
+    var found = numbered[l].get(number);
+    return found === undefined ? -1 : found;
   }
   function answer(reply) {
     document.dispatchEvent(new CustomEvent('zavrek-channel-answer', { detail: JSON.stringify(reply) }));

@@ -422,6 +422,15 @@ private slots:
                                                                          << "channel ev.a3"
                                                                          << ""
                                                                          << "";
+        QTest::newRow("a screen reader hears how many were found")
+            << "/ text:yedek"
+            << "search"
+            << "document.getElementById('status').textContent"
+            << "3 kanal bulundu";
+        QTest::newRow("and that none were") << "/ text:zzz"
+                                            << "search"
+                                            << "document.getElementById('status').textContent"
+                                            << "Aramaya uyan kanal yok.";
         QTest::newRow("esc empties the search") << "/ text:yedek esc"
                                                 << "search"
                                                 << "document.querySelectorAll('.row').length"
@@ -445,8 +454,11 @@ private slots:
         QVERIFY(waitFor([&] { return m_view->focusProxy()->hasFocus(); }, 5000));
         press(keys);
         QCOMPARE(focused(), focus);
-        if (!probe.isEmpty())
-            QCOMPARE(js(probe).toString(), seen);
+        if (probe.isEmpty())
+            return;
+        // Some answers come once the typing pauses (the live region).
+        waitFor([&] { return js(probe).toString() == seen; }, 5000);
+        QCOMPARE(js(probe).toString(), seen);
     }
 
     // No serious or critical WCAG 2.1 A/AA finding in any state the menu shows.

@@ -43,13 +43,14 @@ function zavrekFold(text) {
   var byId = Object.create(null);
   var groupMembers = groups.map(function () { return []; });
   var listMembers = lists.map(function () { return []; });
-  var positionOf = new Int32Array(count);
+  var positionOf = new Int32Array(count), groupOf = new Int32Array(count);
   for (var i = 0; i < count; i++) {
     var c = raw[i], t = String(c[0]), cut = t.indexOf('*son#baslik=');
     ids[i] = t.slice(3, cut);
     names[i] = typeof c[5] === 'string' ? c[5] : t.slice(cut + 12);
     var g = groups[c[1]] ? c[1] : 0;
-    var l = groups[g] ? groups[g][1] : 0;
+    var l = groups[g] && listMembers[groups[g][1]] ? groups[g][1] : 0;
+    groupOf[i] = g;
     listOf[i] = l;
     byId[ids[i]] = i;
     if (groupMembers[g]) groupMembers[g].push(i);
@@ -102,7 +103,7 @@ function zavrekFold(text) {
       for (var i = 0; i < count; i++) {
         var f = folded[i], ok = true;
         for (var w = 0; w < words.length && ok; w++) ok = f.indexOf(words[w]) >= 0;
-        if (ok) { hits[i] = 1; hitCount++; groupHits[raw[i][1]]++; }
+        if (ok) { hits[i] = 1; hitCount++; groupHits[groupOf[i]]++; }
       }
     }
     main.classList.toggle('searching', !!hits);
@@ -567,7 +568,7 @@ function zavrekFold(text) {
   // ------------------------------------------------------------------- start
   // After a theme change the playing channel is in view, its group open.
   var playing = byId[current];
-  if (playing !== undefined) open[raw[playing][1]] = true;
+  if (playing !== undefined) open[groupOf[playing]] = true;
   layout();
   if (playing !== undefined) {
     for (var n = 0; n < items.length; n++) {

@@ -15,8 +15,10 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -188,6 +190,13 @@ private slots:
                 .arg(m_now + 1200000)
                 .arg(m_now + 4800000);
         m_http.setPage(QStringLiteral("/guide/now.json"), guide.toUtf8());
+        QImage logo(30, 30, QImage::Format_RGB32);
+        logo.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(logo.save(&buffer, "PNG"));
+        m_http.setPage(QStringLiteral("/data/logos/ev.a1.png"), png);
         // A provider's list: two lists, one of them in a hundred groups.
         ChannelList longList;
         for (int i = 0; i < longChannels; ++i) {
@@ -354,6 +363,37 @@ private slots:
                  selected);
     }
 
+    // A row as drawn: the number, the initials under a logo that loads only
+    // when its row is drawn and shows once loaded, the name, the badge; a logo
+    // that fails leaves the initials.
+    void rowsShowNumberInitialsAndLazyLogo_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("logo loads") << "ev.a1"
+                                    << "101|AK|lazy ok|Akşam Kanalı|HLS";
+        QTest::newRow("logo fails") << "ev.a2"
+                                    << "2|BS|none|Birinci Spor|HLS";
+    }
+    void rowsShowNumberInitialsAndLazyLogo()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, seen);
+        js(QStringLiteral("localStorage.clear()"));
+        QVERIFY(openMenu());
+        const QString row =
+            QStringLiteral(
+                "(function(){var b=document.querySelector('.ch[data-id=\"%1\"]'),"
+                "i=b.querySelector('.logo img');return [b.querySelector('.no').textContent,"
+                "b.querySelector('.logo').firstChild.textContent,"
+                "i?i.loading+' '+i.className:'none',"
+                "b.querySelector('.name').textContent,"
+                "b.querySelector('.badge').textContent].join('|');})()")
+                .arg(id);
+        waitFor([&] { return js(row).toString() == seen; }, 5000);
+        QCOMPARE(js(row).toString(), seen);
+    }
+
     // The menu without a mouse: the search keys, arrows through groups and
     // channels, folding with Left and Right, Enter plays, a visible focus ring.
     void keyboardAlone_data()
@@ -500,6 +540,18 @@ private slots:
         QCOMPARE(js(QStringLiteral("window.zavrekMenu.count")).toInt(), longChannels);
         const int rows = js(QStringLiteral("document.querySelectorAll('.row').length")).toInt();
         QVERIFY2(rows > 5 && rows < 100, qPrintable(QString::number(rows)));
+        // A long list opens at its top with the groups after the first folded.
+        QCOMPARE(js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                   "'.group-head'),function(h){return h.getAttribute("
+                                   "'aria-expanded');}).slice(0,1).join()"))
+                     .toString(),
+                 QStringLiteral("true"));
+        QCOMPARE(js(QStringLiteral("window.zavrekMenu.lines().filter(function(l){"
+                                   "return l==='g';}).length"))
+                     .toInt(),
+                 200);
+        QCOMPARE(js(QStringLiteral("window.zavrekMenu.lines().length")).toInt(),
+                 2 + 200 + longChannels * 3 / 4 / 100);
 
         // Every group unfolded: still a screenful in the document.
         js(QStringLiteral("document.querySelectorAll('.ghead.closed .group-head')"

@@ -585,5 +585,7 @@ function zavrekFold(text) {
   });
   setTimeout(foldLater, 300);
   window.zavrekMenu = { fold: zavrekFold, favourites: function () { return favs.slice(); },
-    recent: function () { return recent.slice(); }, count: count };
+    recent: function () { return recent.slice(); }, count: count,
+    // The kinds of the menu's lines, drawn or not (for tests).
+    lines: function () { return items.map(function (item) { return item[0]; }); } };
 })();

@@ -54,6 +54,10 @@ public:
     QByteArray nowJson(const ChannelList& channels, quint64 listGeneration, qint64 nowMs,
                        QByteArray* etag);
 
+    // The same for `channels` only, never kept: the menu asks for the channels in
+    // view, since the whole guide of a long list is megabytes nobody looks at.
+    QByteArray nowJsonFor(const ChannelList& channels, qint64 nowMs);
+
     // The file a header address names, or empty with `why` set: only paths
     // relative to the playlist's folder, never leaving it.
     static QString resolve(const QString& playlistPath, const QString& headerAddress, QString* why);
@@ -69,6 +73,7 @@ private:
     QStringList pathsFor(const QString& playlistPath, const QString& headerAddress);
     void read(QStringList paths, QString signature);
     std::shared_ptr<const Kept> current();
+    QByteArray programmesJson(const Kept* all, const ChannelList& channels, qint64 nowMs);
     static QList<Programme> upcomingIn(const Kept& all, const Channel& channel, qint64 nowMs,
                                        int count);
 

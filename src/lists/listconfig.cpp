@@ -21,9 +21,10 @@ ListConfig::Result ListConfig::read(const QString& confText, const QString& fold
             list.location = line;
         } else if (line.contains(QLatin1String("://"))) {
             result.warnings.append(
-                QStringLiteral("zavrek.conf playlist=: only http and https addresses or files "
-                               "can be read: %1")
-                    .arg(UserLists::maskedLocation(line)));
+                // The address itself may carry a password: only its scheme is named.
+                QStringLiteral("zavrek.conf playlist=: %1 addresses cannot be read; only http, "
+                               "https and files")
+                    .arg(line.section(QLatin1String("://"), 0, 0)));
             continue;
         } else {
             list.kind = UserList::Kind::File;

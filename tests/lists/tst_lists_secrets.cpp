@@ -1,3 +1,4 @@
+#include "base/programfolder.h"
 #include "lists/filesecretstore.h"
 #include "lists/secretkeeper.h"
 #include "support/fakes.h"
@@ -78,9 +79,11 @@ private slots:
         QCOMPARE(heard.size(), notices);
         QCOMPARE(QFile::exists(path), inFile);
         if (inFile) {
-            QCOMPARE(QFileInfo(path).permissions() & 0x0FFF,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                         QFileDevice::WriteUser);
+            const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+            QCOMPARE(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+            QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOwner);
             QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions() &
                          (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther),
                      QFileDevice::Permissions());

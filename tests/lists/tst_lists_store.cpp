@@ -140,11 +140,12 @@ private slots:
         QTest::newRow("not json") << QByteArray("playlist=x") << false << 0;
         QTest::newRow("array") << QByteArray("[]") << false << 0;
         QTest::newRow("bad id and kind")
-            << QByteArray(R"({"lists":[{"id":"A/B","kind":"address","location":"http://a.b/"},
-                             {"id":"u1","kind":"ftp","location":"x"},
-                             {"id":"u2","kind":"file","location":"/a.m3u"},
-                             {"id":"u2","kind":"file","location":"/b.m3u"},
-                             {"id":"u3","kind":"file"}]})")
+            << QByteArray("{\"lists\":["
+                          "{\"id\":\"A/B\",\"kind\":\"address\",\"location\":\"http:\\/\\/a.b\\/\"},"
+                          "{\"id\":\"u1\",\"kind\":\"ftp\",\"location\":\"x\"},"
+                          "{\"id\":\"u2\",\"kind\":\"file\",\"location\":\"\\/a.m3u\"},"
+                          "{\"id\":\"u2\",\"kind\":\"file\",\"location\":\"\\/b.m3u\"},"
+                          "{\"id\":\"u3\",\"kind\":\"file\"}]}")
             << true << 1;
     }
 

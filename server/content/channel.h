@@ -46,6 +46,9 @@ struct Channel
     // without sections (the bundled samples, a standalone server's one file).
     QString listId;
     QString listName;
+    // Moves the guide's programme times for this channel: the list's tvg-shift
+    // (its header's, or the entry's own) plus the offset its owner gave the list.
+    int guideShiftMinutes = 0;
 };
 
 using ChannelList = QList<Channel>;

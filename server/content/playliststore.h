@@ -49,6 +49,11 @@ public:
 
     // Reads the file on the calling thread (at start, so the first page has it).
     void loadNow();
+    // Lists read elsewhere (the user's lists) replace the file's: prepared on the
+    // calling thread and shown in one step, as a read file is. From then on the
+    // file is not looked at, until useFile() brings it back.
+    void install(ChannelList channels);
+    void useFile();
     // Waits until no background read runs; false on time-out. For tests and tools.
     bool waitIdle(int timeoutMs);
 
@@ -67,6 +72,8 @@ private:
     std::condition_variable_any m_idle;
     bool m_loaded = false;
     bool m_reading = false;
+    bool m_external = false;
+    quint64 m_generation = 0;
     QDateTime m_stamp;
     qint64 m_size = -1;
     Snapshot m_current;

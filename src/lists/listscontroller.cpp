@@ -135,6 +135,10 @@ QString ListsController::add(UserList list)
 
 bool ListsController::remove(const QString& id)
 {
+    UserList removed;
+    for (const UserList& list : lists())
+        if (list.id == id)
+            removed = list;
     if (id == OpenedAddresses::listId()) {
         m_opened = OpenedAddresses();
         QFile::remove(openedFile());
@@ -146,7 +150,7 @@ bool ListsController::remove(const QString& id)
     save();
     apply();
     if (m_services.forgetCopies)
-        m_services.forgetCopies(id);
+        m_services.forgetCopies(removed);
     return true;
 }
 

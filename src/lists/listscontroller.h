@@ -29,7 +29,7 @@ public:
         // Empty id: all lists.
         std::function<void(const QString& id)> refresh;
         // The server's copies of a removed list must go with it.
-        std::function<void(const QString& id)> forgetCopies;
+        std::function<void(const UserList& removed)> forgetCopies;
         std::function<void(const QString& line)> log;
     };
 

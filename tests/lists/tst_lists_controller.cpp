@@ -43,7 +43,7 @@ struct Served
         ListsController::Services s;
         s.apply = [this](const QList<UserList>& lists) { applied.append(lists); };
         s.refresh = [this](const QString& id) { refreshed.append(id); };
-        s.forgetCopies = [this](const QString& id) { forgotten.append(id); };
+        s.forgetCopies = [this](const UserList& removed) { forgotten.append(removed.id); };
         return s;
     }
     QStringList lastIds() const

@@ -11,6 +11,7 @@
 #include "content/channel.h"
 #include "content/protocol.h"
 #include "lists/channelid.h"
+#include "lists/listcache.h"
 #include "lists/listsource.h"
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
@@ -18,7 +19,6 @@
 #include "service/serveroptions.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -46,14 +46,13 @@ ListsBridge::ListsBridge(const QString& programFolder, const QString& confText, 
         if (m_server)
             m_server->refreshList(id);
     };
-    services.forgetCopies = [this](const QString& id) {
-        // The server keeps its copies of a list as files named after it.
-        QDir cache(m_controller->cacheFolder());
-        const QStringList copies =
-            cache.entryList({id + QStringLiteral(".*"), id + QStringLiteral("-*")},
-                            QDir::Files | QDir::Hidden);
-        for (const QString& copy : copies)
-            QFile::remove(cache.filePath(copy));
+    services.forgetCopies = [this](const UserList& removed) {
+        const srv::ListCache cache(m_controller->cacheFolder());
+        cache.remove(cache.listFile(removed.id));
+        // The guides given with the list; a guide its header named may be another
+        // list's too, and stays until the server replaces it.
+        for (const QString& guide : toSource(removed).guides)
+            cache.remove(cache.guideFile(guide));
     };
     services.log = &ListsBridge::log;
     m_controller =
@@ -62,6 +61,11 @@ ListsBridge::ListsBridge(const QString& programFolder, const QString& confText, 
 }
 
 ListsBridge::~ListsBridge() = default;
+
+ListWindow* ListsBridge::window() const
+{
+    return m_window;
+}
 
 void ListsBridge::log(const QString& line)
 {
@@ -76,8 +80,11 @@ srv::ListSource ListsBridge::toSource(const UserList& list)
     source.guides = list.guides;
     source.enabled = list.enabled;
     if (list.kind == UserList::Kind::Provider) {
-        source.playlist = srv::providerPlaylistAddress(list.location, list.user, list.password);
-        source.guides.prepend(srv::providerGuideAddress(list.location, list.user, list.password));
+        const srv::ProviderAddresses panel =
+            srv::providerAddresses(list.location, list.user, list.password);
+        source.playlist = panel.playlist;
+        if (!panel.guide.isEmpty())
+            source.guides.prepend(panel.guide);
     } else {
         source.playlist = list.location;
     }

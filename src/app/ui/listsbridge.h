@@ -58,7 +58,7 @@ public:
     void open(const QString& location);
 
     ListsController& controller() { return *m_controller; }
-    ListWindow* window() const { return m_window; }
+    ListWindow* window() const;
 
     static zavrek::server::ListSource toSource(const UserList& list);
     // Every line about lists goes through here, masked.

@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,13 +93,24 @@ private:
             30000));
     }
 
+    // What the embedded server answers at `path`, as the menu page asks it.
+    QByteArray fetch(const QString& path)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(m_app->embeddedServer()->baseUrl() + path))));
+        waitFor([&] { return reply->isFinished(); }, 10000);
+        return reply->readAll();
+    }
+
     bool menuShows(const QString& text)
     {
         pane(PaneId::Menu)->refresh();
         return waitFor(
             [&] {
+                // Folded groups hide their channels from the eye, not from the page.
                 return runJs(pane(PaneId::Menu),
-                             QStringLiteral("document.body?document.body.innerText"
+                             QStringLiteral("document.body?document.body.textContent"
                                             ".indexOf(%1)>=0:false")
                                  .arg(zavrek::server::protocol::jsString(text)))
                     .toBool();
@@ -135,9 +148,17 @@ private slots:
         QVERIFY(waitFor([&] { return channels() == LoopbackProvider::channelCount; }, 60000));
         QVERIFY(lists().state(m_listId).lastError.isEmpty());
         QVERIFY(menuShows(QStringLiteral("Kanal 1")));
-        play(channelId("kanal1.tr", 1), QStringLiteral("Kanal 1"));
-        // The programme on now, from the guide the list names.
+        // The menu's now-playing lines carry the programme on now, from the guide
+        // the list names, once the server has read it.
         QVERIFY(waitFor(
+            [&] {
+                return QString::fromUtf8(fetch(QStringLiteral("/guide/now.json")))
+                    .contains(QStringLiteral("Akşam Bülteni"));
+            },
+            30000));
+        play(channelId("kanal1.tr", 1), QStringLiteral("Kanal 1"));
+        // And the player page shows it under the channel.
+        const bool shown = waitFor(
             [&] {
                 return runJs(pane(PaneId::Player),
                              "(function(){var p=document.getElementById('programme');"
@@ -145,7 +166,10 @@ private slots:
                     .toString()
                     .contains(QStringLiteral("Akşam Bülteni"));
             },
-            20000));
+            20000);
+        QVERIFY2(shown, qPrintable(runJs(pane(PaneId::Player),
+                                         "document.getElementById('player-config').textContent")
+                                       .toString()));
     }
 
     void unchangedListCostsNoDownload()
@@ -215,7 +239,9 @@ private slots:
         second.setProgram(QStringLiteral(ZAVREK_BIN));
         second.setArguments({QStringLiteral("--home"), m_home.path(), argument});
         second.start();
-        QVERIFY(second.waitForFinished(30000));
+        // Events keep running meanwhile: the running program answers the hand-over
+        // in this very process.
+        QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 

@@ -48,7 +48,7 @@ public:
         int status = 404;
         QByteArray type = "text/plain";
         QByteArray body;
-        QList<std::pair<QByteArray, QByteArray>> headers;
+        QList<QByteArray> headers; // whole lines, "Name: value"
     };
     using Handler = std::function<Answer(const Request&)>;
 
@@ -98,8 +98,8 @@ private:
             QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
             head += "Content-Type: " + answer.type + "\r\n";
             head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-            for (const auto& [name, value] : answer.headers)
-                head += name + ": " + value + "\r\n";
+            for (const QByteArray& line : answer.headers)
+                head += line + "\r\n";
             head += "Connection: close\r\n\r\n";
             socket->write(head + answer.body);
             socket->disconnectFromHost();
@@ -183,17 +183,17 @@ private:
             if (r.headers.value("if-none-match") == etag) {
                 ++listAnswers304;
                 a.status = 304;
-                a.headers.append({"ETag", etag});
+                a.headers.append("ETag: " + etag);
                 return a;
             }
             ++listAnswers200;
             a.status = 200;
             a.type = "audio/x-mpegurl; charset=utf-8";
-            a.headers.append({"ETag", etag});
+            a.headers.append("ETag: " + etag);
             a.body = list();
             if (r.headers.value("accept-encoding").contains("gzip")) {
                 a.body = gzipped(a.body);
-                a.headers.append({"Content-Encoding", "gzip"});
+                a.headers.append(QByteArray("Content-Encoding: gzip"));
             }
             return a;
         }

@@ -33,8 +33,7 @@ public:
         std::function<void(const QString& line)> log;
     };
 
-    ListsController(QString programFolder, SecretStore& secrets, Services services,
-                    bool turkish);
+    ListsController(QString programFolder, SecretStore& secrets, Services services, bool turkish);
 
     // Reads what was kept and the list lines of zavrek.conf, then applies them.
     void load(const QString& confText);

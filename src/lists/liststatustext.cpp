@@ -6,8 +6,8 @@ QString ListStatusText::channels(const UserListState& state, bool turkish)
 {
     if (state.channels < 0)
         return turkish ? QStringLiteral("henüz okunmadı") : QStringLiteral("not read yet");
-    const QString count = QLocale(turkish ? QLocale::Turkish : QLocale::English)
-                              .toString(state.channels);
+    const QString count =
+        QLocale(turkish ? QLocale::Turkish : QLocale::English).toString(state.channels);
     if (turkish)
         return count + QStringLiteral(" kanal");
     return count + (state.channels == 1 ? QStringLiteral(" channel") : QStringLiteral(" channels"));
@@ -25,7 +25,9 @@ QString ListStatusText::updated(const UserListState& state, const QDateTime& now
             ago = turkish ? QStringLiteral("az önce") : QStringLiteral("just now");
         else if (minutes < 60)
             ago = turkish ? QStringLiteral("%1 dakika önce").arg(minutes)
-                          : QStringLiteral("%1 minute%2 ago").arg(minutes).arg(QLatin1String(minutes == 1 ? "" : "s"));
+                          : QStringLiteral("%1 minute%2 ago")
+                                .arg(minutes)
+                                .arg(QLatin1String(minutes == 1 ? "" : "s"));
         else if (minutes < 48 * 60)
             ago = turkish ? QStringLiteral("%1 saat önce").arg(minutes / 60)
                           : QStringLiteral("%1 hour%2 ago")
@@ -45,6 +47,7 @@ QString ListStatusText::error(const UserListState& state, bool turkish)
 {
     if (state.lastError.isEmpty())
         return {};
-    return (turkish ? QStringLiteral("son deneme başarısız: ") : QStringLiteral("the last try failed: ")) +
+    return (turkish ? QStringLiteral("son deneme başarısız: ")
+                    : QStringLiteral("the last try failed: ")) +
            state.lastError;
 }

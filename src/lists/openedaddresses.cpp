@@ -16,7 +16,8 @@ QByteArray OpenedAddresses::toPlaylist() const
     for (const QString& location : m_locations) {
         // A name holds no line end or comma that would end the entry's title early.
         QString name = OpenTarget::displayName(location);
-        name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        name.replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '));
         m3u += "#EXTINF:-1," + name.toUtf8() + '\n';
         m3u += location.toUtf8() + '\n';
     }

@@ -210,8 +210,8 @@ bool UserLists::carriesSecret(const QString& address)
     if (!url.userInfo().isEmpty())
         return true;
     static const QStringList secretKeys = {
-        QStringLiteral("password"), QStringLiteral("pass"),  QStringLiteral("pwd"),
-        QStringLiteral("username"), QStringLiteral("user"),  QStringLiteral("token"),
+        QStringLiteral("password"), QStringLiteral("pass"), QStringLiteral("pwd"),
+        QStringLiteral("username"), QStringLiteral("user"), QStringLiteral("token"),
         QStringLiteral("key"),      QStringLiteral("auth"),
     };
     const auto items = QUrlQuery(url).queryItems();

@@ -81,8 +81,8 @@ private:
         channel.id = id;
         channel.name = name;
         m_app->playback()->onMenuTitle(zavrek::server::protocol::channelTitle(channel));
-        QVERIFY(waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; },
-                        20000));
+        QVERIFY(
+            waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; }, 20000));
         QVERIFY(waitFor(
             [&] {
                 return runJs(pane(PaneId::Player),
@@ -124,16 +124,15 @@ private slots:
         QVERIFY(m_home.isValid() && m_files.isValid());
         logLines = &m_log;
         previousHandler = qInstallMessageHandler(keepLogLine);
-        const QString segments =
-            QStringLiteral(ZAVREK_SOURCE_DIR "/server/share/media/canli");
+        const QString segments = QStringLiteral(ZAVREK_SOURCE_DIR "/server/share/media/canli");
         QVERIFY2(QFile::exists(segments + "/seg000.ts"), "the sample media is generated");
         m_provider = std::make_unique<LoopbackProvider>(segments);
         QVERIFY(m_provider->listen());
         m_provider->panel().rememberPort();
 
         // The user's own file: nobody else reads the provider's password in it.
-        const QByteArray conf = "playlist=" + m_provider->listAddress().toUtf8() +
-                                "\nlist-refresh-minutes=1\n";
+        const QByteArray conf =
+            "playlist=" + m_provider->listAddress().toUtf8() + "\nlist-refresh-minutes=1\n";
         QFile file(m_home.filePath("zavrek.conf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -258,8 +257,8 @@ private slots:
         } else {
             QVERIFY(waitFor(
                 [&] {
-                    return m_app->playback()->selection().startsWith(
-                        QStringLiteral("id=") + OpenedAddresses::listId());
+                    return m_app->playback()->selection().startsWith(QStringLiteral("id=") +
+                                                                     OpenedAddresses::listId());
                 },
                 30000));
             QVERIFY(waitFor(

@@ -62,7 +62,10 @@ public:
     bool listen(quint16 port = 0) { return m_server.listen(QHostAddress::LocalHost, port); }
     void close() { m_server.close(); }
     quint16 port() const { return m_server.serverPort(); }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port ? m_port : port()); }
+    QString base() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_port ? m_port : port());
+    }
     void rememberPort() { m_port = port(); }
     int requests(const QString& path) const { return m_counts.value(path); }
 
@@ -138,7 +141,8 @@ public:
     }
     QString streamAddress(int number) const
     {
-        return m_streams.base() + QStringLiteral("/live/%1/%2/%3.m3u8").arg(user, password).arg(number);
+        return m_streams.base() +
+               QStringLiteral("/live/%1/%2/%3.m3u8").arg(user, password).arg(number);
     }
 
     // The next answers of the list address: 500 while failing; a new channel at the
@@ -151,11 +155,13 @@ public:
 private:
     QByteArray list() const
     {
-        QByteArray m3u = "#EXTM3U x-tvg-url=\"" + (m_panel.base() + "/epg/guide.xml.gz").toUtf8() + "\"\n";
+        QByteArray m3u =
+            "#EXTM3U x-tvg-url=\"" + (m_panel.base() + "/epg/guide.xml.gz").toUtf8() + "\"\n";
         m3u.reserve(channelCount * 160);
         for (int i = 1; i <= channelCount; ++i) {
-            m3u += "#EXTINF:-1 tvg-id=\"kanal" + QByteArray::number(i) + ".tr\" group-title=\"Grup " +
-                   QByteArray::number(i / 1000) + "\",Kanal " + QByteArray::number(i) + "\n";
+            m3u += "#EXTINF:-1 tvg-id=\"kanal" + QByteArray::number(i) +
+                   ".tr\" group-title=\"Grup " + QByteArray::number(i / 1000) + "\",Kanal " +
+                   QByteArray::number(i) + "\n";
             m3u += streamAddress(i).toUtf8() + "\n";
         }
         if (changed) {
@@ -212,8 +218,9 @@ private:
         auto stamp = [](const QDateTime& t) {
             return t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + " +0000";
         };
-        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n"
-                         "<channel id=\"kanal1.tr\"><display-name>Kanal 1</display-name></channel>\n";
+        QByteArray xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n"
+            "<channel id=\"kanal1.tr\"><display-name>Kanal 1</display-name></channel>\n";
         xml += "<programme start=\"" + stamp(now.addSecs(-3600)) + "\" stop=\"" +
                stamp(now.addSecs(3600)) +
                "\" channel=\"kanal1.tr\"><title>Akşam Bülteni</title></programme>\n";
@@ -237,9 +244,10 @@ private:
             for (const QByteArray& line : source.readAll().split('\n')) {
                 if (line.startsWith("#EXT-X-ENDLIST") || line.startsWith("#EXT-X-PLAYLIST-TYPE"))
                     continue;
-                playlist += (!line.isEmpty() && !line.startsWith('#'))
-                                ? (m_streams.base() + QStringLiteral("/seg/")).toUtf8() + line.trimmed()
-                                : line;
+                playlist +=
+                    (!line.isEmpty() && !line.startsWith('#'))
+                        ? (m_streams.base() + QStringLiteral("/seg/")).toUtf8() + line.trimmed()
+                        : line;
                 playlist += '\n';
             }
             a.status = 200;

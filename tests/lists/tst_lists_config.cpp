@@ -33,13 +33,13 @@ private slots:
         QTest::newRow("other schemes are refused")
             << QStringLiteral("playlist=ftp://x.example/a.m3u\nplaylist=/b.m3u")
             << QStringList{"/b.m3u"} << QStringList() << 720 << 1;
-        QTest::newRow("refresh minutes") << QStringLiteral("list-refresh-minutes=1")
-                                         << QStringList() << QStringList() << 1 << 0;
+        QTest::newRow("refresh minutes")
+            << QStringLiteral("list-refresh-minutes=1") << QStringList() << QStringList() << 1 << 0;
         QTest::newRow("refresh at least one minute")
             << QStringLiteral("list-refresh-minutes=0") << QStringList() << QStringList() << 1 << 0;
         QTest::newRow("refresh not a number keeps the default")
-            << QStringLiteral("list-refresh-minutes=often") << QStringList() << QStringList()
-            << 720 << 1;
+            << QStringLiteral("list-refresh-minutes=often") << QStringList() << QStringList() << 720
+            << 1;
     }
 
     void lines()
@@ -69,8 +69,8 @@ private slots:
     void idsStayWithTheirLine()
     {
         const auto first = ListConfig::read(QStringLiteral("playlist=/a.m3u\nplaylist=/b.m3u"), {});
-        const auto second =
-            ListConfig::read(QStringLiteral("playlist=/c.m3u\nplaylist=/b.m3u\nplaylist=/a.m3u"), {});
+        const auto second = ListConfig::read(
+            QStringLiteral("playlist=/c.m3u\nplaylist=/b.m3u\nplaylist=/a.m3u"), {});
         QCOMPARE(first.lists.size(), 2);
         QCOMPARE(second.lists.size(), 3);
         QCOMPARE(second.lists[2].id, first.lists[0].id);

@@ -106,7 +106,8 @@ private slots:
         while (files.hasNext()) {
             const QString path = files.next();
             QVERIFY2(!readWholeFile(path)->contains("pw1"), qPrintable(path));
-            QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+            QCOMPARE(QFileInfo(path).permissions() &
+                         (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                      QFileDevice::Permissions());
         }
     }

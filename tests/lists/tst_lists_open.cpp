@@ -42,20 +42,19 @@ private slots:
         QTest::newRow("plain address lines")
             << QByteArray("http://h/1.ts\nhttp://h/2.ts\n") << QStringLiteral("text/plain")
             << QStringLiteral("/a.txt") << K::ChannelList;
-        QTest::newRow("login page") << QByteArray("<!DOCTYPE html><title>Login</title>")
-                                    << QStringLiteral("text/html")
-                                    << QStringLiteral("http://h/get.php") << K::Unusable;
-        QTest::newRow("json error") << QByteArray("{\"user_info\":{\"auth\":0}}")
-                                    << QStringLiteral("application/json")
-                                    << QStringLiteral("http://h/get.php") << K::Unusable;
+        QTest::newRow("login page")
+            << QByteArray("<!DOCTYPE html><title>Login</title>") << QStringLiteral("text/html")
+            << QStringLiteral("http://h/get.php") << K::Unusable;
+        QTest::newRow("json error")
+            << QByteArray("{\"user_info\":{\"auth\":0}}") << QStringLiteral("application/json")
+            << QStringLiteral("http://h/get.php") << K::Unusable;
         QTest::newRow("unknown text") << QByteArray("hello") << QStringLiteral("text/plain")
                                       << QStringLiteral("/a.txt") << K::Unusable;
-        QTest::newRow("silent list address") << QByteArray() << QString()
-                                             << QStringLiteral("http://h/get.php?type=m3u_plus")
-                                             << K::ChannelList;
-        QTest::newRow("silent stream address") << QByteArray() << QString()
-                                               << QStringLiteral("http://h/live/7.ts")
-                                               << K::SingleStream;
+        QTest::newRow("silent list address")
+            << QByteArray() << QString() << QStringLiteral("http://h/get.php?type=m3u_plus")
+            << K::ChannelList;
+        QTest::newRow("silent stream address")
+            << QByteArray() << QString() << QStringLiteral("http://h/live/7.ts") << K::SingleStream;
     }
 
     void classify()
@@ -72,8 +71,8 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("expected");
         QTest::newRow("relative file") << QStringLiteral("a b.m3u") << QStringLiteral("/w/a b.m3u");
-        QTest::newRow("file address") << QStringLiteral("file:///srv/a%20b.m3u")
-                                      << QStringLiteral("/srv/a b.m3u");
+        QTest::newRow("file address")
+            << QStringLiteral("file:///srv/a%20b.m3u") << QStringLiteral("/srv/a b.m3u");
         QTest::newRow("address stays") << QStringLiteral(" http://h/get.php?a=1&b=2 ")
                                        << QStringLiteral("http://h/get.php?a=1&b=2");
     }

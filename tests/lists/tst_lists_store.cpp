@@ -81,9 +81,9 @@ private slots:
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("secret");
-        QTest::newRow("provider login") << UserList::Kind::Provider
-                                        << QStringLiteral("http://panel.example:8080")
-                                        << QStringLiteral("s3cr3tpw") << true;
+        QTest::newRow("provider login")
+            << UserList::Kind::Provider << QStringLiteral("http://panel.example:8080")
+            << QStringLiteral("s3cr3tpw") << true;
         QTest::newRow("password in the query")
             << UserList::Kind::Address
             << QStringLiteral("http://p.example/get.php?username=ali&password=s3cr3tpw&type=m3u")
@@ -92,11 +92,11 @@ private slots:
             << UserList::Kind::Address << QStringLiteral("https://ali:s3cr3tpw@p.example/l.m3u")
             << QString() << true;
         QTest::newRow("credential path")
-            << UserList::Kind::Address
-            << QStringLiteral("http://p.example/live/ali/s3cr3tpw/1.m3u") << QString() << true;
-        QTest::newRow("plain address") << UserList::Kind::Address
-                                       << QStringLiteral("https://iptv.example/tr.m3u")
-                                       << QString() << false;
+            << UserList::Kind::Address << QStringLiteral("http://p.example/live/ali/s3cr3tpw/1.m3u")
+            << QString() << true;
+        QTest::newRow("plain address")
+            << UserList::Kind::Address << QStringLiteral("https://iptv.example/tr.m3u") << QString()
+            << false;
         QTest::newRow("file") << UserList::Kind::File << QStringLiteral("/home/z/tr.m3u")
                               << QString() << false;
     }
@@ -140,12 +140,13 @@ private slots:
         QTest::newRow("not json") << QByteArray("playlist=x") << false << 0;
         QTest::newRow("array") << QByteArray("[]") << false << 0;
         QTest::newRow("bad id and kind")
-            << QByteArray("{\"lists\":["
-                          "{\"id\":\"A/B\",\"kind\":\"address\",\"location\":\"http:\\/\\/a.b\\/\"},"
-                          "{\"id\":\"u1\",\"kind\":\"ftp\",\"location\":\"x\"},"
-                          "{\"id\":\"u2\",\"kind\":\"file\",\"location\":\"\\/a.m3u\"},"
-                          "{\"id\":\"u2\",\"kind\":\"file\",\"location\":\"\\/b.m3u\"},"
-                          "{\"id\":\"u3\",\"kind\":\"file\"}]}")
+            << QByteArray(
+                   "{\"lists\":["
+                   "{\"id\":\"A/B\",\"kind\":\"address\",\"location\":\"http:\\/\\/a.b\\/\"},"
+                   "{\"id\":\"u1\",\"kind\":\"ftp\",\"location\":\"x\"},"
+                   "{\"id\":\"u2\",\"kind\":\"file\",\"location\":\"\\/a.m3u\"},"
+                   "{\"id\":\"u2\",\"kind\":\"file\",\"location\":\"\\/b.m3u\"},"
+                   "{\"id\":\"u3\",\"kind\":\"file\"}]}")
             << true << 1;
     }
 

@@ -128,8 +128,8 @@ private slots:
         entry.beginGroup("Desktop Entry");
         // Files and links handed over by "Open with" reach the program as arguments.
         QCOMPARE(entry.value("Exec").toString(), QString("zavrek %U"));
-        for (const char* type : {"audio/x-mpegurl", "audio/mpegurl", "application/vnd.apple.mpegurl",
-                                 "application/x-mpegurl"})
+        for (const char* type : {"audio/x-mpegurl", "audio/mpegurl",
+                                 "application/vnd.apple.mpegurl", "application/x-mpegurl"})
             QVERIFY2(entry.value("MimeType").toString().split(u';').contains(QString(type)), type);
         QCOMPARE(entry.value("Icon").toString(), QString("zavrek"));
         QCOMPARE(entry.value("StartupWMClass").toString(), QString("zavrek"));

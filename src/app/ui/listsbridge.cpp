@@ -31,14 +31,13 @@ ListsBridge::ListsBridge(const QString& programFolder, const QString& confText, 
     : QObject(parent), m_turkish(turkish), m_contentServerConfigured(contentServerConfigured),
       m_probe(std::make_unique<LocationProbe>())
 {
-    const QString secretsFile =
-        QDir(programFolder).filePath(QStringLiteral("lists/secrets.json"));
-    m_secrets = std::make_unique<SecretKeeper>(
-        std::make_unique<KeychainSecretStore>(), std::make_unique<FileSecretStore>(secretsFile),
-        [this](const QString& notice) {
-            m_notice = notice;
-            log(notice);
-        });
+    const QString secretsFile = QDir(programFolder).filePath(QStringLiteral("lists/secrets.json"));
+    m_secrets = std::make_unique<SecretKeeper>(std::make_unique<KeychainSecretStore>(),
+                                               std::make_unique<FileSecretStore>(secretsFile),
+                                               [this](const QString& notice) {
+                                                   m_notice = notice;
+                                                   log(notice);
+                                               });
 
     ListsController::Services services;
     services.apply = [this](const QList<UserList>& lists) { apply(lists); };
@@ -120,8 +119,8 @@ void ListsBridge::apply(const QList<UserList>& lists)
     QStringList names;
     for (const UserList& list : lists)
         names.append(list.name);
-    log(QStringLiteral("lists served: %1").arg(names.isEmpty() ? QStringLiteral("none")
-                                                               : names.join(QStringLiteral(", "))));
+    log(QStringLiteral("lists served: %1")
+            .arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
     if (!m_server)
         return;
     QList<srv::ListSource> sources;
@@ -197,8 +196,7 @@ void ListsBridge::opened(const QString& location, OpenTarget::Kind kind)
             }
         }
         UserList list;
-        list.kind =
-            UserLists::isAddress(location) ? UserList::Kind::Address : UserList::Kind::File;
+        list.kind = UserLists::isAddress(location) ? UserList::Kind::Address : UserList::Kind::File;
         list.location = location;
         const QString id = m_controller->add(list);
         if (!id.isEmpty())

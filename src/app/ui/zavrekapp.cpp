@@ -429,7 +429,8 @@ void ZavrekApp::wireLists()
             menu->refresh();
     };
     m_lists->setHooks(std::move(hooks));
-    connect(w->listsButton(), &QPushButton::clicked, this, [this] { m_lists->openWindow(m_window.get()); });
+    connect(w->listsButton(), &QPushButton::clicked, this,
+            [this] { m_lists->openWindow(m_window.get()); });
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), w);
     connect(shortcut, &QShortcut::activated, this, [this] { m_lists->openWindow(m_window.get()); });
 

@@ -56,9 +56,8 @@ ListWindow::ListWindow(ListsController& lists, Options options, QWidget* parent)
                               text("Kanallar", "Channels"), text("Güncelleme", "Updated"),
                               text("Son hata", "Last error")});
     m_table->setAccessibleName(text("Kanal listeleri", "Channel lists"));
-    m_table->setAccessibleDescription(
-        text("Boşluk tuşu seçili listeyi açar ya da kapatır.",
-             "Space turns the selected list on or off."));
+    m_table->setAccessibleDescription(text("Boşluk tuşu seçili listeyi açar ya da kapatır.",
+                                           "Space turns the selected list on or off."));
     m_table->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setMinimumSize(720, 220);
     layout->addWidget(m_table);
@@ -190,18 +189,17 @@ void ListWindow::itemChanged(QTreeWidgetItem* item, int column)
 void ListWindow::addAddress()
 {
     bool ok = false;
-    const QString address =
-        QInputDialog::getText(this, text("Adres ekle", "Add address"),
-                              text("Listenin adresi (http veya https):",
-                                   "The list's address (http or https):"),
-                              QLineEdit::Normal, QString(), &ok)
-            .trimmed();
+    const QString address = QInputDialog::getText(this, text("Adres ekle", "Add address"),
+                                                  text("Listenin adresi (http veya https):",
+                                                       "The list's address (http or https):"),
+                                                  QLineEdit::Normal, QString(), &ok)
+                                .trimmed();
     if (!ok || address.isEmpty())
         return;
     if (!UserLists::isAddress(address)) {
-        QMessageBox::warning(this, windowTitle(),
-                             text("Bu bir http veya https adresi değil.",
-                                  "This is not an http or https address."));
+        QMessageBox::warning(
+            this, windowTitle(),
+            text("Bu bir http veya https adresi değil.", "This is not an http or https address."));
         return;
     }
     UserList list;
@@ -213,10 +211,10 @@ void ListWindow::addAddress()
 
 void ListWindow::addFile()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, text("Dosya ekle", "Add file"), QString(),
-        text("Kanal listeleri (*.m3u *.m3u8);;Tüm dosyalar (*)",
-             "Channel lists (*.m3u *.m3u8);;All files (*)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, text("Dosya ekle", "Add file"), QString(),
+                                     text("Kanal listeleri (*.m3u *.m3u8);;Tüm dosyalar (*)",
+                                          "Channel lists (*.m3u *.m3u8);;All files (*)"));
     if (file.isEmpty())
         return;
     UserList list;

@@ -22,10 +22,12 @@ void LocationProbe::probe(const QString& location, std::function<void(OpenTarget
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         QFile file(location);
-        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(headBytes()) : QByteArray();
+        const QByteArray head =
+            file.open(QIODevice::ReadOnly) ? file.read(headBytes()) : QByteArray();
         const bool readable = file.isOpen();
         // A file that cannot be read is nothing to open.
-        done(readable ? OpenTarget::classify(head, QString(), location) : OpenTarget::Kind::Unusable);
+        done(readable ? OpenTarget::classify(head, QString(), location)
+                      : OpenTarget::Kind::Unusable);
         return;
     }
 

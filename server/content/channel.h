@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -52,5 +53,20 @@ struct Channel
 };
 
 using ChannelList = QList<Channel>;
+
+// What the menu may say beside a user's list's section: when the copy it shows was
+// fetched, and why the last try to fetch it failed ("updated 3 hours ago; the
+// last try failed: ...").
+struct ListNote
+{
+    QString listId;
+    QString listName;
+    // -1 while no copy was ever read.
+    int channels = -1;
+    // Invalid while there is no copy.
+    QDateTime updated;
+    // Plain words, Turkish and English; empty when the last try succeeded.
+    QString lastError;
+};
 
 } // namespace zavrek::server

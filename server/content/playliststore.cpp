@@ -63,7 +63,7 @@ void PlaylistStore::loadNow()
     read(info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1);
 }
 
-void PlaylistStore::install(ChannelList channels)
+void PlaylistStore::install(ChannelList channels, QList<ListNote> notes)
 {
     Snapshot fresh;
     std::function<void(const Snapshot&)> prepare;
@@ -71,6 +71,7 @@ void PlaylistStore::install(ChannelList channels)
         QMutexLocker lock(&m_mutex);
         m_external = true;
         fresh.channels = std::move(channels);
+        fresh.notes = std::move(notes);
         fresh.generation = ++m_generation;
         prepare = m_prepare;
     }
@@ -82,6 +83,19 @@ void PlaylistStore::install(ChannelList channels)
         return;
     old = std::exchange(m_current, std::move(fresh));
     lock.unlock(); // the old lists are freed without holding requests up
+}
+
+void PlaylistStore::setNotes(QList<ListNote> notes)
+{
+    ChannelList channels;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_external)
+            return;
+        // Shared, not copied: the channels stay as they are.
+        channels = m_current.channels;
+    }
+    install(std::move(channels), std::move(notes));
 }
 
 void PlaylistStore::useFile()

@@ -7,6 +7,7 @@
 #include "lists/listcache.h"
 #include "lists/redact.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -81,6 +82,9 @@ struct ListManager::Impl
         // The header's guides: web addresses, or paths of files.
         QStringList headerGuides;
         QByteArray etag, lastModified;
+        // Of the answer the channels came from: a server without validators that
+        // sends the same list again costs no reading.
+        QByteArray digest;
         qint64 lastTryMs = -1; // steady clock
         QDateTime fileStamp;
         qint64 fileSize = -1;
@@ -248,8 +252,10 @@ struct ListManager::Impl
         if (!file.open(QIODevice::ReadOnly))
             return;
         bool inflated = false;
-        const QByteArray bytes = gunzipList(file.read(Playlist::maxBytes + 1), &inflated);
+        const QByteArray raw = file.read(Playlist::maxBytes + 1);
+        const QByteArray bytes = gunzipList(raw, &inflated);
         if (inflated && take(e, Playlist::parse(bytes), address)) {
+            e.digest = QCryptographicHash::hash(raw, QCryptographicHash::Sha256);
             e.etag = meta.etag;
             e.lastModified = meta.lastModified;
             e.status.updated = meta.fetched;
@@ -332,7 +338,16 @@ struct ListManager::Impl
         e->fetch = nullptr;
         e->status.refreshing = false;
         const QString copy = cache.listFile(id);
-        if (r.outcome == Fetch::Outcome::NotModified) {
+        const QByteArray digest = r.outcome == Fetch::Outcome::Fetched
+                                      ? QCryptographicHash::hash(r.body, QCryptographicHash::Sha256)
+                                      : QByteArray();
+        if (r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() && digest == e->digest) {
+            e->etag = r.etag;
+            e->lastModified = r.lastModified;
+        }
+        if (r.outcome == Fetch::Outcome::NotModified ||
+            (r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() &&
+             digest == e->digest)) {
             e->status.updated = QDateTime::currentDateTimeUtc();
             e->status.lastError.clear();
             cache.writeMeta(
@@ -362,6 +377,7 @@ struct ListManager::Impl
             } else {
                 e->channels = std::move(trial.channels);
                 e->headerGuides = std::move(trial.headerGuides);
+                e->digest = digest;
                 e->status.channels = int(e->channels.size());
                 e->etag = r.etag;
                 e->lastModified = r.lastModified;
@@ -380,6 +396,7 @@ struct ListManager::Impl
             }
         }
         report(*e);
+        publishNotes();
         fetchGuides();
     }
 
@@ -553,7 +570,35 @@ struct ListManager::Impl
         // The guide first: the list's preparing step reads it.
         publishGuides();
         if (options.install)
-            options.install(std::move(all));
+            options.install(std::move(all), notes());
+        shownNotes = notes();
+    }
+
+    QList<ListNote> notes() const
+    {
+        QList<ListNote> out;
+        for (const auto& e : entries) {
+            if (e->source.enabled)
+                out << ListNote{e->source.id, e->source.name, e->status.channels, e->status.updated,
+                                e->status.lastError};
+        }
+        return out;
+    }
+
+    // After a try that left the channels as they were.
+    void publishNotes()
+    {
+        const QList<ListNote> now = notes();
+        const auto same = [](const ListNote& a, const ListNote& b) {
+            return a.listId == b.listId && a.listName == b.listName && a.channels == b.channels &&
+                   a.updated == b.updated && a.lastError == b.lastError;
+        };
+        if (now.size() == shownNotes.size() &&
+            std::equal(now.begin(), now.end(), shownNotes.begin(), same))
+            return;
+        shownNotes = now;
+        if (anyEnabled() && options.notes)
+            options.notes(now);
     }
 
     void setLists(const QList<ListSource>& lists)
@@ -596,6 +641,7 @@ struct ListManager::Impl
             }
         }
         entries = std::move(next);
+        forgetUnusedGuides();
         publish();
         for (const auto& e : entries)
             report(*e);
@@ -604,6 +650,26 @@ struct ListManager::Impl
                 fetchList(*e);
         }
         fetchGuides();
+    }
+
+    // The copies of guides no list names any more go, like the lists' own.
+    void forgetUnusedGuides()
+    {
+        QSet<QString> used = standaloneGuides;
+        for (const auto& e : entries) {
+            for (const QString& address : guideAddresses(*e))
+                used.insert(address);
+        }
+        for (auto it = guides.begin(); it != guides.end();) {
+            if (used.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            delete std::exchange(it->fetch, nullptr);
+            cache.remove(cache.guideFile(it.key()));
+            publishGuideCopy(it.key(), QString());
+            it = guides.erase(it);
+        }
     }
 
     void refresh(const QString& id)
@@ -655,6 +721,7 @@ struct ListManager::Impl
     std::vector<std::unique_ptr<Entry>> entries;
     QHash<QString, GuideCopy> guides;
     QSet<QString> standaloneGuides;
+    QList<ListNote> shownNotes;
     // For any thread.
     mutable QMutex statusMutex;
     QHash<QString, ListStatus> statusById;

@@ -36,8 +36,11 @@ public:
         qint64 guideMaxBytes = 0;
         Log log;
         std::function<void(const ListStatus&)> status;
-        // Every enabled list's channels, in the lists' order, each list a section.
-        std::function<void(ChannelList)> install;
+        // Every enabled list's channels, in the lists' order, each list a section,
+        // with a note on each enabled list.
+        std::function<void(ChannelList, QList<ListNote>)> install;
+        // New notes (a failed try, an unchanged list) for the channels as they are.
+        std::function<void(QList<ListNote>)> notes;
         // No list is on: the server's own playlist again.
         std::function<void()> useFile;
         // The guide files of the enabled lists; nullopt with no list on.

@@ -77,8 +77,11 @@ struct ContentServer::Impl
             o.guideMaxBytes = options.listMaxBytes;
             o.log = log;
             o.status = options.listStatus;
-            o.install = [this](ChannelList channels) {
-                context.playlist.install(std::move(channels));
+            o.install = [this](ChannelList channels, QList<ListNote> notes) {
+                context.playlist.install(std::move(channels), std::move(notes));
+            };
+            o.notes = [this](QList<ListNote> notes) {
+                context.playlist.setNotes(std::move(notes));
             };
             o.useFile = [this] { context.playlist.useFile(); };
             o.guideFiles = [this](std::optional<QStringList> files) {

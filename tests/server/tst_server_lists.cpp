@@ -11,6 +11,7 @@
 #include "content/protocol.h"
 #include "lists/answerkind.h"
 #include "lists/channelid.h"
+#include "lists/listmanager.h"
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
 #include "service/embeddedserver.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,10 @@ struct Served
             QMutexLocker lock(&mutex);
             lines << line;
         };
+        o.listStatus = [this](const ListStatus& status) {
+            QMutexLocker lock(&mutex);
+            reported << status;
+        };
         started = server.start(o);
     }
 
@@ -95,6 +101,7 @@ struct Served
     bool started = false;
     QMutex mutex;
     QStringList lines;
+    QList<ListStatus> reported;
 };
 
 ListSource source(const QString& id, const QString& address, const QString& name = {})
@@ -145,6 +152,10 @@ private slots:
     void providerAddresses();
     void answerKinds_data();
     void answerKinds();
+    void guideNames_data();
+    void guideNames();
+    void shifts_data();
+    void shifts();
 
     void fetchedLists_data();
     void fetchedLists();
@@ -153,7 +164,12 @@ private slots:
     void unchangedListCostsA304();
     void copyServesWhenTheProviderIsGone();
     void localListsAndTheSamples();
+    void notesTellTheMenuOfFailures();
+    void theSameAnswerIsNotShownAgain();
+    void webGuideMatchesByIdNameAndShift_data();
     void webGuideMatchesByIdNameAndShift();
+    void standaloneServer_data();
+    void standaloneServer();
 };
 
 void ServerListsTest::channelIds_data()
@@ -310,6 +326,65 @@ void ServerListsTest::answerKinds()
     QCOMPARE(int(classifyAnswer(head)), kind);
 }
 
+void ServerListsTest::guideNames_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("guide");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("case") << "TRT 1 HD"
+                          << "Trt 1 Hd" << true;
+    QTest::newRow("dotted capital") << "DİZİ TV"
+                                    << "Dizi Tv" << true;
+    QTest::newRow("dotless small") << "Kanal D Sinema"
+                                   << "KANAL D SİNEMA" << true;
+    QTest::newRow("dotless and I") << "ıı"
+                                   << "II" << true;
+    QTest::newRow("decomposed dot") << QString::fromUtf8("DİZİ") << "dizi" << true;
+    QTest::newRow("spacing") << "  Show   TV "
+                             << "show tv" << true;
+    QTest::newRow("other letters") << "Şov"
+                                   << "Sov" << false;
+    QTest::newRow("other names") << "TRT 1"
+                                 << "TRT 2" << false;
+}
+
+void ServerListsTest::guideNames()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, guide);
+    QFETCH(bool, same);
+    QCOMPARE(Guide::foldName(list) == Guide::foldName(guide), same);
+}
+
+void ServerListsTest::shifts_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("hours") << "2" << 120;
+    QTest::newRow("plus") << "+3" << 180;
+    QTest::newRow("minus half") << "-1.5" << -90;
+    QTest::newRow("comma") << "2,5" << 150;
+    QTest::newRow("blank") << " 1 " << 60;
+    QTest::newRow("a day off") << "24" << 0;
+    QTest::newRow("words") << "two" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void ServerListsTest::shifts()
+{
+    QFETCH(QString, value);
+    QFETCH(int, minutes);
+    QCOMPARE(Playlist::shiftMinutes(value), minutes);
+    // In a list: an entry's own tvg-shift, else the header's.
+    const auto result = Playlist::parseText(
+        QStringLiteral("#EXTM3U tvg-shift=\"1\"\n#EXTINF:-1 tvg-shift=\"%1\",A\nhttp://a/1.ts\n"
+                       "#EXTINF:-1,B\nhttp://a/2.ts\n")
+            .arg(value));
+    QCOMPARE(result.channels.size(), 2);
+    QCOMPARE(result.channels[0].guideShiftMinutes, minutes);
+    QCOMPARE(result.channels[1].guideShiftMinutes, 60);
+}
+
 void ServerListsTest::fetchedLists_data()
 {
     QTest::addColumn<QByteArray>("path");
@@ -351,6 +426,12 @@ void ServerListsTest::fetchedLists()
     if (path == "/gz")
         QVERIFY(provider.seen("/gz").value(0).headers.value("accept-encoding").contains("gzip"));
     QVERIFY(provider.seen(path).value(0).headers.value("user-agent").startsWith("Zavrek/"));
+    // The list window heard of the fetch as it began and as it ended.
+    QMutexLocker lock(&s.mutex);
+    QVERIFY(std::any_of(s.reported.begin(), s.reported.end(),
+                        [](const ListStatus& st) { return st.refreshing; }));
+    QVERIFY(!s.reported.last().refreshing);
+    QCOMPARE(s.reported.last().channels, s.status(QStringLiteral("ev")).channels);
 }
 
 void ServerListsTest::failuresKeepTheLastGoodList_data()
@@ -544,8 +625,109 @@ void ServerListsTest::localListsAndTheSamples()
     QVERIFY(!s.index().contains(QLatin1String("Show TV")));
 }
 
+void ServerListsTest::notesTellTheMenuOfFailures()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", ok(kList));
+    QTemporaryDir cache;
+    QMutex mutex;
+    QList<QList<ListNote>> installed, noted;
+    bool miscounted = false;
+    ListManager::Options o;
+    o.cacheDir = cache.path();
+    o.limits.connectTimeoutMs = 1500;
+    o.log = [](const QString&) {};
+    o.install = [&](ChannelList channels, QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        // The notes count what is installed with them.
+        if (channels.size() != qMax(notes.value(0).channels, 0))
+            miscounted = true;
+        installed << notes;
+    };
+    o.notes = [&](QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        noted << notes;
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), provider.url("/list"), QStringLiteral("Evim"))});
+    const auto lastInstalled = [&] {
+        QMutexLocker lock(&mutex);
+        return installed.isEmpty() ? QList<ListNote>() : installed.last();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lastInstalled().value(0).channels, 2, 10000);
+    const ListNote good = lastInstalled().value(0);
+    QCOMPARE(good.listName, QStringLiteral("Evim"));
+    QVERIFY(good.updated.isValid());
+    QVERIFY(good.lastError.isEmpty());
+
+    // A failed try: the channels stay, the note says why and since when.
+    provider.set("/list", status(503));
+    lists.refresh(QStringLiteral("ev"));
+    const auto lastNoted = [&] {
+        QMutexLocker lock(&mutex);
+        return noted.isEmpty() ? QList<ListNote>() : noted.last();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!lastNoted().value(0).lastError.isEmpty(), 10000);
+    QVERIFY(lastNoted().value(0).lastError.contains(QLatin1String("HTTP 503")));
+    QCOMPARE(lastNoted().value(0).updated, good.updated);
+    QCOMPARE(lastNoted().value(0).channels, 2);
+    QCOMPARE(lastInstalled().value(0).lastError, QString());
+    QMutexLocker lock(&mutex);
+    QVERIFY(!miscounted);
+}
+
+void ServerListsTest::theSameAnswerIsNotShownAgain()
+{
+    // A provider without ETag or Last-Modified sends the whole list every time:
+    // the menus are not built again for it.
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", ok(kList));
+    QTemporaryDir cache;
+    QMutex mutex;
+    int installs = 0;
+    QList<ListNote> last;
+    ListManager::Options o;
+    o.cacheDir = cache.path();
+    o.log = [](const QString&) {};
+    o.install = [&](ChannelList, QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        ++installs;
+        last = notes;
+    };
+    o.notes = [&](QList<ListNote> notes) {
+        QMutexLocker lock(&mutex);
+        last = notes;
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), provider.url("/list"))});
+    const auto note = [&] {
+        QMutexLocker lock(&mutex);
+        return last.value(0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(note().channels, 2, 10000);
+    const QDateTime first = note().updated;
+    const int before = installs;
+
+    lists.refresh(QStringLiteral("ev"));
+    QTRY_VERIFY_WITH_TIMEOUT(note().updated > first, 10000);
+    QCOMPARE(provider.seen("/list").size(), 2);
+    QMutexLocker lock(&mutex);
+    QCOMPARE(installs, before);
+}
+
+void ServerListsTest::webGuideMatchesByIdNameAndShift_data()
+{
+    QTest::addColumn<int>("offsetMinutes");
+    QTest::newRow("guide's own times") << 0;
+    // The list's owner says its guide runs 20 minutes behind.
+    QTest::newRow("list offset") << 20;
+}
+
 void ServerListsTest::webGuideMatchesByIdNameAndShift()
 {
+    QFETCH(int, offsetMinutes);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const auto at = [now](int minutes) {
         return QDateTime::fromMSecsSinceEpoch(now + minutes * 60000LL, Qt::UTC)
@@ -576,7 +758,9 @@ void ServerListsTest::webGuideMatchesByIdNameAndShift()
     provider.set("/list", ok(list));
 
     QTemporaryDir cache;
-    Served s({source(QStringLiteral("ev"), provider.url("/list"))}, cache.path());
+    ListSource withOffset = source(QStringLiteral("ev"), provider.url("/list"));
+    withOffset.offsetMinutes = offsetMinutes;
+    Served s({withOffset}, cache.path());
     QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 3, 10000);
     QJsonObject channels;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -596,11 +780,82 @@ void ServerListsTest::webGuideMatchesByIdNameAndShift()
         return channels.value(id).toArray().at(0).toArray();
     };
     QCOMPARE(first(show).at(2).toString(), QStringLiteral("Şimdi show.tr"));
+    QCOMPARE(qint64(first(show).at(0).toDouble()),
+             Guide::parseTime(QString::fromLatin1(at(-30))) + offsetMinutes * 60000LL);
     QCOMPARE(first(dizi).at(2).toString(), QStringLiteral("Şimdi dizi"));
     // tvg-shift="+1": the same guide an hour later, so its programme now is the
     // one that began half an hour ago, moved on by an hour.
     const QJsonArray moved = first(shifted);
     QCOMPARE(qint64(moved.at(0).toDouble()) - qint64(first(show).at(0).toDouble()), 3600000LL);
+}
+
+void ServerListsTest::standaloneServer_data()
+{
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a list from the web and a file")
+        << true << QStringList{QStringLiteral("url=l1.show.tr"), QStringLiteral("url=l2.yeni.tr")};
+    // One file is served as ever (ids of its own, no section), its web guide fetched.
+    QTest::newRow("one file with a web guide")
+        << false << QStringList{QStringLiteral("url=yeni.tr")};
+}
+
+void ServerListsTest::standaloneServer()
+{
+    QFETCH(bool, several);
+    QFETCH(QStringList, expected);
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/get.php", ok(kList));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto at = [now](int minutes) {
+        return QDateTime::fromMSecsSinceEpoch(now + minutes * 60000LL, Qt::UTC)
+            .toString(QStringLiteral("yyyyMMddHHmm00 +0000"))
+            .toLatin1();
+    };
+    provider.set("/xmltv.php",
+                 ok("<tv><programme start=\"" + at(-10) + "\" stop=\"" + at(50) +
+                    "\" channel=\"yeni.tr\"><title>Haberler</title></programme></tv>"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mine.m3u"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray list = kOtherList;
+        list.replace("#EXTM3U",
+                     "#EXTM3U x-tvg-url=\"" +
+                         provider.url("/xmltv.php?username=ali&password=s3cret").toLatin1() + '"');
+        f.write(list);
+    }
+    QTcpServer probe; // a free port
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
+    QStringList args = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                        QStringLiteral("--access-log"), QStringLiteral("-")};
+    if (several)
+        args << QStringLiteral("--playlist")
+             << provider.url("/get.php?username=ali&password=s3cret&type=m3u_plus")
+             << QStringLiteral("--list-cache") << dir.filePath(QStringLiteral("copies"));
+    args << QStringLiteral("--playlist") << file;
+    QProcess server;
+    server.start(QStringLiteral(ZAVREK_SERVER_BIN), args);
+    QVERIFY(server.waitForStarted());
+    QString index;
+    QTRY_VERIFY_WITH_TIMEOUT((index = QString::fromUtf8(get(port, "/")),
+                              std::all_of(expected.begin(), expected.end(),
+                                          [&](const QString& e) { return index.contains(e); })),
+                             15000);
+    QByteArray guide;
+    QTRY_VERIFY_WITH_TIMEOUT((guide = get(port, "/guide/now.json")).contains("Haberler"), 15000);
+    // A relay address that holds the password, for the access log.
+    get(port, "/relay?u=http%3A%2F%2Fp%2Flive%2Fali%2Fs3cret%2F1.ts&c=x&s=y");
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    const QByteArray output = server.readAllStandardError() + server.readAllStandardOutput();
+    QVERIFY(output.contains("/relay?u="));
+    QVERIFY2(!output.contains("s3cret"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(ServerListsTest)

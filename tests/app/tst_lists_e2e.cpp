@@ -106,7 +106,7 @@ private:
     bool menuShows(const QString& text)
     {
         pane(PaneId::Menu)->refresh();
-        return waitFor(
+        const bool shown = waitFor(
             [&] {
                 // Folded groups hide their channels from the eye, not from the page.
                 return runJs(pane(PaneId::Menu),
@@ -115,7 +115,14 @@ private:
                                  .arg(zavrek::server::protocol::jsString(text)))
                     .toBool();
             },
-            20000);
+            // A menu of 20,000 channels, on a busy machine.
+            45000);
+        if (!shown) {
+            const QUrl at(pane(PaneId::Menu)->locationUrl());
+            qWarning() << "menu at" << at << "server has it:"
+                       << fetch(at.path() + "?" + at.query()).contains(text.toUtf8());
+        }
+        return shown;
     }
 
 private slots:
@@ -245,12 +252,13 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
 
         if (what == QLatin1String("file")) {
+            QString id;
             QVERIFY(waitFor(
                 [&] {
                     for (const UserList& list : lists().lists())
                         if (list.location == argument && list.enabled)
-                            return true;
-                    return false;
+                            id = list.id;
+                    return !id.isEmpty() && lists().state(id).channels == 1;
                 },
                 10000));
             QVERIFY(menuShows(QStringLiteral("Dosyadaki Kanal")));

@@ -121,8 +121,7 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("enabled");
         QTest::newRow("conf line stays where the file puts it")
-            << 0 << QString() << QStringList{"conf", "bir", "iki"}
-            << QStringList{"Refresh"};
+            << 0 << QString() << QStringList{"conf", "bir", "iki"} << QStringList{"Refresh"};
         QTest::newRow("first own list moves down")
             << 1 << QStringLiteral("Move down") << QStringList{"conf", "iki", "bir"}
             << QStringList{"Rename", "Move up", "Refresh", "Remove"};

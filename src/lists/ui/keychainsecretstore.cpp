@@ -1,5 +1,8 @@
 #include "lists/ui/keychainsecretstore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -47,8 +50,36 @@ SecretStore::Read runJob(QKeychain::Job* job)
 
 KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
 
+bool KeychainSecretStore::storeOnTheBus()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    const QStringList stores = {QStringLiteral("org.freedesktop.secrets"),
+                                QStringLiteral("org.kde.kwalletd6"),
+                                QStringLiteral("org.kde.kwalletd5")};
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    for (const QString& store : stores) {
+        if (names->isServiceRegistered(store).value())
+            return true;
+        if (activatable.isValid() && activatable.value().contains(store))
+            return true;
+    }
+    return false;
+}
+
+bool KeychainSecretStore::reachable()
+{
+    if (!m_reachable)
+        m_reachable = storeOnTheBus();
+    return *m_reachable;
+}
+
 SecretStore::Read KeychainSecretStore::read(const QString& key)
 {
+    if (!reachable())
+        return {Outcome::Unavailable, {}};
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     return runJob(job);
@@ -56,6 +87,8 @@ SecretStore::Read KeychainSecretStore::read(const QString& key)
 
 SecretStore::Outcome KeychainSecretStore::write(const QString& key, const QString& value)
 {
+    if (!reachable())
+        return Outcome::Unavailable;
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(value);
@@ -64,6 +97,8 @@ SecretStore::Outcome KeychainSecretStore::write(const QString& key, const QStrin
 
 SecretStore::Outcome KeychainSecretStore::remove(const QString& key)
 {
+    if (!reachable())
+        return Outcome::Unavailable;
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     return runJob(job).outcome;

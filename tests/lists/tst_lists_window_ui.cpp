@@ -83,7 +83,10 @@ private slots:
             QVERIFY(b->focusPolicy() & Qt::TabFocus);
         }
         QCOMPARE(window.table()->topLevelItemCount(), 3);
-        QVERIFY(!window.findChild<QLabel*>()->isVisible());
+        QVERIFY(!window.findChild<QLabel*>("contentServerNote")->isVisible());
+        QVERIFY(!window.findChild<QLabel*>("secretNote")->isVisible());
+        window.setSecretFallbackShown(true);
+        QVERIFY(window.findChild<QLabel*>("secretNote")->isVisible());
     }
 
     void contentServerNote()
@@ -92,7 +95,7 @@ private slots:
         ListWindow window(*f.lists, {true, true, {}});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QLabel* note = window.findChild<QLabel*>();
+        QLabel* note = window.findChild<QLabel*>("contentServerNote");
         QVERIFY(note->isVisible());
         QVERIFY(note->text().contains(QStringLiteral("content-server=")));
     }

@@ -35,8 +35,9 @@ ListsBridge::ListsBridge(const QString& programFolder, const QString& confText, 
     m_secrets = std::make_unique<SecretKeeper>(std::make_unique<KeychainSecretStore>(),
                                                std::make_unique<FileSecretStore>(secretsFile),
                                                [this](const QString& notice) {
-                                                   m_notice = notice;
                                                    log(notice);
+                                                   if (m_window)
+                                                       m_window->setSecretFallbackShown(true);
                                                });
 
     ListsController::Services services;
@@ -167,6 +168,7 @@ void ListsBridge::openWindow(QWidget* parent)
         m_window = new ListWindow(*m_controller, std::move(options), parent);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
     }
+    m_window->setSecretFallbackShown(m_secrets->usingFile());
     m_window->reload();
     m_window->show();
     m_window->raise();

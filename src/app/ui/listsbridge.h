@@ -79,7 +79,6 @@ private:
     QList<UserList> m_applied;
     QPointer<ListWindow> m_window;
     Hooks m_hooks;
-    QString m_notice;
     // A single stream waiting for the server to read the opened addresses again.
     QString m_pendingPlay;
     QDateTime m_pendingSince;

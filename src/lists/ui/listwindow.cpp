@@ -41,6 +41,7 @@ ListWindow::ListWindow(ListsController& lists, Options options, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("contentServerNote"));
     m_note->setWordWrap(true);
     m_note->setVisible(m_options.contentServerConfigured);
     m_note->setText(text("Bir içerik sunucusu (content-server=) ayarlı: listeler yalnızca o "
@@ -48,6 +49,15 @@ ListWindow::ListWindow(ListsController& lists, Options options, QWidget* parent)
                          "A content server (content-server=) is configured: lists show in the "
                          "menu only without it."));
     layout->addWidget(m_note);
+    m_secretNote = new QLabel(this);
+    m_secretNote->setObjectName(QStringLiteral("secretNote"));
+    m_secretNote->setWordWrap(true);
+    m_secretNote->setText(text("Masaüstünün parola deposu yanıt vermedi: şifreler program "
+                               "klasöründe yalnızca sizin okuyabildiğiniz bir dosyada tutuluyor.",
+                               "The desktop's password store did not answer: passwords are kept "
+                               "in a file of the program folder that only you can read."));
+    m_secretNote->hide();
+    layout->addWidget(m_secretNote);
 
     m_table = new QTreeWidget(this);
     m_table->setRootIsDecorated(false);
@@ -98,6 +108,11 @@ ListWindow::ListWindow(ListsController& lists, Options options, QWidget* parent)
     layout->addWidget(close);
 
     reload();
+}
+
+void ListWindow::setSecretFallbackShown(bool shown)
+{
+    m_secretNote->setVisible(shown);
 }
 
 QString ListWindow::text(const char* turkish, const char* english) const

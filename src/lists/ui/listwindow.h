@@ -29,6 +29,10 @@ public:
         std::function<QString(const QString&)> redact;
     };
 
+    // Says, in the window, where passwords are kept when the desktop's store did not
+    // answer.
+    void setSecretFallbackShown(bool shown);
+
     ListWindow(ListsController& lists, Options options, QWidget* parent = nullptr);
 
     // Reads the lists and their states again; the selection stays where it was.
@@ -54,6 +58,7 @@ private:
     ListsController& m_lists;
     Options m_options;
     QLabel* m_note = nullptr;
+    QLabel* m_secretNote = nullptr;
     QTreeWidget* m_table = nullptr;
     QPushButton* m_rename = nullptr;
     QPushButton* m_up = nullptr;

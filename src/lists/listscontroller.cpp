@@ -82,17 +82,17 @@ QList<UserList> ListsController::lists() const
     return all;
 }
 
-QList<UserList> ListsController::enabledLists() const
+QList<UserList> ListsController::servedLists() const
 {
-    QList<UserList> enabled;
+    QList<UserList> served;
     for (const UserList& list : lists()) {
         // A list whose secret could not be read has nowhere to come from.
         const bool incomplete = list.location.isEmpty() ||
                                 (list.kind == UserList::Kind::Provider && list.password.isEmpty());
-        if (list.enabled && !incomplete)
-            enabled.append(list);
+        if (!incomplete)
+            served.append(list);
     }
-    return enabled;
+    return served;
 }
 
 bool ListsController::isConfList(const QString& id) const
@@ -112,7 +112,7 @@ bool ListsController::save()
 void ListsController::apply()
 {
     if (m_services.apply)
-        m_services.apply(enabledLists());
+        m_services.apply(servedLists());
 }
 
 QString ListsController::add(UserList list)
@@ -135,10 +135,6 @@ QString ListsController::add(UserList list)
 
 bool ListsController::remove(const QString& id)
 {
-    UserList removed;
-    for (const UserList& list : lists())
-        if (list.id == id)
-            removed = list;
     if (id == OpenedAddresses::listId()) {
         m_opened = OpenedAddresses();
         QFile::remove(openedFile());
@@ -149,8 +145,6 @@ bool ListsController::remove(const QString& id)
     m_states.remove(id);
     save();
     apply();
-    if (m_services.forgetCopies)
-        m_services.forgetCopies(removed);
     return true;
 }
 

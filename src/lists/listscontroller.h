@@ -24,12 +24,12 @@ class ListsController
 public:
     struct Services
     {
-        // The lists the server should serve now (enabled ones, secrets filled in).
+        // The lists the server knows now, secrets filled in; it shows those that are
+        // on and keeps the copies of the others. A list it no longer gets is gone,
+        // copies and all.
         std::function<void(const QList<UserList>&)> apply;
         // Empty id: all lists.
         std::function<void(const QString& id)> refresh;
-        // The server's copies of a removed list must go with it.
-        std::function<void(const UserList& removed)> forgetCopies;
         std::function<void(const QString& line)> log;
     };
 
@@ -40,7 +40,8 @@ public:
 
     // Every list in the menu's order, enabled or not.
     QList<UserList> lists() const;
-    QList<UserList> enabledLists() const;
+    // The lists the server gets: all but those whose secret is missing.
+    QList<UserList> servedLists() const;
     int refreshMinutes() const { return m_refreshMinutes; }
     QString cacheFolder() const;
     QString listsFolder() const;

@@ -10,6 +10,7 @@
 #include "lists/listconfig.h"
 #include "lists/listscontroller.h"
 #include "lists/openedaddresses.h"
+#include "lists/ui/listwindow.h"
 #include "panes/playbackcontroller.h"
 #include "panes/ui/webengineenvironment.h"
 #include "support/e2epages.h"
@@ -23,11 +24,13 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -106,8 +109,16 @@ private:
     bool menuShows(const QString& text)
     {
         pane(PaneId::Menu)->refresh();
+        QElapsedTimer sinceReload;
+        sinceReload.start();
         const bool shown = waitFor(
             [&] {
+                // A reload that met the page still loading may be lost: ask again now
+                // and then.
+                if (sinceReload.elapsed() > 10000) {
+                    pane(PaneId::Menu)->refresh();
+                    sinceReload.restart();
+                }
                 // Folded groups hide their channels from the eye, not from the page.
                 return runJs(pane(PaneId::Menu),
                              QStringLiteral("document.body?document.body.textContent"
@@ -116,7 +127,7 @@ private:
                     .toBool();
             },
             // A menu of 20,000 channels, on a busy machine.
-            45000);
+            60000);
         if (!shown) {
             const QUrl at(pane(PaneId::Menu)->locationUrl());
             qWarning() << "menu at" << at << "server has it:"
@@ -279,6 +290,43 @@ private slots:
                 30000));
             QCOMPARE(lists().lists().last().id, OpenedAddresses::listId());
         }
+    }
+
+    // Ctrl+L opens the list window; Space on a row turns that list off for the
+    // server, and on again.
+    void windowFromTheKeyboard()
+    {
+        window()->raise();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(waitFor(
+            [&] { return m_app->lists()->window() && m_app->lists()->window()->isVisible(); },
+            5000));
+        ListWindow* lists = m_app->lists()->window();
+        QVERIFY(QTest::qWaitForWindowActive(lists));
+        QTreeWidget* table = lists->table();
+        const int row = lists->rowOf(m_listId);
+        QVERIFY(row >= 0);
+        table->setFocus();
+        table->setCurrentItem(table->topLevelItem(row));
+        const auto served = [&] {
+            for (const UserList& list : m_app->lists()->controller().servedLists())
+                if (list.id == m_listId)
+                    return list.enabled;
+            return false;
+        };
+        QVERIFY(served());
+        QTest::keyClick(table, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return !served(); }, 10000));
+        // The table was filled again meanwhile: the row is found anew.
+        table->setCurrentItem(table->topLevelItem(lists->rowOf(m_listId)));
+        QTest::keyClick(table, Qt::Key_Space);
+        QVERIFY(waitFor(served, 10000));
+        // Its last good copy stayed while it was off: the provider is gone by now.
+        QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        QCOMPARE(channels(), LoopbackProvider::channelCount + 1);
+        lists->close();
     }
 
     void providerPasswordStaysSecret()

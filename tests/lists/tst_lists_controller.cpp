@@ -36,21 +36,21 @@ struct Served
 {
     QList<QList<UserList>> applied;
     QStringList refreshed;
-    QStringList forgotten;
 
     ListsController::Services services()
     {
         ListsController::Services s;
         s.apply = [this](const QList<UserList>& lists) { applied.append(lists); };
         s.refresh = [this](const QString& id) { refreshed.append(id); };
-        s.forgetCopies = [this](const UserList& removed) { forgotten.append(removed.id); };
         return s;
     }
+    // The lists the server shows.
     QStringList lastIds() const
     {
         QStringList ids;
         for (const UserList& l : applied.last())
-            ids.append(l.id);
+            if (l.enabled)
+                ids.append(l.id);
         return ids;
     }
 };
@@ -95,10 +95,12 @@ private slots:
         ListsController lists(home.path(), secrets, served.services(), true);
         lists.load(conf);
         const QList<UserList> applied = served.applied.last();
-        QCOMPARE(applied.size(), 2);
+        QCOMPARE(applied.size(), 3);
         QVERIFY(applied[0].fromConf);
         QCOMPARE(applied[1].id, providerId);
         QCOMPARE(applied[1].password, QStringLiteral("pw1"));
+        // Off, but still the server's: its copy stays for when it is on again.
+        QVERIFY(!applied[2].enabled);
         QCOMPARE(lists.lists().size(), 3);
         QVERIFY(!lists.lists()[2].enabled);
         // Nothing of the password on disk, and the folder is the user's alone.
@@ -139,8 +141,8 @@ private slots:
         QCOMPARE(secrets.values.size(), 1);
         QVERIFY(lists.remove(id));
         QVERIFY(secrets.values.isEmpty());
-        QCOMPARE(served.forgotten, QStringList{id});
-        QVERIFY(served.lastIds().isEmpty());
+        // The server no longer gets it, which drops its copies.
+        QVERIFY(served.applied.last().isEmpty());
     }
 
     // Without anywhere to keep its password a list is not added: it would come back

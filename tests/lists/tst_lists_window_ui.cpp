@@ -40,7 +40,8 @@ private:
         {
             QStringList names;
             for (const UserList& l : applied.last())
-                names.append(l.name);
+                if (l.enabled)
+                    names.append(l.name);
             return names;
         }
     };

@@ -11,7 +11,6 @@
 #include "content/channel.h"
 #include "content/protocol.h"
 #include "lists/channelid.h"
-#include "lists/listcache.h"
 #include "lists/listsource.h"
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
@@ -45,14 +44,6 @@ ListsBridge::ListsBridge(const QString& programFolder, const QString& confText, 
     services.refresh = [this](const QString& id) {
         if (m_server)
             m_server->refreshList(id);
-    };
-    services.forgetCopies = [this](const UserList& removed) {
-        const srv::ListCache cache(m_controller->cacheFolder());
-        cache.remove(cache.listFile(removed.id));
-        // The guides given with the list; a guide its header named may be another
-        // list's too, and stays until the server replaces it.
-        for (const QString& guide : toSource(removed).guides)
-            cache.remove(cache.guideFile(guide));
     };
     services.log = &ListsBridge::log;
     m_controller =
@@ -117,19 +108,31 @@ void ListsBridge::attach(srv::EmbeddedServer* server)
 void ListsBridge::apply(const QList<UserList>& lists)
 {
     m_applied = lists;
+    if (m_contentServerConfigured)
+        return;
     QStringList names;
     for (const UserList& list : lists)
-        names.append(list.name);
-    log(QStringLiteral("lists served: %1")
+        if (list.enabled)
+            names.append(list.name);
+    log(QStringLiteral("lists shown: %1")
             .arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+    if (m_window) {
+        // Later: the change may come from a click in the window's table, whose rows
+        // must outlive the signal that reports it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_window)
+                    m_window->reload();
+            },
+            Qt::QueuedConnection);
+    }
     if (!m_server)
         return;
     QList<srv::ListSource> sources;
     for (const UserList& list : lists)
         sources.append(toSource(list));
     m_server->setLists(sources);
-    if (m_window)
-        m_window->reload();
 }
 
 void ListsBridge::statusChanged(const srv::ListStatus& status)
@@ -148,7 +151,12 @@ void ListsBridge::statusChanged(const srv::ListStatus& status)
 
     if (status.refreshing)
         return;
-    if (m_pendingShow.contains(status.id) && status.channels >= 0) {
+    // The menu shows a list once the server has a copy of it: the first in this run
+    // (a list seen for the first time, or added just now), or one opened again.
+    const bool firstCopy = status.channels >= 0 && !m_withCopy.contains(status.id);
+    if (status.channels >= 0)
+        m_withCopy.insert(status.id);
+    if ((firstCopy || m_pendingShow.contains(status.id)) && status.channels >= 0) {
         m_pendingShow.removeAll(status.id);
         if (m_hooks.reloadMenu)
             m_hooks.reloadMenu();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -84,4 +85,6 @@ private:
     QDateTime m_pendingSince;
     // Lists added from outside, shown in the menu once the server has read them.
     QStringList m_pendingShow;
+    // Lists the server had a copy of at some point of this run.
+    QSet<QString> m_withCopy;
 };

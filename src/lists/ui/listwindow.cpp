@@ -146,8 +146,11 @@ void ListWindow::reload()
         item->setData(NameColumn, movableRole,
                       !list.fromConf && list.id != OpenedAddresses::listId());
         item->setText(NameColumn, list.name);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(NameColumn, list.enabled ? Qt::Checked : Qt::Unchecked);
+        // The opened addresses are on while there are any; they go with "Remove".
+        if (list.id != OpenedAddresses::listId()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(NameColumn, list.enabled ? Qt::Checked : Qt::Unchecked);
+        }
         QString source;
         switch (list.kind) {
         case UserList::Kind::Address:

@@ -63,10 +63,11 @@ private:
     ListsController& lists() const { return m_app->lists()->controller(); }
     int channels() const { return lists().state(m_listId).channels; }
 
-    void startProgram()
+    void startProgram(const QStringList& open = {})
     {
         ZavrekApp::Options options;
         options.home = m_home.path();
+        options.open = open;
         m_app = std::make_unique<ZavrekApp>(options);
         QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
         QVERIFY(m_app->embeddedServer());
@@ -290,6 +291,31 @@ private slots:
                 30000));
             QCOMPARE(lists().lists().last().id, OpenedAddresses::listId());
         }
+    }
+
+    // "zavrek ADDRESS" with no program running: the stream plays as soon as the
+    // program is up.
+    void startedWithAStreamPlaysIt()
+    {
+        m_app.reset();
+        const QString stream = m_provider->streamAddress(3);
+        startProgram({stream});
+        zavrek::server::Channel channel;
+        channel.id = zavrek::server::listChannelId(OpenedAddresses::listId(), QString(), stream);
+        QVERIFY(waitFor(
+            [&] {
+                return m_app->playback()->selection().startsWith(QStringLiteral("id=") +
+                                                                 channel.id + QLatin1Char('*'));
+            },
+            30000));
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Player),
+                             "(function(){var m=document.querySelector('video,audio');"
+                             "return m?m.currentTime:0;})()")
+                           .toDouble() > 0.2;
+            },
+            30000));
     }
 
     // Ctrl+L opens the list window; Space on a row turns that list off for the

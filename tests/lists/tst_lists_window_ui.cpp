@@ -1,13 +1,19 @@
+#include "base/programfolder.h"
 #include "lists/filesecretstore.h"
 #include "lists/listscontroller.h"
 #include "lists/ui/listwindow.h"
+#include "lists/userlists.h"
 #include "support/fakes.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestListsWindowUi final : public QObject
 {
@@ -158,6 +164,60 @@ private slots:
             if (button(window, QLatin1String(name))->isEnabled())
                 active.append(QLatin1String(name));
         QCOMPARE(active, enabled);
+    }
+
+    // A provider login: the password is never shown while typed, and goes to the
+    // secret store, not to the lists' file.
+    void addProviderLogin()
+    {
+        Fixture f(true);
+        ListWindow window(*f.lists, {true, false, {}});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool filled = false;
+        QTimer::singleShot(0, &window, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            const struct
+            {
+                const char* name;
+                const char* text;
+            } fields[] = {{"Sunucu adresi", "panel.example:8080"},
+                          {"Kullanıcı adı", "ali"},
+                          {"Şifre", "gizli-parola"},
+                          {"Listenin adı (isteğe bağlı)", "Sağlayıcım"}};
+            for (const auto& field : fields) {
+                QLineEdit* edit = nullptr;
+                for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+                    if (e->accessibleName() == QString::fromUtf8(field.name))
+                        edit = e;
+                QVERIFY2(edit, field.name);
+                // Typed where the test's keyboard can, pasted where it cannot.
+                const QString text = QString::fromUtf8(field.text);
+                const bool ascii = std::all_of(text.cbegin(), text.cend(),
+                                               [](QChar c) { return c.unicode() < 128; });
+                if (ascii)
+                    QTest::keyClicks(edit, text);
+                else
+                    edit->insert(text);
+                if (QByteArray(field.name) == "Şifre")
+                    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+            }
+            filled = true;
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        button(window, QStringLiteral("Sağlayıcı girişi ekle"))->click();
+        QVERIFY(filled);
+        const UserList added = f.lists->lists().last();
+        QCOMPARE(added.kind, UserList::Kind::Provider);
+        QCOMPARE(added.name, QStringLiteral("Sağlayıcım"));
+        QCOMPARE(added.location, QStringLiteral("http://panel.example:8080"));
+        QCOMPARE(added.user, QStringLiteral("ali"));
+        QCOMPARE(f.secrets.read(UserLists::secretKey(added.id)).value,
+                 QStringLiteral("gizli-parola"));
+        QVERIFY(!readWholeFile(f.home.file(QStringLiteral("lists/lists.json")))
+                     ->contains("gizli-parola"));
+        QCOMPARE(window.rowOf(added.id), 3);
     }
 
     void refreshAsksTheServer()

@@ -189,6 +189,9 @@ void ListsBridge::open(const QString& location)
     if (where.isEmpty())
         return;
     log(QStringLiteral("opening %1").arg(where));
+    if (m_contentServerConfigured)
+        log(QStringLiteral("a content server is configured: lists and opened addresses show "
+                           "only without content-server="));
     m_probe->probe(where, [this, where](OpenTarget::Kind kind) { opened(where, kind); });
 }
 

@@ -132,6 +132,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("list read and shown at start: %lld ms (%d channels)\n",
                 static_cast<long long>(t.elapsed()), server.listStatuses().value(0).channels);
+    std::printf("memory with the list: %.0f MB resident\n", residentMb());
 
     t.restart();
     // The guide is read in the background once a page asks for programmes.

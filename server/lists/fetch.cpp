@@ -1,6 +1,7 @@
 #include "lists/fetch.h"
 
 #include "lists/answerkind.h"
+#include "lists/guideend.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -112,6 +113,7 @@ void Fetch::send(const QUrl& url)
     m_received = 0;
     m_head.clear();
     m_body.clear();
+    m_guideEnd.reset();
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Fetch::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &Fetch::onReadyRead);
@@ -160,6 +162,9 @@ void Fetch::onReadyRead()
         m_body += piece;
         return;
     }
+    if (!m_guideEnd)
+        m_guideEnd = std::make_unique<GuideEnd>();
+    m_guideEnd->add(piece);
     if (!m_file) {
         m_file = std::make_unique<QSaveFile>(m_request.saveTo);
         if (!m_file->open(QIODevice::WriteOnly)) {
@@ -242,6 +247,10 @@ void Fetch::onFinished()
     r.etag = reply->rawHeader("ETag");
     r.lastModified = reply->rawHeader("Last-Modified");
     if (!m_request.saveTo.isEmpty()) {
+        if (m_request.guide && (!m_guideEnd || !m_guideEnd->complete())) {
+            fail(QStringLiteral("rehber yarım geldi / the guide arrived cut short"));
+            return;
+        }
         if (!m_file || !m_file->commit()) {
             fail(QStringLiteral("kopya yazılamıyor / cannot write the copy: %1")
                      .arg(m_file ? m_file->errorString() : QString()));

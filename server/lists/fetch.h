@@ -16,6 +16,8 @@ class QTimer;
 
 namespace zavrek::server {
 
+class GuideEnd;
+
 // How careful a fetch is.
 struct FetchLimits
 {
@@ -101,6 +103,7 @@ private:
     QByteArray m_head;
     QByteArray m_body;
     std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<GuideEnd> m_guideEnd;
     QString m_failure;
     bool m_finished = false;
 };

@@ -206,9 +206,9 @@ struct ListManager::Impl
             // them apart, as steadily.
             if (used.contains(id))
                 id = listChannelId(e.source.id, QString(), ch.url);
-            const QString base = id;
+            const QString stem = id;
             for (int n = 2; used.contains(id); ++n)
-                id = base + u'-' + QString::number(n);
+                id = stem + u'-' + QString::number(n);
             used.insert(id);
             ch.id = id;
             channels << ch;
@@ -266,7 +266,8 @@ struct ListManager::Impl
         }
     }
 
-    void readLocal(Entry& e)
+    // False when the file could not be used; the channels it gave last stay.
+    bool readLocal(Entry& e)
     {
         const QString path = e.source.playlist.trimmed();
         const QFileInfo info(path);
@@ -281,10 +282,11 @@ struct ListManager::Impl
                     : QStringLiteral("dosya okunamıyor / cannot read the file: %1")
                           .arg(result.problems.value(0));
             log(QStringLiteral("list %1: %2").arg(e.source.id, e.status.lastError));
-            return;
+            return false;
         }
         e.status.lastError.clear();
         e.status.updated = QDateTime::currentDateTimeUtc();
+        return true;
     }
 
     void fetchList(Entry& e)
@@ -294,11 +296,10 @@ struct ListManager::Impl
         e.lastTryMs = steadyMs();
         const QString address = e.source.playlist.trimmed();
         if (!isWeb(address)) {
-            const int before = int(e.channels.size());
-            readLocal(e);
-            Q_UNUSED(before)
-            publish();
+            if (readLocal(e))
+                publish();
             report(e);
+            publishNotes();
             return;
         }
         Fetch::Request request;

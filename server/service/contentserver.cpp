@@ -170,12 +170,16 @@ void ContentServer::setLists(const QList<ListSource>& lists)
 
 void ContentServer::refreshList(const QString& id)
 {
-    d->listManager()->refresh(id);
+    QMutexLocker lock(&d->listsMutex);
+    if (d->lists)
+        d->lists->refresh(id);
 }
 
 QList<ListStatus> ContentServer::listStatuses() const
 {
-    return d->listManager()->statuses();
+    // Asking starts nothing: a server without lists runs no thread for them.
+    QMutexLocker lock(&d->listsMutex);
+    return d->lists ? d->lists->statuses() : QList<ListStatus>{};
 }
 
 } // namespace zavrek::server

@@ -39,7 +39,9 @@ struct ServerOptions : routes::Settings
     // 0600, replaced in one step). Empty: none are kept beyond this run.
     QString listCache;
     int listRefreshMinutes = 720;
-    // Called from the server's threads whenever a list's status changes.
+    // Called from the server's threads whenever a list's status changes, also
+    // while start()/bind() reads the copies: it must not wait for the thread that
+    // starts the server (post to it instead).
     std::function<void(const ListStatus&)> listStatus;
     // How long a list or guide fetch waits for the answer's head, and then between
     // two pieces of it.

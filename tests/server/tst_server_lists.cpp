@@ -11,11 +11,13 @@
 #include "content/protocol.h"
 #include "lists/answerkind.h"
 #include "lists/channelid.h"
+#include "lists/guideend.h"
 #include "lists/listmanager.h"
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
 #include "service/embeddedserver.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +154,9 @@ private slots:
     void providerAddresses();
     void answerKinds_data();
     void answerKinds();
+    void guideEnds_data();
+    void guideEnds();
+    void aGuideCutShortKeepsTheCopy();
     void guideNames_data();
     void guideNames();
     void shifts_data();
@@ -324,6 +329,67 @@ void ServerListsTest::answerKinds()
     QFETCH(QByteArray, head);
     QFETCH(int, kind);
     QCOMPARE(int(classifyAnswer(head)), kind);
+}
+
+void ServerListsTest::guideEnds_data()
+{
+    const QByteArray whole = "<?xml version=\"1.0\"?>\n<tv>\n<programme/>\n</tv>\n";
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("whole") << whole << 1 << true;
+    QTest::newRow("whole in pieces") << whole << 5 << true;
+    QTest::newRow("a comment after") << whole + "<!-- made by x -->\n" << 1 << true;
+    QTest::newRow("cut") << whole.left(whole.size() - 4) << 1 << false;
+    QTest::newRow("gzip whole") << ListProvider::gzip(whole) << 3 << true;
+    QTest::newRow("gzip byte by byte")
+        << ListProvider::gzip(whole) << int(ListProvider::gzip(whole).size()) << true;
+    const QByteArray gz = ListProvider::gzip(whole + QByteArray(50000, ' ') + "</tv>");
+    QTest::newRow("gzip cut") << gz.left(gz.size() - 6) << 2 << false;
+    QTest::newRow("gzip broken") << QByteArray("\x1f\x8b\x08\0broken stream") << 1 << false;
+    QTest::newRow("nothing") << QByteArray() << 1 << false;
+}
+
+void ServerListsTest::guideEnds()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, pieces);
+    QFETCH(bool, complete);
+    GuideEnd end;
+    const qsizetype step = qMax<qsizetype>(1, answer.size() / pieces);
+    for (qsizetype at = 0; at < answer.size(); at += step)
+        end.add(answer.mid(at, step));
+    QCOMPARE(end.complete(), complete);
+}
+
+void ServerListsTest::aGuideCutShortKeepsTheCopy()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    const QByteArray guide = "<tv><programme start=\"20261213150000\" stop=\"20261213160000\" "
+                             "channel=\"show.tr\"><title>A</title></programme></tv>\n";
+    provider.set("/list", ok("#EXTM3U url-tvg=\"" + provider.url("/g.xml").toLatin1() + "\"\n" +
+                             kList.mid(8)));
+    provider.set("/g.xml", ok(guide));
+    QTemporaryDir cache;
+    Served s({source(QStringLiteral("ev"), provider.url("/list"))}, cache.path());
+    const QString copy = cache.filePath(
+        QStringLiteral("guide-%1.xmltv")
+            .arg(QString::fromLatin1(QCryptographicHash::hash(provider.url("/g.xml").toUtf8(),
+                                                              QCryptographicHash::Sha256)
+                                         .toHex()
+                                         .left(24))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 10000);
+
+    ListProvider::Answer cut = ok(guide.left(guide.size() / 2));
+    cut.noLength = true;
+    provider.set("/g.xml", cut);
+    s.server.refreshList(QStringLiteral("ev"));
+    QTRY_COMPARE_WITH_TIMEOUT(provider.seen("/g.xml").size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.log().join(u'\n').contains(QLatin1String("cut short")), 10000);
+    QFile f(copy);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), guide);
 }
 
 void ServerListsTest::guideNames_data()
@@ -618,11 +684,28 @@ void ServerListsTest::localListsAndTheSamples()
     QCOMPARE(s.status(QStringLiteral("ev")).channels, 2);
     QVERIFY(s.index().contains(QLatin1String("url=ev.show.tr")));
 
+    // The file gone: the list stays as it was and says why.
+    QVERIFY(QFile::remove(file));
+    s.server.refreshList(QStringLiteral("ev"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.status(QStringLiteral("ev")).lastError.contains(QLatin1String("cannot read the file")),
+        5000);
+    QCOMPARE(s.status(QStringLiteral("ev")).channels, 2);
+    QVERIFY(s.index().contains(QLatin1String("Show TV")));
+    // Written again: noticed without being asked, as the server's own playlist is.
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kOtherList);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Yeni Kanal")), 10000);
+    QVERIFY(s.status(QStringLiteral("ev")).lastError.isEmpty());
+
     // Off: the samples come back.
     mine.enabled = false;
     s.server.setLists({mine});
     QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Zavrek Canl")), 5000);
-    QVERIFY(!s.index().contains(QLatin1String("Show TV")));
+    QVERIFY(!s.index().contains(QLatin1String("Yeni Kanal")));
 }
 
 void ServerListsTest::notesTellTheMenuOfFailures()
@@ -851,10 +934,12 @@ void ServerListsTest::standaloneServer()
     QTRY_VERIFY_WITH_TIMEOUT((guide = get(port, "/guide/now.json")).contains("Haberler"), 15000);
     // A relay address that holds the password, for the access log.
     get(port, "/relay?u=http%3A%2F%2Fp%2Flive%2Fali%2Fs3cret%2F1.ts&c=x&s=y");
+    get(port, "/wmp_player2.asp?url=x&password=s3cret");
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
     const QByteArray output = server.readAllStandardError() + server.readAllStandardOutput();
     QVERIFY(output.contains("/relay?u="));
+    QVERIFY(output.contains("/wmp_player2.asp?url=x&password=***"));
     QVERIFY2(!output.contains("s3cret"), output.constData());
 }
 

@@ -30,6 +30,8 @@ public:
         qsizetype stallAfter = -1;
         // The body, again and again, without an end.
         bool endless = false;
+        // No Content-Length: the body ends where the connection does.
+        bool noLength = false;
     };
 
     struct Seen
@@ -111,7 +113,7 @@ private:
             body = gzip(body);
             out += "Content-Encoding: gzip\r\n";
         }
-        if (!a.endless)
+        if (!a.endless && !a.noLength)
             out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         out += "\r\n";
         if (a.stallAfter >= 0) {

@@ -4,13 +4,14 @@
 #include "lists/ui/keychainsecretstore.h"
 #include "lists/ui/locationprobe.h"
 #include "support/loopbackhttpserver.h"
-#include "support/privatesessionbus.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -22,10 +23,12 @@ class TestListsPlatformUi final : public QObject
 
 private slots:
     // On a session bus without Secret Service or KWallet nothing is stored quietly in
-    // some plain file of the library's: the store says it is not there, so that the
-    // program can say so and use its own file.
+    // some plain file of the library's, and nobody waits for an answer that cannot
+    // come: the store says at once that it is not there, so that the program can say
+    // so and use its own file.
     void secretStoreAbsentIsUnavailable()
     {
+        QVERIFY(!KeychainSecretStore::storeOnTheBus());
         KeychainSecretStore store(QStringLiteral("zavrek-test"));
         QCOMPARE(store.write(QStringLiteral("list-u1"), QStringLiteral("pw")),
                  SecretStore::Outcome::Unavailable);
@@ -117,10 +120,54 @@ private slots:
     }
 };
 
+namespace {
+// A session bus that can start no service: the desktop's secret store, installed on
+// the machine or not, is not on it.
+class BareSessionBus
+{
+public:
+    BareSessionBus()
+    {
+        if (!m_folder.isValid())
+            return;
+        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                   m_folder.path().toUtf8() +
+                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address")});
+        QByteArray address;
+        while (!address.contains('\n') && m_daemon.waitForReadyRead(5000))
+            address += m_daemon.readAllStandardOutput();
+        if (!address.trimmed().isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
+    }
+    ~BareSessionBus()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(3000))
+            m_daemon.kill();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
-    // A bus of the test's own, on which no secret store answers.
-    PrivateSessionBus bus;
+    // Before the application object, which may open the session bus.
+    BareSessionBus bus;
     QApplication app(argc, argv);
     TestListsPlatformUi test;
     return QTest::qExec(&test, argc, argv);

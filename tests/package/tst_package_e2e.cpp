@@ -126,7 +126,11 @@ private slots:
         const QString usr = m_root + "/usr";
         QSettings entry(usr + "/share/applications/zavrek.desktop", QSettings::IniFormat);
         entry.beginGroup("Desktop Entry");
-        QCOMPARE(entry.value("Exec").toString(), QString("zavrek"));
+        // Files and links handed over by "Open with" reach the program as arguments.
+        QCOMPARE(entry.value("Exec").toString(), QString("zavrek %U"));
+        for (const char* type : {"audio/x-mpegurl", "audio/mpegurl",
+                                 "application/vnd.apple.mpegurl", "application/x-mpegurl"})
+            QVERIFY2(entry.value("MimeType").toString().split(u';').contains(QString(type)), type);
         QCOMPARE(entry.value("Icon").toString(), QString("zavrek"));
         QCOMPARE(entry.value("StartupWMClass").toString(), QString("zavrek"));
         for (const char* icon : {"16x16/apps/zavrek.png", "48x48/apps/zavrek.png",

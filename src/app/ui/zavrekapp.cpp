@@ -5,9 +5,13 @@
 #include "app/themecontroller.h"
 #include "app/themetable.h"
 #include "app/ui/colourpanel.h"
+#include "app/ui/listsbridge.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
 #include "app/ui/qtmessageboxes.h"
+#include "base/localeinfo.h"
+#include "lists/ui/dropcatcher.h"
+#include "lists/ui/singleinstance.h"
 #include "news/announcementpoller.h"
 #include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
@@ -52,6 +56,8 @@ ZavrekApp::ZavrekApp(Options options, QObject* parent)
 ZavrekApp::~ZavrekApp()
 {
     unload();
+    m_instance.reset();
+    m_drops.reset();
     // Controllers refer to the window; the window's panes to the profile.
     m_optionsDialog.reset();
     m_news.reset();
@@ -72,6 +78,8 @@ ZavrekApp::~ZavrekApp()
     m_window.reset();
     m_mpris.reset();
     m_server.reset();
+    // After the server: it reports the lists' states to the bridge until it stops.
+    m_lists.reset();
 }
 
 bool ZavrekApp::resolveServers(ServerBases& bases)
@@ -84,6 +92,10 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
         return false;
     }
     bases = config.bases;
+    m_lists = std::make_unique<ListsBridge>(
+        m_folder->path(), conf ? QString::fromUtf8(*conf) : QString(),
+        userLocaleName(LocaleEnglishLanguage) == QLatin1String("Turkish"),
+        !config.useEmbeddedServer);
     if (!config.useEmbeddedServer)
         return true;
 
@@ -94,6 +106,7 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
     m_server = std::make_unique<zavrek::server::EmbeddedServer>();
     const QString portFile = m_folder->filePath(QStringLiteral("server-port"));
     auto serverOptions = zavrek::server::ServerOptions::defaults();
+    m_lists->prepare(serverOptions);
     const auto remembered = readWholeFile(portFile);
     bool portOk = false;
     const uint lastPort = remembered ? remembered->trimmed().toUInt(&portOk) : 0;
@@ -105,6 +118,7 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
                      "with --content-server URL.");
         return false;
     }
+    m_lists->attach(m_server.get());
     if (m_server->port() != lastPort)
         writeFileAtomically(portFile, QByteArray::number(m_server->port()) + '\n');
     const QString base = m_server->baseUrl();
@@ -197,6 +211,7 @@ bool ZavrekApp::start()
     wirePanes();
     wireMediaControls();
     wireNewsAndOptions();
+    wireLists();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
@@ -206,6 +221,8 @@ bool ZavrekApp::start()
     m_window->show();
     m_window->activateWindow();
     startEngine();
+    for (const QString& location : std::as_const(m_options.open))
+        m_lists->open(location);
     return true;
 }
 
@@ -396,6 +413,45 @@ void ZavrekApp::wireNewsAndOptions()
         state, *m_folder, *m_boxes, w->pane(PaneId::Recommend), std::move(services));
     connect(w->optionsButton(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });
     connect(w, &MainWindow::newsIconClicked, this, [this] { m_optionsDialog->openFromIcon(); });
+}
+
+void ZavrekApp::wireLists()
+{
+    MainWindow* w = m_window.get();
+    ListsBridge::Hooks hooks;
+    // A stream opened from outside plays exactly as a click in the menu would.
+    hooks.select = [this](const QString& title) {
+        if (m_playback && !m_unloaded)
+            m_playback->onMenuTitle(title);
+    };
+    hooks.reloadMenu = [w] {
+        if (BrowserPane* menu = w->pane(PaneId::Menu))
+            menu->refresh();
+    };
+    m_lists->setHooks(std::move(hooks));
+    connect(w->listsButton(), &QPushButton::clicked, this,
+            [this] { m_lists->openWindow(m_window.get()); });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), w);
+    connect(shortcut, &QShortcut::activated, this, [this] { m_lists->openWindow(m_window.get()); });
+
+    m_drops = std::make_unique<DropCatcher>(w);
+    connect(m_drops.get(), &DropCatcher::dropped, this, [this](const QStringList& locations) {
+        for (const QString& location : locations)
+            m_lists->open(location);
+    });
+
+    // The first program of the session takes what later starts hand over.
+    m_instance = std::make_unique<SingleInstance>();
+    if (m_instance->claim()) {
+        connect(m_instance.get(), &SingleInstance::openRequested, this,
+                [this, w](const QString& location) {
+                    if (w->isMinimized())
+                        w->showNormal();
+                    w->raise();
+                    w->activateWindow();
+                    m_lists->open(location);
+                });
+    }
 }
 
 void ZavrekApp::unload()

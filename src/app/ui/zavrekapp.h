@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -13,6 +14,9 @@ namespace zavrek::server {
 class EmbeddedServer;
 }
 class AnnouncementPoller;
+class DropCatcher;
+class ListsBridge;
+class SingleInstance;
 class ChromeController;
 class LabelAnnouncementIcon;
 class LazyPopupHost;
@@ -46,6 +50,8 @@ public:
         ServerBases cli;
         // --render: "software", "gpu", "auto" or empty (zavrek.conf decides).
         QString render;
+        // Files and addresses to open once the window is up.
+        QStringList open;
     };
 
     explicit ZavrekApp(Options options, QObject* parent = nullptr);
@@ -68,6 +74,8 @@ public:
     // The media element that plays, as the desktop's media controls and the keys
     // drive it.
     MediaController* media() const { return m_media.get(); }
+    // The user's lists, the list window and what is opened from outside.
+    ListsBridge* lists() const { return m_lists.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
@@ -84,6 +92,8 @@ private:
     void wireMediaControls();
     // Announcements with their icon and popups, and the options dialog.
     void wireNewsAndOptions();
+    // The list window, drops on the window and addresses handed over the session bus.
+    void wireLists();
     // The main window is going: every other window goes with it and the desktop's
     // now-playing line is cleared.
     void unload();
@@ -92,6 +102,7 @@ private:
     QString m_error;
     RenderPath::Choice m_renderPath;
     std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<ListsBridge> m_lists;
     std::unique_ptr<zavrek::server::EmbeddedServer> m_server;
     std::unique_ptr<DesktopBrowser> m_browser;
     QWebEngineProfile* m_profile = nullptr;
@@ -112,5 +123,7 @@ private:
     std::unique_ptr<LazyPopupHost> m_popupHost;
     std::unique_ptr<AnnouncementPoller> m_news;
     std::unique_ptr<OptionsDialogLauncher> m_optionsDialog;
+    std::unique_ptr<DropCatcher> m_drops;
+    std::unique_ptr<SingleInstance> m_instance;
     bool m_unloaded = false;
 };

@@ -27,6 +27,12 @@ QString FullScreenController::videoId(const QString& selection)
     return selection.mid(start - 1, length);
 }
 
+QString FullScreenController::windowAddress() const
+{
+    return m_bases.video + QStringLiteral("/video/player_full.asp?video_id=") +
+           videoId(m_selection.text());
+}
+
 void FullScreenController::enter()
 {
     // The small player stops and its address is kept to come back to. With the
@@ -44,8 +50,7 @@ void FullScreenController::enter()
         }
     }
 
-    const QString address = m_bases.video + QStringLiteral("/video/player_full.asp?video_id=") +
-                            videoId(m_selection.text());
+    const QString address = windowAddress();
 
     if (!m_viewLife && m_factory) {
         m_view = m_factory([this] { onClosed(); });
@@ -58,6 +63,21 @@ void FullScreenController::enter()
     if (BrowserPane* pane = m_view->pane())
         pane->navigate(address);
     m_view->showAndFocus();
+}
+
+void FullScreenController::followSelection(const QString& playerAddress)
+{
+    if (!m_viewLife)
+        return;
+    m_playerLocation = playerAddress;
+    if (m_player) {
+        if (m_fallbacks)
+            m_fallbacks->programNavigates(m_player);
+        m_player->navigate(QStringLiteral("about:blank"));
+    }
+    const QString address = windowAddress();
+    if (BrowserPane* pane = m_view->pane())
+        pane->navigate(address);
 }
 
 void FullScreenController::onClosed()

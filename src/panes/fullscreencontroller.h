@@ -38,12 +38,17 @@ public:
 
     // Click of fullScreenButton.
     void enter();
+    // Another channel was selected (`playerAddress`: its page in the small
+    // player). While the window is open the channel plays there, the small
+    // player stays empty, and closing the window shows the new channel.
+    void followSelection(const QString& playerAddress);
 
     const QString& playerLocation() const { return m_playerLocation; }
     bool isOpen() const { return m_viewLife != nullptr; }
 
 private:
     void onClosed();
+    QString windowAddress() const;
 
     const ServerBases& m_bases;
     const TextHolder& m_selection;

@@ -13,6 +13,12 @@ namespace zavrek::server {
 class EmbeddedServer;
 }
 class AnnouncementPoller;
+class AwakeKeeper;
+class ChannelOverlay;
+class ChannelSwitcher;
+class DBusScreenAwake;
+class ResumeChannel;
+class SleepTimer;
 class ChromeController;
 class LabelAnnouncementIcon;
 class LazyPopupHost;
@@ -68,6 +74,9 @@ public:
     // The media element that plays, as the desktop's media controls and the keys
     // drive it.
     MediaController* media() const { return m_media.get(); }
+    // Channel switching by keys, numbers and the desktop's Next and Previous.
+    ChannelSwitcher* channels() const { return m_channels.get(); }
+    SleepTimer* sleepTimer() const { return m_sleep.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
@@ -82,6 +91,13 @@ private:
     void wirePanes();
     // The media controls: the desktop's (MPRIS) and the window keys.
     void wireMediaControls();
+    // Watching like a TV: channel keys and numbers, the banner, the last channel
+    // at start, the sleep timer, tracks, and the screen kept on while a picture plays.
+    void wireTelevision();
+    // The key of the window's keys that are not the media controls' own.
+    bool televisionKey(int key, Qt::KeyboardModifiers modifiers);
+    // The text of zavrek.conf (empty when there is none).
+    QString confText() const;
     // Announcements with their icon and popups, and the options dialog.
     void wireNewsAndOptions();
     // The main window is going: every other window goes with it and the desktop's
@@ -108,6 +124,15 @@ private:
     std::unique_ptr<TickerController> m_ticker;
     std::unique_ptr<MediaController> m_media;
     std::unique_ptr<MediaKeyFilter> m_mediaKeys;
+    std::unique_ptr<ChannelOverlay> m_overlay;
+    std::unique_ptr<ChannelSwitcher> m_channels;
+    std::unique_ptr<ResumeChannel> m_resume;
+    std::unique_ptr<SleepTimer> m_sleep;
+    std::unique_ptr<DBusScreenAwake> m_awake;
+    std::unique_ptr<AwakeKeeper> m_awakeKeeper;
+    QString m_audioLanguage;
+    QString m_lastSelection;
+    bool m_resumed = false;
     std::unique_ptr<LabelAnnouncementIcon> m_newsIcon;
     std::unique_ptr<LazyPopupHost> m_popupHost;
     std::unique_ptr<AnnouncementPoller> m_news;

@@ -4,6 +4,7 @@
 #include "panes/mediareport.h"
 #include "panes/ui/webenginepane.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -79,11 +80,17 @@ bool MediaKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const auto action = MediaController::actionForKey(key->key(), key->modifiers());
-    if (!action)
+    if (!action && !m_otherKeys)
         return false;
     QWidget* focus = QApplication::focusWidget();
     if (isTyping(focus && focus->window() == window ? focus : widget))
         return false;
+    if (!action) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && qobject_cast<const QAbstractButton*>(focus))
+            return false;
+        return m_otherKeys(key->key(), key->modifiers());
+    }
     // Holding Space or M down would toggle again and again.
     const bool toggles = *action == MediaController::Action::PlayPause ||
                          *action == MediaController::Action::ToggleMute;

@@ -60,17 +60,19 @@ private:
     // The language the server gives the pages, as the program's menu load sets it.
     void speak(const QString& language)
     {
-        QVERIFY(load(*m_player, m_server.baseUrl() +
-                                    (language == QLatin1String("tr")
-                                         ? QStringLiteral("/zavrek_tr_v3/menu4.asp")
-                                         : QStringLiteral("/zavrek_eng_v3/menu4.asp"))));
+        QVERIFY(load(*m_player,
+                     m_server.baseUrl() + (language == QLatin1String("tr")
+                                               ? QStringLiteral("/zavrek_tr_v3/menu4.asp")
+                                               : QStringLiteral("/zavrek_eng_v3/menu4.asp"))));
     }
     // The player page on the test's channel, once hls.js has read its tracks.
     void open()
     {
-        QVERIFY(load(*m_player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=iki.ses*son")));
+        QVERIFY(load(*m_player,
+                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=iki.ses*son")));
         QTRY_VERIFY_WITH_TIMEOUT(
-            runJs(*m_player, QStringLiteral("window.zavrekTracks.state().audio.length")).toInt() == 2,
+            runJs(*m_player, QStringLiteral("window.zavrekTracks.state().audio.length")).toInt() ==
+                2,
             15000);
     }
     QString audioLanguage()
@@ -95,16 +97,54 @@ private slots:
         // Four seconds, two sound tracks of their own (as HLS renditions).
         QProcess make;
         make.setWorkingDirectory(media);
-        make.start(ffmpeg,
-                   {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25",
-                    "-f", "lavfi", "-i", "sine=frequency=440", "-f", "lavfi", "-i",
-                    "sine=frequency=880", "-t", "4", "-map", "0:v", "-map", "1:a", "-map", "2:a",
-                    "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-c:a", "aac", "-b:a",
-                    "48k", "-ac", "1", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
-                    "-master_pl_name", "main.m3u8", "-var_stream_map",
-                    "v:0,agroup:aud a:0,agroup:aud,language:eng,name:English,default:yes "
-                    "a:1,agroup:aud,language:tur,name:Turkce",
-                    "-hls_segment_filename", "s%v_%d.ts", "p%v.m3u8"});
+        make.start(ffmpeg, {"-loglevel",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=size=320x180:rate=25",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=880",
+                            "-t",
+                            "4",
+                            "-map",
+                            "0:v",
+                            "-map",
+                            "1:a",
+                            "-map",
+                            "2:a",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-g",
+                            "25",
+                            "-c:a",
+                            "aac",
+                            "-b:a",
+                            "48k",
+                            "-ac",
+                            "1",
+                            "-f",
+                            "hls",
+                            "-hls_time",
+                            "1",
+                            "-hls_playlist_type",
+                            "vod",
+                            "-master_pl_name",
+                            "main.m3u8",
+                            "-var_stream_map",
+                            "v:0,agroup:aud a:0,agroup:aud,language:eng,name:English,default:yes "
+                            "a:1,agroup:aud,language:tur,name:Turkce",
+                            "-hls_segment_filename",
+                            "s%v_%d.ts",
+                            "p%v.m3u8"});
         QVERIFY(make.waitForFinished(60000));
         QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
         QFile master(media + QStringLiteral("/main.m3u8"));
@@ -140,12 +180,24 @@ private slots:
         QTest::addColumn<QString>("pageLanguage");
         QTest::addColumn<QString>("asked"); // the program's audio-language, empty: not sent
         QTest::addColumn<QString>("plays");
-        QTest::newRow("turkish user") << "tr" << "" << "tur";
-        QTest::newRow("turkish user, program says so") << "tr" << "tr" << "tur";
-        QTest::newRow("english user") << "en" << "" << "eng";
-        QTest::newRow("turkish user asks for english") << "tr" << "en" << "eng";
-        QTest::newRow("english user asks for turkish") << "en" << "tur" << "tur";
-        QTest::newRow("language the stream lacks") << "en" << "de" << "eng";
+        QTest::newRow("turkish user") << "tr"
+                                      << ""
+                                      << "tur";
+        QTest::newRow("turkish user, program says so") << "tr"
+                                                       << "tr"
+                                                       << "tur";
+        QTest::newRow("english user") << "en"
+                                      << ""
+                                      << "eng";
+        QTest::newRow("turkish user asks for english") << "tr"
+                                                       << "en"
+                                                       << "eng";
+        QTest::newRow("english user asks for turkish") << "en"
+                                                       << "tur"
+                                                       << "tur";
+        QTest::newRow("language the stream lacks") << "en"
+                                                   << "de"
+                                                   << "eng";
     }
     void preferredLanguage()
     {
@@ -160,8 +212,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(audioLanguage(), plays, 10000);
         // And it really plays.
         QTRY_VERIFY_WITH_TIMEOUT(
-            runJs(*m_player, QStringLiteral("document.getElementById('media').currentTime")).toDouble() >
-                0.5,
+            runJs(*m_player, QStringLiteral("document.getElementById('media').currentTime"))
+                    .toDouble() > 0.5,
             15000);
         QCOMPARE(audioLanguage(), plays);
     }
@@ -181,8 +233,9 @@ private slots:
         runJs(*m_player, request(QStringLiteral("{op:'subtitles'}")));
         QTRY_VERIFY(!runJs(*m_player, QStringLiteral("document.getElementById('tracknote').hidden"))
                          .toBool());
-        QCOMPARE(runJs(*m_player, QStringLiteral("window.zavrekTracks.state().subtitleTrack")).toInt(),
-                 -1);
+        QCOMPARE(
+            runJs(*m_player, QStringLiteral("window.zavrekTracks.state().subtitleTrack")).toInt(),
+            -1);
     }
 
     // I: the stream's figures, drawn by the page and answered to the program.
@@ -191,14 +244,16 @@ private slots:
         speak(QStringLiteral("tr"));
         open();
         QTRY_VERIFY_WITH_TIMEOUT(
-            runJs(*m_player, QStringLiteral("document.getElementById('media').currentTime")).toDouble() >
-                2,
+            runJs(*m_player, QStringLiteral("document.getElementById('media').currentTime"))
+                    .toDouble() > 2,
             15000);
-        runJs(*m_player, QStringLiteral("window.answers=[];document.addEventListener("
-                                        "'zavrek-player-answer',function(e){answers.push(e.detail)})"));
+        runJs(*m_player,
+              QStringLiteral("window.answers=[];document.addEventListener("
+                             "'zavrek-player-answer',function(e){answers.push(e.detail)})"));
         runJs(*m_player, request(QStringLiteral("{op:'info'}")));
-        const QString box = runJs(*m_player, QStringLiteral("document.getElementById('streaminfo').textContent"))
-                                .toString();
+        const QString box =
+            runJs(*m_player, QStringLiteral("document.getElementById('streaminfo').textContent"))
+                .toString();
         QVERIFY2(box.startsWith(QStringLiteral("320×180")), qPrintable(box));
         QVERIFY2(box.contains(QStringLiteral("avc1")), qPrintable(box));
         QVERIFY2(box.contains(QStringLiteral("Atlanan kare: ")), qPrintable(box));

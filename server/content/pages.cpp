@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 namespace zavrek::server::pages {
 
@@ -122,6 +123,18 @@ void appendEscaped(QString& out, const QString& text)
 
 } // namespace
 
+QList<int> shownNumbers(const ChannelList& channels)
+{
+    QList<int> out;
+    out.reserve(channels.size());
+    QHash<QString, int> positions;
+    for (const auto& ch : channels) {
+        const int position = ++positions[ch.listId];
+        out << (ch.number > 0 ? ch.number : position);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------- menu
 
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,
@@ -220,6 +233,10 @@ li.fav .star:after{content:"\2605"}
     }
     QString out = page(title, lang, QString::fromUtf8(css), {}, theme);
     out.chop(7); // "</html>"
+    // Tells the program that this page answers its channel switching requests.
+    out.insert(out.indexOf(QLatin1String("<title>")),
+               QLatin1String("<meta name=\"zavrek-channels\" content=\"1\">"));
+    const QList<int> numbers = shownNumbers(channels);
     // Written straight into the page: the rows are megabytes, every copy of them
     // costs (page faults alone take milliseconds).
     out.reserve(out.size() + channels.size() * 420 + 4096);
@@ -268,12 +285,18 @@ li.fav .star:after{content:"\2605"}
             appendEscaped(list, ch->id);
             list += QLatin1String("\" data-t=\"");
             appendEscaped(list, protocol::channelTitle(*ch));
-            list += QLatin1String("\">");
-            if (ch->number > 0) {
-                list += QLatin1String("<span class=\"no\">");
-                list += QString::number(ch->number);
-                list += QLatin1String("</span>");
+            // The place in the list: channel switching steps in the list's order,
+            // which the groups shuffle.
+            const qsizetype at = ch - channels.constData();
+            list += QLatin1String("\" data-i=\"");
+            list += QString::number(at);
+            if (!ch->listId.isEmpty()) {
+                list += QLatin1String("\" data-l=\"");
+                appendEscaped(list, ch->listId);
             }
+            list += QLatin1String("\"><span class=\"no\">");
+            list += QString::number(numbers[at]);
+            list += QLatin1String("</span>");
             // The initials lie under the logo: they show while it loads and where it fails.
             list += QLatin1String("<span class=\"logo\">");
             appendEscaped(list, initials(ch->name));
@@ -298,10 +321,21 @@ li.fav .star:after{content:"\2605"}
         list += QStringLiteral("<div class=\"note\">%1</div>")
                     .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
 
-    const QString config = QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2}}")
+    // The names of the user's lists, by id, for the program's channel banner.
+    QString listNames;
+    QSet<QString> named;
+    for (const auto& ch : channels) {
+        if (ch.listId.isEmpty() || named.contains(ch.listId))
+            continue;
+        named.insert(ch.listId);
+        listNames += (listNames.isEmpty() ? QString() : QStringLiteral(",")) + jsString(ch.listId) +
+                     u':' + jsString(ch.listName);
+    }
+    const QString config = QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2},\"lists\":{%3}}")
                                .arg(jsString(QStringLiteral("/guide/now.json")),
                                     jsString(tr(lang, "Favorilere ekle / çıkar (F)",
-                                                "Add to / remove from favourites (F)")));
+                                                "Add to / remove from favourites (F)")),
+                                    listNames);
 
     out += QStringLiteral("</main><script type=\"application/json\" id=\"menu-config\">%1"
                           "</script><script src=\"%2\"></script></body></html>")

@@ -110,10 +110,17 @@ function zavrekFold(text) {
     if (e.target && e.target.tagName === 'IMG') e.target.classList.add('ok');
   }, true);
   main.addEventListener('error', function (e) {
-    if (e.target && e.target.tagName === 'IMG') e.target.remove();
+    if (e.target && e.target.tagName === 'IMG') {
+      // Still the channel's logo address for whoever asks (the program's banner).
+      e.target.parentElement.dataset.src = e.target.src;
+      e.target.remove();
+    }
   }, true);
   Array.prototype.forEach.call(main.querySelectorAll('.logo img'), function (img) {
-    if (img.complete) { if (img.naturalWidth) img.classList.add('ok'); else img.remove(); }
+    if (img.complete) {
+      if (img.naturalWidth) img.classList.add('ok');
+      else { img.parentElement.dataset.src = img.src; img.remove(); }
+    }
   });
 
   // Search: every row whose folded name holds the folded words, in all groups,
@@ -200,7 +207,9 @@ function zavrekFold(text) {
   }
   // One pass over the rows (copies too): a look-up per channel would search
   // the whole page thousands of times.
+  var guideData = {};
   function showGuide(data) {
+    guideData = data;
     var now = Date.now(), soonest = Infinity, channels = data.channels || {};
     var all = main.querySelectorAll('.ch');
     for (var i = 0; i < all.length; i++) {
@@ -233,6 +242,87 @@ function zavrekFold(text) {
         else showGuide(data);
       }).catch(function () { guideTimer = setTimeout(loadGuide, 5 * 60000); });
   }
+
+  // Channel switching for the program (channel keys, typed numbers, the desktop's
+  // Next/Previous). It asks from its own script world with a JSON text in a
+  // "zavrek-channel-request" event (texts cross worlds, objects do not) and hears
+  // the answer in a "zavrek-channel-answer" event. Steps and numbers follow the
+  // list's own order, never the favourites or recent copies, the search or the
+  // folded groups: what the menu shows at the moment must not change the channel
+  // a key leads to.
+  var lists = cfg.lists || {};
+  var ordered = null, listOrder = null, positionOf = null;
+  function channelOrder() {
+    if (ordered) return;
+    ordered = rows.map(function (li) { return li.firstElementChild; })
+      .sort(function (a, b) { return a.dataset.i - b.dataset.i; });
+    listOrder = {}; positionOf = {};
+    ordered.forEach(function (b) {
+      var l = b.dataset.l || '';
+      (listOrder[l] = listOrder[l] || []).push(b);
+      positionOf[b.dataset.id] = listOrder[l].length - 1;
+    });
+  }
+  function numberOf(b) { return parseInt(b.querySelector('.no').textContent, 10) || 0; }
+  // The list a request means: the one of channel `from`, else the first.
+  function listFor(from) {
+    channelOrder();
+    var b = from && byId[from] ? byId[from].firstElementChild : null;
+    return listOrder[b ? b.dataset.l || '' : ordered.length ? ordered[0].dataset.l || '' : ''] || [];
+  }
+  function byNumber(number, from) {
+    var list = listFor(from);
+    for (var i = 0; i < list.length; i++) if (numberOf(list[i]) === number) return list[i];
+    return null;
+  }
+  function upcoming(id) {
+    var now = Date.now();
+    return ((guideData.channels || {})[id] || []).filter(function (p) { return p[1] > now; });
+  }
+  function answer(reply) {
+    document.dispatchEvent(new CustomEvent('zavrek-channel-answer', { detail: JSON.stringify(reply) }));
+  }
+  // Selected exactly as a click selects, so the program cannot tell them apart.
+  function select(button) {
+    if (!button) return '';
+    play(button);
+    return button.dataset.id;
+  }
+  document.addEventListener('zavrek-channel-request', function (e) {
+    var req;
+    try { req = JSON.parse(typeof e.detail === 'string' ? e.detail : ''); } catch (err) { return; }
+    if (!req || typeof req !== 'object') return;
+    var from = typeof req.from === 'string' ? req.from : '';
+    var number = typeof req.number === 'number' ? req.number : parseInt(req.number, 10);
+    if (req.op === 'step') {
+      var list = listFor(from), delta = parseInt(req.delta, 10) || 0, target = null;
+      if (list.length) {
+        var at = from && byId[from] ? positionOf[from] : -1;
+        if (at < 0) target = list[0];
+        else target = list[(((at + delta) % list.length) + list.length) % list.length];
+      }
+      answer({ op: 'step', id: select(target) });
+    } else if (req.op === 'tune') {
+      answer({ op: 'tune', id: select(byNumber(number, from)) });
+    } else if (req.op === 'lookup') {
+      var found = byNumber(number, from);
+      answer(found ? { op: 'lookup', number: number, found: true, id: found.dataset.id,
+                       name: found.querySelector('.name').textContent }
+                   : { op: 'lookup', number: number, found: false });
+    } else if (req.op === 'describe') {
+      var id = typeof req.id === 'string' ? req.id : '';
+      var li = byId[id];
+      if (!li) { answer({ op: 'describe', id: id, found: false }); return; }
+      var b = li.firstElementChild, logo = b.querySelector('.logo'), img = logo.querySelector('img');
+      var shows = upcoming(id);
+      var onNow = shows[0] && shows[0][0] <= Date.now() ? shows[0] : null;
+      var after = onNow ? shows[1] : shows[0];
+      answer({ op: 'describe', id: id, found: true, number: numberOf(b),
+               name: b.querySelector('.name').textContent, list: lists[b.dataset.l || ''] || '',
+               logo: img ? img.src : logo.dataset.src || '', now: onNow ? onNow[2] : '', nowStart: onNow ? onNow[0] : 0,
+               nowEnd: onNow ? onNow[1] : 0, next: after ? after[2] : '' });
+    }
+  });
 
   showStars();
   // After a theme change the playing channel is in view, its group open.

@@ -350,6 +350,7 @@ void ZavrekApp::wirePanes()
         if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
             m_mediaKeys->addWindow(window);
             m_mediaKeys->watchPane(window->webPane());
+            window->setEscapeGuard([this] { return m_channels && m_channels->isEntering(); });
         }
         m_media->setFullScreenPane(view->pane());
         return view;
@@ -411,24 +412,17 @@ void ZavrekApp::wireTelevision()
     m_resume = std::make_unique<ResumeChannel>(m_folder->filePath(QStringLiteral("last-channel")),
                                                ResumeChannel::enabledByConf(conf));
     // After the playback controller's own handler: the selection is the new one.
-    connect(menu, &BrowserPane::titleChange, this, [this] {
-        const QString selection = m_playback->selection();
-        if (selection == m_lastSelection)
-            return;
-        m_lastSelection = selection;
-        m_channels->onSelection(selection);
-        m_resume->remember(selection);
-        if (!ChannelSwitcher::channelId(selection).isEmpty())
-            m_fullScreen->followSelection(m_playback->playerAddress(selection));
-    });
+    connect(menu, &BrowserPane::titleChange, this, &ZavrekApp::selectionMayHaveChanged);
     // The last channel plays again once the menu is there, as if clicked.
     connect(menu, &BrowserPane::navigateComplete2, this, [this](const QString& url) {
         if (m_resumed || PaneFallbacks::isOfflinePage(url))
             return;
         m_resumed = true;
         const QString saved = m_resume->saved();
-        if (!saved.isEmpty() && ChannelSwitcher::channelId(m_playback->selection()).isEmpty())
+        if (!saved.isEmpty() && ChannelSwitcher::channelId(m_playback->selection()).isEmpty()) {
             m_playback->onMenuTitle(saved);
+            selectionMayHaveChanged();
+        }
     });
 
     m_mpris->setChannelSteps([this](int delta) { m_channels->step(delta); },
@@ -484,6 +478,18 @@ void ZavrekApp::wireTelevision()
 
     m_awake = std::make_unique<DBusScreenAwake>();
     m_awakeKeeper = std::make_unique<AwakeKeeper>(*m_media, *m_awake);
+}
+
+void ZavrekApp::selectionMayHaveChanged()
+{
+    const QString selection = m_playback->selection();
+    if (selection == m_lastSelection)
+        return;
+    m_lastSelection = selection;
+    m_channels->onSelection(selection);
+    m_resume->remember(selection);
+    if (!ChannelSwitcher::channelId(selection).isEmpty())
+        m_fullScreen->followSelection(m_playback->playerAddress(selection));
 }
 
 bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)

@@ -94,6 +94,8 @@ private:
     // Watching like a TV: channel keys and numbers, the banner, the last channel
     // at start, the sleep timer, tracks, and the screen kept on while a picture plays.
     void wireTelevision();
+    // A menu title came, or the program selected the last channel itself.
+    void selectionMayHaveChanged();
     // The key of the window's keys that are not the media controls' own.
     bool televisionKey(int key, Qt::KeyboardModifiers modifiers);
     // The text of zavrek.conf (empty when there is none).

@@ -24,8 +24,12 @@ QString clock(qint64 ms)
 } // namespace
 
 ChannelOverlay::ChannelOverlay(std::function<QWidget*()> host)
-    : QFrame(nullptr), m_host(std::move(host)), m_logo(new QLabel(this)), m_text(new QLabel(this))
+    // A window of its own, as a tooltip is: it never takes the activation or the
+    // keys, stays over a full-screen window, and lives on when that window goes.
+    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      m_host(std::move(host)), m_logo(new QLabel(this)), m_text(new QLabel(this))
 {
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setObjectName(QStringLiteral("channelOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -49,15 +53,12 @@ void ChannelOverlay::present(const QString& html)
     QWidget* host = m_host ? m_host() : nullptr;
     if (!host)
         return;
-    QWidget* window = host->window();
-    if (parentWidget() != window)
-        setParent(window);
     m_text->setText(html);
     setMaximumWidth(qMax(200, host->width() - 24));
     adjustSize();
-    move(host->mapTo(window, QPoint(12, 12)));
-    raise();
+    move(host->mapToGlobal(QPoint(12, 12)));
     show();
+    raise();
 }
 
 void ChannelOverlay::showEntry(const QString& digits, const QString& name)

@@ -4,7 +4,6 @@
 #include "panes/mediareport.h"
 #include "panes/ui/webenginepane.h"
 
-#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -85,12 +84,8 @@ bool MediaKeyFilter::eventFilter(QObject* watched, QEvent* event)
     QWidget* focus = QApplication::focusWidget();
     if (isTyping(focus && focus->window() == window ? focus : widget))
         return false;
-    if (!action) {
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && qobject_cast<const QAbstractButton*>(focus))
-            return false;
+    if (!action)
         return m_otherKeys(key->key(), key->modifiers());
-    }
     // Holding Space or M down would toggle again and again.
     const bool toggles = *action == MediaController::Action::PlayPause ||
                          *action == MediaController::Action::ToggleMute;

@@ -21,8 +21,7 @@ class WebEnginePane;
 // that). Looked at before the focused widget sees the key, so a page that
 // scrolls on Space or a button that clicks on it does not take the key first.
 // The other keys of the windows (channels, sleep timer, tracks) go to the
-// handler given to setOtherKeys, under the same rule; Enter then stays a
-// focused button's own.
+// handler given to setOtherKeys, under the same rule.
 class MediaKeyFilter final : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,191 @@
+// Changing channels without the mouse, in the whole program on its embedded
+// server: typed numbers, Page Down, L, the desktop's Next and Previous (through
+// playerctl on a session bus of this test's own), and the last channel playing
+// again at the next start without a click.
+#include "app/ui/mainwindow.h"
+#include "app/ui/zavrekapp.h"
+#include "panes/channelswitcher.h"
+#include "panes/playbackcontroller.h"
+#include "panes/ui/fullscreenwindow.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
+#include "support/privatesessionbus.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+int playerctl(const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=zavrek")} + args);
+    if (!p.waitForStarted(5000))
+        return -1;
+    // The program answers the bus from this thread: wait with its events running.
+    if (!waitFor([&] { return p.state() == QProcess::NotRunning; }, 15000))
+        p.kill();
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+class TestChannelKeysE2e final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ZavrekApp> m_app;
+    MainWindow* m_window = nullptr;
+
+    WebEnginePane* player() const { return m_window->webPane(PaneId::Player); }
+
+    void start()
+    {
+        ZavrekApp::Options options;
+        options.home = m_home.path();
+        m_app = std::make_unique<ZavrekApp>(options);
+        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+        m_window = m_app->mainWindow();
+        QVERIFY(waitForMenu(m_window->webPane(PaneId::Menu), 30000));
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(waitFor([&] { return m_app->channels()->canSwitch(); }, 10000));
+    }
+    // The player pane loads the channel's page, and the menu describes it.
+    bool plays(const QString& id)
+    {
+        return waitFor([&] { return player()->locationUrl().contains("url=" + id + "*son"); },
+                       20000) &&
+               waitFor([&] { return m_app->channels()->current().id == id; }, 10000);
+    }
+    void press(Qt::Key key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != m_window)
+            target = m_window;
+        QTest::keyClick(target, key);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
+        QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
+                 "playerctl is not installed (scripts/install-packages.sh test installs it)");
+        QVERIFY(m_home.isValid());
+        start();
+    }
+
+    void numberAndEnter()
+    {
+        QVERIFY(player()->locationUrl().isEmpty() ||
+                !player()->locationUrl().contains(QLatin1String("url=")));
+        press(Qt::Key_4);
+        press(Qt::Key_Return);
+        QVERIFY(plays(QStringLiteral("zavrek.studio")));
+        QCOMPARE(m_app->channels()->current().number, 4);
+        QCOMPARE(m_app->channels()->current().name, QStringLiteral("Zavrek Stüdyo TV"));
+    }
+
+    void pageDownIsTheNextInTheMenu()
+    {
+        press(Qt::Key_PageDown);
+        QVERIFY(plays(QStringLiteral("zavrek.klip")));
+    }
+
+    void desktopNextAndPrevious()
+    {
+        QString can;
+        QVERIFY(waitFor(
+            [&] {
+                QProcess p;
+                p.start(QStringLiteral("gdbus"),
+                        {"call", "--session", "--dest", "org.mpris.MediaPlayer2.zavrek",
+                         "--object-path", "/org/mpris/MediaPlayer2", "--method",
+                         "org.freedesktop.DBus.Properties.Get", "org.mpris.MediaPlayer2.Player",
+                         "CanGoNext"});
+                waitFor([&] { return p.state() == QProcess::NotRunning; }, 10000);
+                can = QString::fromUtf8(p.readAllStandardOutput());
+                return can.contains(QLatin1String("true"));
+            },
+            10000));
+        QCOMPARE(playerctl({"next"}), 0);
+        QVERIFY(plays(QStringLiteral("zavrek.ezgi")));
+        QCOMPARE(playerctl({"previous"}), 0);
+        QVERIFY(plays(QStringLiteral("zavrek.klip")));
+    }
+
+    void lastChannel()
+    {
+        press(Qt::Key_L);
+        QVERIFY(plays(QStringLiteral("zavrek.ezgi")));
+    }
+
+    // In full screen the next channel plays in the full-screen window; Esc first
+    // ends a number being typed, then leaves, and the small player shows the
+    // channel that played last.
+    void fullScreenFollowsTheChannel()
+    {
+        press(Qt::Key_3);
+        press(Qt::Key_Return);
+        QVERIFY(plays(QStringLiteral("zavrek.acik")));
+        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
+        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
+        FullScreenWindow* full = fullScreenWindow();
+        full->setGeometry(0, 0, 480, 360); // small: a software renderer draws it
+        QVERIFY(QTest::qWaitForWindowActive(full));
+        WebEnginePane* fullPane = full->webPane();
+        QVERIFY(waitFor([&] { return fullPane->locationUrl().contains("video_id=zavrek.acik"); },
+                        10000));
+
+        // Without a window manager the activation can go back to the main window
+        // while its panes load; the keys act only in the active window.
+        QApplication::setActiveWindow(full);
+        QVERIFY(QTest::qWaitForWindowActive(full));
+        QTest::keyClick(full, Qt::Key_PageDown);
+        QVERIFY2(waitFor([&] { return fullPane->locationUrl().contains("video_id=zavrek.studio"); },
+                         20000),
+                 qPrintable(fullPane->locationUrl() + " / " + m_app->playback()->selection() +
+                            " / " + player()->locationUrl()));
+        QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
+        QTest::keyClick(full, Qt::Key_9);
+        QTest::keyClick(full, Qt::Key_Escape);
+        QVERIFY(!m_app->channels()->isEntering());
+        QVERIFY(fullScreenWindow());
+        QTest::keyClick(full, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
+        QVERIFY(plays(QStringLiteral("zavrek.studio")));
+    }
+
+    void lastChannelPlaysAtTheNextStart()
+    {
+        m_app.reset();
+        m_window = nullptr;
+        start();
+        QVERIFY2(plays(QStringLiteral("zavrek.studio")),
+                 qPrintable(player()->locationUrl() + " / " + m_app->channels()->current().id));
+    }
+
+    void cleanupTestCase() { m_app.reset(); }
+};
+
+int main(int argc, char** argv)
+{
+    // Before the application object: it may open the session bus already.
+    PrivateSessionBus bus;
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestChannelKeysE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_channel_keys_e2e.moc"

@@ -7,6 +7,7 @@
 #include "panes/channelswitcher.h"
 #include "panes/playbackcontroller.h"
 #include "panes/ui/fullscreenwindow.h"
+#include "panes/ui/miniplayerwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
@@ -68,6 +69,12 @@ private:
     }
     void press(Qt::Key key)
     {
+        // Without a window manager the activation does not come back by itself
+        // when another window of the program closes.
+        if (!m_window->isActiveWindow()) {
+            QApplication::setActiveWindow(m_window);
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+        }
         QWidget* target = QApplication::focusWidget();
         if (!target || target->window() != m_window)
             target = m_window;
@@ -164,6 +171,38 @@ private slots:
         QTest::keyClick(full, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
         QVERIFY(plays(QStringLiteral("zavrek.studio")));
+    }
+
+    // P: the picture in a small window on top, the main window out of the way;
+    // P there goes back. The window keeps its size for the next time.
+    void miniPlayer()
+    {
+        press(Qt::Key_P);
+        QVERIFY(waitFor([&] { return m_app->miniPlayer() && m_app->miniPlayer()->isVisible(); },
+                        10000));
+        MiniPlayerWindow* mini = m_app->miniPlayer();
+        QVERIFY(mini->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(waitFor([&] { return !m_window->isVisible(); }, 5000));
+        QVERIFY(waitFor(
+            [&] { return mini->webPane()->locationUrl().contains("video_id=zavrek.studio"); },
+            10000));
+        QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
+        mini->resize(333, 222);
+        QApplication::setActiveWindow(mini);
+        QVERIFY(QTest::qWaitForWindowActive(mini));
+        QTest::keyClick(mini, Qt::Key_P);
+        QVERIFY(waitFor([&] { return m_app->miniPlayer() == nullptr; }, 10000));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(plays(QStringLiteral("zavrek.studio")));
+
+        press(Qt::Key_P);
+        QVERIFY(waitFor([&] { return m_app->miniPlayer() && m_app->miniPlayer()->isVisible(); },
+                        10000));
+        QCOMPARE(m_app->miniPlayer()->size(), QSize(333, 222));
+        m_app->miniPlayer()->close();
+        QVERIFY(waitFor([&] { return m_window->isVisible(); }, 5000));
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
     }
 
     void lastChannelPlaysAtTheNextStart()

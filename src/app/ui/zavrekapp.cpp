@@ -31,8 +31,10 @@
 #include "panes/tickercontroller.h"
 #include "panes/ui/channeloverlay.h"
 #include "panes/ui/desktopbrowser.h"
+#include "panes/ui/doubleclickfilter.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
+#include "panes/ui/miniplayerwindow.h"
 #include "panes/ui/openglprobe.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
@@ -62,6 +64,10 @@ ZavrekApp::ZavrekApp(Options options, QObject* parent)
 ZavrekApp::~ZavrekApp()
 {
     unload();
+    // A window of its own, not the main window's: it goes before the web profile.
+    delete m_miniWindow;
+    m_playerDoubleClick.reset();
+    m_mini.reset();
     // Controllers refer to the window; the window's panes to the profile.
     m_optionsDialog.reset();
     m_news.reset();
@@ -476,6 +482,41 @@ void ZavrekApp::wireTelevision()
     m_mediaKeys->setOtherKeys(
         [this](int key, Qt::KeyboardModifiers modifiers) { return televisionKey(key, modifiers); });
 
+    // The mini player: while it is open the main window steps aside.
+    auto miniWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
+        startEngine();
+        MiniPlayerWindow::Controls controls;
+        controls.name = [this] { return m_channels->current().name; };
+        controls.playPause = [this] { m_media->playPause(); };
+        controls.volume = [this] { return m_media->state().volume; };
+        controls.setVolume = [this](double volume) { m_media->setVolume(volume); };
+        auto* window = new MiniPlayerWindow(
+            m_profile, m_browser.get(), m_folder->filePath(QStringLiteral("mini-player")),
+            std::move(controls), [this, w, closed = std::move(closed)] {
+                if (m_media)
+                    m_media->setFullScreenPane(nullptr);
+                closed();
+                if (!m_unloaded) {
+                    w->show();
+                    w->raise();
+                    w->activateWindow();
+                }
+            });
+        m_miniWindow = window;
+        m_mediaKeys->addWindow(window);
+        m_mediaKeys->watchPane(window->webPane());
+        new DoubleClickFilter(
+            window, [this] { toggleMiniPlayer(); }, window);
+        m_media->setFullScreenPane(window->pane());
+        w->hide();
+        return window;
+    };
+    m_mini = std::make_unique<FullScreenController>(
+        m_controller->state().bases, m_playback->selectionHolder(), w->pane(PaneId::Player),
+        std::move(miniWindows), m_fallbacks.get());
+    m_playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
+                                                              [this] { toggleMiniPlayer(); });
+
     m_awake = std::make_unique<DBusScreenAwake>();
     m_awakeKeeper = std::make_unique<AwakeKeeper>(*m_media, *m_awake);
 }
@@ -488,8 +529,21 @@ void ZavrekApp::selectionMayHaveChanged()
     m_lastSelection = selection;
     m_channels->onSelection(selection);
     m_resume->remember(selection);
-    if (!ChannelSwitcher::channelId(selection).isEmpty())
+    if (!ChannelSwitcher::channelId(selection).isEmpty()) {
         m_fullScreen->followSelection(m_playback->playerAddress(selection));
+        m_mini->followSelection(m_playback->playerAddress(selection));
+    }
+}
+
+void ZavrekApp::toggleMiniPlayer()
+{
+    if (m_miniWindow) {
+        m_miniWindow->close();
+        return;
+    }
+    if (m_fullScreen->isOpen() || ChannelSwitcher::channelId(m_playback->selection()).isEmpty())
+        return;
+    m_mini->enter();
 }
 
 bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
@@ -509,6 +563,9 @@ bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_S:
         PageRequest::send(m_media->target(), PageRequest::playerEvent,
                           QJsonObject{{"op", "subtitles"}});
+        return true;
+    case Qt::Key_P:
+        toggleMiniPlayer();
         return true;
     default:
         return false;

@@ -3,8 +3,10 @@
 #include "base/programfolder.h"
 #include "base/serverbases.h"
 #include "panes/renderpath.h"
+#include "panes/ui/miniplayerwindow.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -16,6 +18,7 @@ class AnnouncementPoller;
 class AwakeKeeper;
 class ChannelOverlay;
 class ChannelSwitcher;
+class DoubleClickFilter;
 class DBusScreenAwake;
 class ResumeChannel;
 class SleepTimer;
@@ -77,6 +80,8 @@ public:
     // Channel switching by keys, numbers and the desktop's Next and Previous.
     ChannelSwitcher* channels() const { return m_channels.get(); }
     SleepTimer* sleepTimer() const { return m_sleep.get(); }
+    // The mini player's window while it is open.
+    MiniPlayerWindow* miniPlayer() const { return m_miniWindow; }
 
 private:
     bool resolveServers(ServerBases& bases);
@@ -96,6 +101,8 @@ private:
     void wireTelevision();
     // A menu title came, or the program selected the last channel itself.
     void selectionMayHaveChanged();
+    // P and a double click: from the main window to the mini player and back.
+    void toggleMiniPlayer();
     // The key of the window's keys that are not the media controls' own.
     bool televisionKey(int key, Qt::KeyboardModifiers modifiers);
     // The text of zavrek.conf (empty when there is none).
@@ -123,6 +130,10 @@ private:
     std::unique_ptr<PaneFallbacks> m_fallbacks;
     std::unique_ptr<PlaybackController> m_playback;
     std::unique_ptr<FullScreenController> m_fullScreen;
+    // The mini player: the same logic as full screen, in a small window on top.
+    std::unique_ptr<FullScreenController> m_mini;
+    QPointer<MiniPlayerWindow> m_miniWindow;
+    std::unique_ptr<DoubleClickFilter> m_playerDoubleClick;
     std::unique_ptr<TickerController> m_ticker;
     std::unique_ptr<MediaController> m_media;
     std::unique_ptr<MediaKeyFilter> m_mediaKeys;

@@ -41,7 +41,9 @@ void FullScreenController::enter()
     // address to return to. A player that is still blank keeps the saved one.
     const QString blank = QStringLiteral("about:blank");
     if (m_player) {
-        const QString location = m_player->locationUrl();
+        QString location = m_player->locationUrl();
+        if ((location.isEmpty() || location == blank) && m_playerAddress)
+            location = m_playerAddress();
         if (!m_viewLife || (!location.isEmpty() && location != blank)) {
             m_playerLocation = location;
             if (m_fallbacks)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 struct ServerBases;
 class BrowserPane;
 class PaneFallbacks;
@@ -36,6 +38,14 @@ public:
     // reversed or starts beyond the end.
     static QString videoId(const QString& selection);
 
+    // The address the small player is meant to show: a load the program started
+    // there may not have replaced the blank page yet, and entering then must not
+    // take the blank page for the address to come back to.
+    void setPlayerAddress(std::function<QString()> address)
+    {
+        m_playerAddress = std::move(address);
+    }
+
     // Click of fullScreenButton.
     void enter();
     // Another channel was selected (`playerAddress`: its page in the small
@@ -58,4 +68,5 @@ private:
     FullScreenView* m_view = nullptr;
     QPointer<QObject> m_viewLife;
     QString m_playerLocation;
+    std::function<QString()> m_playerAddress;
 };

@@ -1,7 +1,8 @@
 // Changing channels without the mouse, in the whole program on its embedded
 // server: typed numbers, Page Down, L, the desktop's Next and Previous (through
 // playerctl on a session bus of this test's own), and the last channel playing
-// again at the next start without a click.
+// again at the next start without a click. A screen saver of the test's own on
+// that bus sees the screen held on while a picture plays.
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
 #include "panes/channelswitcher.h"
@@ -11,14 +12,19 @@
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
+#include "support/fakescreensaver.h"
 #include "support/privatesessionbus.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +50,22 @@ class TestChannelKeysE2e final : public QObject
 
 private:
     QTemporaryDir m_home;
+    CallLog m_saverCalls;
+    QThread m_saverThread;
+    std::unique_ptr<FakeScreenSaver> m_saver;
     std::unique_ptr<ZavrekApp> m_app;
+
+    int count(const QString& call) const
+    {
+        const QStringList calls = m_saverCalls.calls();
+        return int(std::count_if(calls.cbegin(), calls.cend(),
+                                 [&](const QString& c) { return c.startsWith(call + ' '); }));
+    }
+    // Whether the screen is held on now, as the screen saver sees it.
+    bool held() const
+    {
+        return count(QStringLiteral("Inhibit")) > count(QStringLiteral("UnInhibit"));
+    }
     MainWindow* m_window = nullptr;
 
     WebEnginePane* player() const { return m_window->webPane(PaneId::Player); }
@@ -63,9 +84,14 @@ private:
     // The player pane loads the channel's page, and the menu describes it.
     bool plays(const QString& id)
     {
-        return waitFor([&] { return player()->locationUrl().contains("url=" + id + "*son"); },
-                       20000) &&
-               waitFor([&] { return m_app->channels()->current().id == id; }, 10000);
+        const bool ok =
+            waitFor([&] { return player()->locationUrl().contains("url=" + id + "*son"); },
+                    20000) &&
+            waitFor([&] { return m_app->channels()->current().id == id; }, 10000);
+        if (!ok)
+            qWarning("player at %s, described %s", qPrintable(player()->locationUrl()),
+                     qPrintable(m_app->channels()->current().id));
+        return ok;
     }
     void press(Qt::Key key)
     {
@@ -88,6 +114,13 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
                  "playerctl is not installed (scripts/install-packages.sh test installs it)");
         QVERIFY(m_home.isValid());
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        m_saver = std::make_unique<FakeScreenSaver>(m_saverCalls);
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), m_saver.get(),
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        m_saverThread.start();
+        m_saver->moveToThread(&m_saverThread);
         start();
     }
 
@@ -100,6 +133,16 @@ private slots:
         QVERIFY(plays(QStringLiteral("zavrek.studio")));
         QCOMPARE(m_app->channels()->current().number, 4);
         QCOMPARE(m_app->channels()->current().name, QStringLiteral("Zavrek Stüdyo TV"));
+    }
+
+    // Held while the video plays; stop lets go, play holds again.
+    void screenStaysOnWhileAVideoPlays()
+    {
+        QVERIFY(waitFor([&] { return held(); }, 30000));
+        QCOMPARE(playerctl({"stop"}), 0);
+        QVERIFY(waitFor([&] { return !held(); }, 10000));
+        QCOMPARE(playerctl({"play"}), 0);
+        QVERIFY(waitFor([&] { return held(); }, 30000));
     }
 
     void pageDownIsTheNextInTheMenu()
@@ -207,14 +250,26 @@ private slots:
 
     void lastChannelPlaysAtTheNextStart()
     {
+        QVERIFY(waitFor([&] { return held(); }, 30000));
         m_app.reset();
+        // Let go when the program goes.
+        QVERIFY(waitFor([&] { return !held(); }, 10000));
         m_window = nullptr;
         start();
         QVERIFY2(plays(QStringLiteral("zavrek.studio")),
                  qPrintable(player()->locationUrl() + " / " + m_app->channels()->current().id));
     }
 
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        QMetaObject::invokeMethod(
+            m_saver.get(), [this] { m_saver->moveToThread(thread()); },
+            Qt::BlockingQueuedConnection);
+        m_saverThread.quit();
+        m_saverThread.wait();
+        m_saver.reset();
+    }
 };
 
 int main(int argc, char** argv)

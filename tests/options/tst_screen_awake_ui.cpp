@@ -2,6 +2,7 @@
 #include "panes/awakekeeper.h"
 #include "panes/mediacontroller.h"
 #include "support/fakebrowserpane.h"
+#include "support/fakescreensaver.h"
 #include "support/privatesessionbus.h"
 
 #include <QDBusConnection>
@@ -17,48 +18,6 @@
 // every call it gets.
 
 namespace {
-
-class CallLog
-{
-public:
-    void add(const QString& call)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_calls << call;
-    }
-    QStringList calls() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_calls;
-};
-
-class FakeScreenSaver final : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-
-public:
-    explicit FakeScreenSaver(CallLog& log) : m_log(log) {}
-
-public slots:
-    uint Inhibit(const QString& application, const QString& reason)
-    {
-        Q_UNUSED(application);
-        Q_UNUSED(reason);
-        m_log.add(QStringLiteral("Inhibit %1").arg(++m_cookie));
-        return m_cookie;
-    }
-    void UnInhibit(uint cookie) { m_log.add(QStringLiteral("UnInhibit %1").arg(cookie)); }
-
-private:
-    CallLog& m_log;
-    uint m_cookie = 40;
-};
 
 class FakePortalRequest final : public QObject
 {

@@ -53,7 +53,28 @@ private slots:
     void buttonFollowsThePlayer();
     void anotherChannelPickedWhileOpen();
     void channelStepsInFullScreen();
+    void enteredWhileThePlayerStillLoads();
 };
+
+// The small player was just told to load a channel and still shows its blank
+// page: entering takes the channel, not the blank page, as the way back.
+void TestPlaybackFullScreen::enteredWhileThePlayerStillLoads()
+{
+    Rig rig;
+    const QString channel = QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=c*son");
+    rig.controller->setPlayerAddress([&] { return channel; });
+    rig.selection.setText(QStringLiteral("id=c*son"));
+    rig.player.setLocation(QStringLiteral("about:blank"));
+    rig.controller->enter();
+    QCOMPARE(rig.controller->playerLocation(), channel);
+    rig.window()->close();
+    QCOMPARE(rig.player.lastNavigation(), channel);
+
+    // A player that shows a page keeps it as the way back.
+    rig.player.setLocation(kPlayer);
+    rig.controller->enter();
+    QCOMPARE(rig.controller->playerLocation(), kPlayer);
+}
 
 // A channel changed by key while the window is open plays in the window; the
 // small player stays empty and shows that channel when the window closes.

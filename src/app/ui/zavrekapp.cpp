@@ -514,6 +514,15 @@ void ZavrekApp::wireTelevision()
     m_mini = std::make_unique<FullScreenController>(
         m_controller->state().bases, m_playback->selectionHolder(), w->pane(PaneId::Player),
         std::move(miniWindows), m_fallbacks.get());
+    // Both windows come back to the channel that is selected, loaded or not.
+    auto selectedPage = [this] {
+        const QString selection = m_playback->selection();
+        return ChannelSwitcher::channelId(selection).isEmpty()
+                   ? QString()
+                   : m_playback->playerAddress(selection);
+    };
+    m_fullScreen->setPlayerAddress(selectedPage);
+    m_mini->setPlayerAddress(selectedPage);
     m_playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
                                                               [this] { toggleMiniPlayer(); });
 

@@ -1,7 +1,7 @@
 // What the whole program costs while a channel plays, against a one-window web view
 // on the same player page. Run by hand on an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_playback_cost [CHANNEL-ID]
-//       [--render software|gpu|auto]
+//       [--render software|gpu|auto] [--tv-only]
 // (default channel: zavrek.canli, the HLS channel of the default list; --render is
 // handed to the program, so the GPU and the software path can be measured side by side).
 //
@@ -426,7 +426,10 @@ QString makeTvChannel(const QString& folder)
     QFile file(list);
     if (!file.open(QIODevice::WriteOnly))
         return {};
+    // Two channels: the menu counts as ready from two on.
     file.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"bench.tv\" tvg-chno=\"1\",Bench 720p\n"
+               "media/tv/index.m3u8\n"
+               "#EXTINF:-1 tvg-id=\"bench.tv2\" tvg-chno=\"2\",Bench 720p 2\n"
                "media/tv/index.m3u8\n");
     return list;
 }
@@ -642,6 +645,14 @@ int main(int argc, char** argv)
     const qsizetype renderAt = args.indexOf(QStringLiteral("--render"));
     const QString render =
         renderAt > 0 && renderAt + 1 < args.size() ? args[renderAt + 1] : QString();
+    // The TV-size rows alone.
+    if (args.contains(QStringLiteral("--tv-only"))) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            say(QStringLiteral("Needs an X server: xvfb-run -a -s \"-screen 0 1920x1080x24\" ..."));
+            return 2;
+        }
+        return driveTv();
+    }
     QString channel = QStringLiteral("zavrek.canli");
     if (args.size() > 1 && !args[1].startsWith(QLatin1String("--")))
         channel = args[1];

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -124,15 +125,55 @@ private slots:
         start();
     }
 
+    // The text over the picture: the typed number with its channel, the banner.
+    QString overlayText() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* label = top->findChild<QLabel*>(QStringLiteral("channelOverlayText"));
+                label && top->isVisible())
+                return label->text();
+        return {};
+    }
+
     void numberAndEnter()
     {
         QVERIFY(player()->locationUrl().isEmpty() ||
                 !player()->locationUrl().contains(QLatin1String("url=")));
         press(Qt::Key_4);
+        QVERIFY2(waitFor([&] { return overlayText().contains(QStringLiteral("Zavrek Stüdyo TV")); },
+                         10000),
+                 qPrintable(overlayText()));
+        QVERIFY(overlayText().contains(QLatin1String(">4<")));
         press(Qt::Key_Return);
         QVERIFY(plays(QStringLiteral("zavrek.studio")));
         QCOMPARE(m_app->channels()->current().number, 4);
         QCOMPARE(m_app->channels()->current().name, QStringLiteral("Zavrek Stüdyo TV"));
+        // The banner of the channel that came.
+        QVERIFY2(waitFor(
+                     [&] {
+                         return overlayText().contains(QStringLiteral("Zavrek Stüdyo TV")) &&
+                                overlayText().startsWith(QLatin1String("<b>4</b>"));
+                     },
+                     10000),
+                 qPrintable(overlayText()));
+    }
+
+    // I: the player page draws the stream's resolution beside the banner.
+    void infoShowsTheResolution()
+    {
+        const QString size =
+            QStringLiteral("(function(){var m=document.querySelector('video');"
+                           "return m&&m.videoWidth?m.videoWidth+'×'+m.videoHeight:'';})()");
+        QString expected;
+        QVERIFY(waitFor([&] { return !(expected = runJs(player(), size).toString()).isEmpty(); },
+                        30000));
+        press(Qt::Key_I);
+        const QString box =
+            QStringLiteral("(function(){var b=document.getElementById('streaminfo');"
+                           "return b&&!b.hidden?b.textContent:'';})()");
+        QVERIFY2(
+            waitFor([&] { return runJs(player(), box).toString().startsWith(expected); }, 10000),
+            qPrintable(runJs(player(), box).toString() + " / " + expected));
     }
 
     // Held while the video plays; stop lets go, play holds again.

@@ -57,4 +57,13 @@ private:
     std::vector<QPointer<QWidget>> m_windows;
     QHash<const QWebEngineView*, bool> m_pageTyping;
     std::function<bool(int, Qt::KeyboardModifiers)> m_otherKeys;
+    // The key press last offered to that handler, until a key is released.
+    struct Offered
+    {
+        const QEvent* event = nullptr;
+        int key = 0;
+        quint64 timestamp = 0;
+        friend bool operator==(const Offered&, const Offered&) = default;
+    };
+    Offered m_offered;
 };

@@ -191,6 +191,21 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
         if (key == m_jsonKey && !m_reading)
             return m_json;
     }
+    QByteArray out = programmesJson(all.get(), channels, nowMs);
+    QMutexLocker lock(&m_mutex);
+    m_jsonKey = key;
+    m_json = out;
+    return out;
+}
+
+QByteArray GuideStore::nowJsonFor(const ChannelList& channels, qint64 nowMs)
+{
+    return programmesJson(current().get(), channels, nowMs);
+}
+
+QByteArray GuideStore::programmesJson(const Programmes* all, const ChannelList& channels,
+                                      qint64 nowMs)
+{
     QString json = QStringLiteral("{\"channels\":{");
     bool firstChannel = true;
     if (all) {
@@ -221,11 +236,7 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
             json += QStringLiteral(",\"pending\":true");
     }
     json += u'}';
-    QByteArray out = json.toUtf8();
-    QMutexLocker lock(&m_mutex);
-    m_jsonKey = key;
-    m_json = out;
-    return out;
+    return json.toUtf8();
 }
 
 } // namespace zavrek::server

@@ -43,6 +43,10 @@ public:
     QByteArray nowJson(const ChannelList& channels, quint64 listGeneration, qint64 nowMs,
                        QByteArray* etag);
 
+    // The same for `channels` only, never kept: the menu asks for the channels in
+    // view, since the whole guide of a long list is megabytes nobody looks at.
+    QByteArray nowJsonFor(const ChannelList& channels, qint64 nowMs);
+
     // The file a header address names, or empty with `why` set: only paths
     // relative to the playlist's folder, never leaving it.
     static QString resolve(const QString& playlistPath, const QString& headerAddress, QString* why);
@@ -50,6 +54,7 @@ public:
 private:
     void read(QString path, QDateTime stamp, qint64 size);
     std::shared_ptr<const Programmes> current();
+    QByteArray programmesJson(const Programmes* all, const ChannelList& channels, qint64 nowMs);
     static QList<Programme> upcomingIn(const Programmes& all, const Channel& channel, qint64 nowMs,
                                        int count);
 

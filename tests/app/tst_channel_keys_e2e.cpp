@@ -7,6 +7,7 @@
 #include "app/ui/zavrekapp.h"
 #include "panes/channelswitcher.h"
 #include "panes/playbackcontroller.h"
+#include "panes/sleeptimer.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/miniplayerwindow.h"
 #include "panes/ui/webengineenvironment.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -299,6 +301,22 @@ private slots:
         start();
         QVERIFY2(plays(QStringLiteral("zavrek.studio")),
                  qPrintable(player()->locationUrl() + " / " + m_app->channels()->current().id));
+    }
+
+    // The sleep timer's end: playback stops and the window says so.
+    void sleepTimerStopsPlayback()
+    {
+        SleepTimer* sleep = m_app->sleepTimer();
+        QVERIFY(waitFor([&] { return held(); }, 30000));
+        sleep->setProgrammeEnd(QDateTime::currentMSecsSinceEpoch() + 1500);
+        sleep->set(SleepTimer::Setting::ProgrammeEnd);
+        QCOMPARE(sleep->setting(), SleepTimer::Setting::ProgrammeEnd);
+        QString status;
+        QVERIFY(waitFor([&] { return playerctl({"status"}, &status) == 0 && status == "Stopped"; },
+                        20000));
+        QCOMPARE(sleep->setting(), SleepTimer::Setting::Off);
+        QCOMPARE(m_window->nowPlayingLabel()->text(), SleepTimer::expiredText());
+        QVERIFY(waitFor([&] { return !held(); }, 10000));
     }
 
     void cleanupTestCase()

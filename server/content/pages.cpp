@@ -477,8 +477,9 @@ body.full #msg .t{font-size:24px}
 
     const QString script =
         QStringLiteral("<script type=\"application/json\" id=\"player-config\">%1</script>"
-                       "<script src=\"%2\"></script>")
-            .arg(config, assets::address(QStringLiteral("player.js")));
+                       "<script src=\"%3\"></script><script src=\"%2\"></script>")
+            .arg(config, assets::address(QStringLiteral("player.js")),
+                 assets::address(QStringLiteral("player-tracks.js")));
 
     const QString bar =
         QStringLiteral(

@@ -16,19 +16,29 @@
 #include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
 #include "options/messengerintegration.h"
+#include "options/ui/dbusscreenawake.h"
 #include "options/ui/desktopmessenger.h"
 #include "options/ui/mprisnowplaying.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
+#include "panes/awakekeeper.h"
+#include "panes/channelswitcher.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/mediacontroller.h"
+#include "panes/mediareport.h"
+#include "panes/pagerequest.h"
 #include "panes/panefallbacks.h"
 #include "panes/playbackcontroller.h"
 #include "panes/qtpanetimer.h"
+#include "panes/resumechannel.h"
+#include "panes/sleeptimer.h"
 #include "panes/tickercontroller.h"
+#include "panes/ui/channeloverlay.h"
 #include "panes/ui/desktopbrowser.h"
+#include "panes/ui/doubleclickfilter.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
+#include "panes/ui/miniplayerwindow.h"
 #include "panes/ui/openglprobe.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
@@ -36,8 +46,10 @@
 #include "service/embeddedserver.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -58,14 +70,26 @@ ZavrekApp::~ZavrekApp()
     unload();
     m_instance.reset();
     m_drops.reset();
+    // A window of its own, not the main window's: it goes before the web profile.
+    delete m_miniWindow;
+    m_playerDoubleClick.reset();
+    m_mini.reset();
     // Controllers refer to the window; the window's panes to the profile.
     m_optionsDialog.reset();
     m_news.reset();
     m_popupHost.reset();
     m_newsIcon.reset();
     m_ticker.reset();
-    if (m_mpris)
+    if (m_mpris) {
         m_mpris->setMediaControl(nullptr);
+        m_mpris->setChannelSteps({}, {});
+    }
+    // Lets go of the screen before anything else goes.
+    m_awakeKeeper.reset();
+    m_awake.reset();
+    m_sleep.reset();
+    m_channels.reset();
+    m_overlay.reset();
     m_mediaKeys.reset();
     m_fullScreen.reset();
     m_media.reset();
@@ -82,11 +106,15 @@ ZavrekApp::~ZavrekApp()
     m_lists.reset();
 }
 
-bool ZavrekApp::resolveServers(ServerBases& bases)
+QString ZavrekApp::confText() const
 {
     const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
-    const ServerConfig::Result config =
-        ServerConfig::resolve(m_options.cli, conf ? QString::fromUtf8(*conf) : QString());
+    return conf ? QString::fromUtf8(*conf) : QString();
+}
+
+bool ZavrekApp::resolveServers(ServerBases& bases)
+{
+    const ServerConfig::Result config = ServerConfig::resolve(m_options.cli, confText());
     if (!config.errors.isEmpty()) {
         m_error = config.errors.join(QLatin1Char('\n'));
         return false;
@@ -136,9 +164,7 @@ bool ZavrekApp::chooseRenderPath()
     QString asked = m_options.render;
     QString source = QStringLiteral("--render");
     if (asked.isEmpty()) {
-        const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
-        asked = ServerConfig::confValue(conf ? QString::fromUtf8(*conf) : QString(),
-                                        RenderPath::confKey());
+        asked = ServerConfig::confValue(confText(), RenderPath::confKey());
         source = QStringLiteral("zavrek.conf render=");
     }
     const auto request = RenderPath::parseRequest(asked);
@@ -210,6 +236,7 @@ bool ZavrekApp::start()
     m_controller->load();
     wirePanes();
     wireMediaControls();
+    wireTelevision();
     wireNewsAndOptions();
     wireLists();
 
@@ -346,6 +373,7 @@ void ZavrekApp::wirePanes()
         if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
             m_mediaKeys->addWindow(window);
             m_mediaKeys->watchPane(window->webPane());
+            window->setEscapeGuard([this] { return m_channels && m_channels->isEntering(); });
         }
         m_media->setFullScreenPane(view->pane());
         return view;
@@ -388,6 +416,186 @@ void ZavrekApp::wireMediaControls()
             if (m_chrome && !m_unloaded)
                 m_chrome->closeProgram();
         });
+}
+
+void ZavrekApp::wireTelevision()
+{
+    MainWindow* w = m_window.get();
+    BrowserPane* menu = w->pane(PaneId::Menu);
+    const QString conf = confText();
+
+    // Over the picture of whichever window plays it.
+    m_overlay = std::make_unique<ChannelOverlay>([this, w]() -> QWidget* {
+        if (auto* pane = qobject_cast<WebEnginePane*>(m_media->target()))
+            if (QWidget* view = pane->view(); view && view->isVisible())
+                return view;
+        return w;
+    });
+    m_channels = std::make_unique<ChannelSwitcher>(menu, *m_overlay, QtPaneTimer::factory());
+    m_resume = std::make_unique<ResumeChannel>(m_folder->filePath(QStringLiteral("last-channel")),
+                                               ResumeChannel::enabledByConf(conf));
+    // After the playback controller's own handler: the selection is the new one.
+    connect(menu, &BrowserPane::titleChange, this, &ZavrekApp::selectionMayHaveChanged);
+    // The last channel plays again once the menu is there, as if clicked.
+    connect(menu, &BrowserPane::navigateComplete2, this, [this](const QString& url) {
+        if (m_resumed || PaneFallbacks::isOfflinePage(url))
+            return;
+        m_resumed = true;
+        const QString saved = m_resume->saved();
+        if (!saved.isEmpty() && ChannelSwitcher::channelId(m_playback->selection()).isEmpty()) {
+            m_playback->onMenuTitle(saved);
+            selectionMayHaveChanged();
+        }
+    });
+
+    m_mpris->setChannelSteps([this](int delta) { m_channels->step(delta); },
+                             [this] { return m_channels && m_channels->canSwitch(); });
+    connect(m_channels.get(), &ChannelSwitcher::availabilityChanged, m_mpris.get(),
+            &MprisNowPlaying::channelsChanged);
+
+    m_sleep = std::make_unique<SleepTimer>(QtPaneTimer::factory(),
+                                           [] { return QDateTime::currentMSecsSinceEpoch(); });
+    connect(m_channels.get(), &ChannelSwitcher::described, this,
+            [this](const ChannelInfo& info) { m_sleep->setProgrammeEnd(info.nowEnd); });
+    connect(m_sleep.get(), &SleepTimer::expired, this, [this, w] {
+        m_media->stop();
+        m_channels->showMessage(SleepTimer::expiredText());
+        w->setNowPlayingCaption(SleepTimer::expiredText());
+    });
+
+    // The player page draws the stream's figures and picks the tracks.
+    m_audioLanguage = ServerConfig::confValue(conf, QStringLiteral("audio-language")).trimmed();
+    if (m_audioLanguage.isEmpty())
+        m_audioLanguage = m_controller->state().isTurkish()
+                              ? QStringLiteral("tr")
+                              : QLocale::system().name().section(QLatin1Char('_'), 0, 0);
+    connect(m_channels.get(), &ChannelSwitcher::infoRequested, this, [this] {
+        PageRequest::send(m_media->target(), PageRequest::playerEvent, QJsonObject{{"op", "info"}});
+    });
+    auto playerAnswers = [this](BrowserPane* pane) {
+        connect(pane, &BrowserPane::mediaReport, this, [this, pane](const QString& text) {
+            const auto report = MediaReport::parse(text);
+            if (!report || report->kind != MediaReport::Kind::PlayerAnswer)
+                return;
+            const QString op = report->answer.value(QLatin1String("op")).toString();
+            if (op == QLatin1String("ready"))
+                PageRequest::send(pane, PageRequest::playerEvent,
+                                  QJsonObject{{"op", "prefs"}, {"audioLanguage", m_audioLanguage}});
+            else if (op == QLatin1String("sleep"))
+                televisionKey(Qt::Key_Z, Qt::NoModifier);
+        });
+    };
+    playerAnswers(w->pane(PaneId::Player));
+    connect(m_media.get(), &MediaController::changed, this, [this, playerAnswers] {
+        // The full-screen window's pane, once, when it first plays.
+        BrowserPane* target = m_media->target();
+        if (target && target != m_window->pane(PaneId::Player) &&
+            !target->property("zavrekAnswers").toBool()) {
+            target->setProperty("zavrekAnswers", true);
+            playerAnswers(target);
+        }
+    });
+
+    m_mediaKeys->setOtherKeys(
+        [this](int key, Qt::KeyboardModifiers modifiers) { return televisionKey(key, modifiers); });
+
+    // The mini player: while it is open the main window steps aside.
+    auto miniWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
+        startEngine();
+        MiniPlayerWindow::Controls controls;
+        controls.name = [this] { return m_channels->current().name; };
+        controls.playPause = [this] { m_media->playPause(); };
+        controls.volume = [this] { return m_media->state().volume; };
+        controls.setVolume = [this](double volume) { m_media->setVolume(volume); };
+        auto* window = new MiniPlayerWindow(
+            m_profile, m_browser.get(), m_folder->filePath(QStringLiteral("mini-player")),
+            std::move(controls), [this, w, closed = std::move(closed)] {
+                if (m_media)
+                    m_media->setFullScreenPane(nullptr);
+                closed();
+                if (!m_unloaded) {
+                    w->show();
+                    w->raise();
+                    w->activateWindow();
+                }
+            });
+        m_miniWindow = window;
+        m_mediaKeys->addWindow(window);
+        m_mediaKeys->watchPane(window->webPane());
+        new DoubleClickFilter(
+            window, [this] { toggleMiniPlayer(); }, window);
+        m_media->setFullScreenPane(window->pane());
+        w->hide();
+        return window;
+    };
+    m_mini = std::make_unique<FullScreenController>(
+        m_controller->state().bases, m_playback->selectionHolder(), w->pane(PaneId::Player),
+        std::move(miniWindows), m_fallbacks.get());
+    // Both windows come back to the channel that is selected, loaded or not.
+    auto selectedPage = [this] {
+        const QString selection = m_playback->selection();
+        return ChannelSwitcher::channelId(selection).isEmpty()
+                   ? QString()
+                   : m_playback->playerAddress(selection);
+    };
+    m_fullScreen->setPlayerAddress(selectedPage);
+    m_mini->setPlayerAddress(selectedPage);
+    m_playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
+                                                              [this] { toggleMiniPlayer(); });
+
+    m_awake = std::make_unique<DBusScreenAwake>();
+    m_awakeKeeper = std::make_unique<AwakeKeeper>(*m_media, *m_awake);
+}
+
+void ZavrekApp::selectionMayHaveChanged()
+{
+    const QString selection = m_playback->selection();
+    if (selection == m_lastSelection)
+        return;
+    m_lastSelection = selection;
+    m_channels->onSelection(selection);
+    m_resume->remember(selection);
+    if (!ChannelSwitcher::channelId(selection).isEmpty()) {
+        m_fullScreen->followSelection(m_playback->playerAddress(selection));
+        m_mini->followSelection(m_playback->playerAddress(selection));
+    }
+}
+
+void ZavrekApp::toggleMiniPlayer()
+{
+    if (m_miniWindow) {
+        m_miniWindow->close();
+        return;
+    }
+    if (m_fullScreen->isOpen() || ChannelSwitcher::channelId(m_playback->selection()).isEmpty())
+        return;
+    m_mini->enter();
+}
+
+bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (m_channels->handleKey(key, modifiers))
+        return true;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Z:
+        m_channels->showMessage(SleepTimer::text(m_sleep->step()));
+        return true;
+    case Qt::Key_A:
+        PageRequest::send(m_media->target(), PageRequest::playerEvent,
+                          QJsonObject{{"op", "audio"}});
+        return true;
+    case Qt::Key_S:
+        PageRequest::send(m_media->target(), PageRequest::playerEvent,
+                          QJsonObject{{"op", "subtitles"}});
+        return true;
+    case Qt::Key_P:
+        toggleMiniPlayer();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ZavrekApp::wireNewsAndOptions()
@@ -471,4 +679,6 @@ void ZavrekApp::unload()
             top->close();
     if (m_messenger)
         m_messenger->clearNowPlaying();
+    // The screen may blank again once the program is going.
+    m_awakeKeeper.reset();
 }

@@ -114,14 +114,15 @@ QString ZavrekApp::confText() const
 
 bool ZavrekApp::resolveServers(ServerBases& bases)
 {
-    const ServerConfig::Result config = ServerConfig::resolve(m_options.cli, confText());
+    const QString conf = confText();
+    const ServerConfig::Result config = ServerConfig::resolve(m_options.cli, conf);
     if (!config.errors.isEmpty()) {
         m_error = config.errors.join(QLatin1Char('\n'));
         return false;
     }
     bases = config.bases;
     m_lists = std::make_unique<ListsBridge>(
-        m_folder->path(), conf ? QString::fromUtf8(*conf) : QString(),
+        m_folder->path(), conf,
         userLocaleName(LocaleEnglishLanguage) == QLatin1String("Turkish"),
         !config.useEmbeddedServer);
     if (!config.useEmbeddedServer)

@@ -313,7 +313,8 @@ li.fav .star:after{content:"\2605"}
 
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
                const QString& requestedId, Language lang, bool fullScreen,
-               const QList<Programme>& programmes, const QString& relayUrl)
+               const QList<Programme>& programmes, const QString& relayUrl,
+               const QString& convertConfig)
 {
     const char* css = R"CSS(
 body{background:#000}
@@ -433,6 +434,16 @@ body.full #msg .t{font-size:24px}
         QStringLiteral("<script type=\"application/json\" id=\"player-config\">%1</script>"
                        "<script src=\"%2\"></script>")
             .arg(config, assets::address(QStringLiteral("player.js")));
+    // Before the player's own script, which asks it what to do with a stream the
+    // engine cannot decode. A conversion comes as raw MPEG-TS, for HLS too.
+    const QString convertScript =
+        convertConfig.isEmpty()
+            ? QString()
+            : (hls ? QStringLiteral("<script src=\"/vendor/mpegts.js\"></script>") : QString()) +
+                  QStringLiteral("<script type=\"application/json\" id=\"convert-config\">") +
+                  convertConfig + QStringLiteral("</script><script src=\"") +
+                  assets::address(QStringLiteral("player-convert.js")) +
+                  QStringLiteral("\"></script>");
 
     const QString bar =
         QStringLiteral(
@@ -461,7 +472,7 @@ body.full #msg .t{font-size:24px}
                  : probe ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>"
                                           "<script src=\"/vendor/mpegts.js\"></script>")
                          : QString(),
-                 script, bar);
+                 convertScript + script, bar);
     return page(QStringLiteral("Zavrek - ") + channel->name, lang, QString::fromUtf8(css), body);
 }
 

@@ -16,6 +16,7 @@
 #include "options/ui/mprisnowplaying.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
+#include "panes/externalplayer.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/mediacontroller.h"
 #include "panes/panefallbacks.h"
@@ -23,6 +24,7 @@
 #include "panes/qtpanetimer.h"
 #include "panes/tickercontroller.h"
 #include "panes/ui/desktopbrowser.h"
+#include "panes/ui/desktopexternalplayer.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
 #include "panes/ui/openglprobe.h"
@@ -62,6 +64,7 @@ ZavrekApp::~ZavrekApp()
         m_mpris->setMediaControl(nullptr);
     m_mediaKeys.reset();
     m_fullScreen.reset();
+    m_externalRequests.reset();
     m_media.reset();
     m_playback.reset();
     m_fallbacks.reset();
@@ -318,12 +321,19 @@ void ZavrekApp::wirePanes()
 
     // The media controls follow the full-screen window's pane while it is open.
     m_media = std::make_unique<MediaController>(w->pane(PaneId::Player));
+    // Streams this computer cannot convert fast enough: the player page asks for
+    // the desktop's own player.
+    m_externalPlayer = std::make_unique<DesktopExternalPlayer>();
+    m_externalRequests =
+        std::make_unique<ExternalPlayerRequests>(w->pane(PaneId::Player), *m_externalPlayer);
     auto fullScreenWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
         startEngine();
         FullScreenView* view = FullScreenWindow::factory(m_profile, m_browser.get(),
                                                          w)([this, closed = std::move(closed)] {
             if (m_media)
                 m_media->setFullScreenPane(nullptr);
+            if (m_externalRequests)
+                m_externalRequests->setFullScreenPane(nullptr);
             closed();
         });
         if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
@@ -331,6 +341,7 @@ void ZavrekApp::wirePanes()
             m_mediaKeys->watchPane(window->webPane());
         }
         m_media->setFullScreenPane(view->pane());
+        m_externalRequests->setFullScreenPane(view->pane());
         return view;
     };
     m_fullScreen = std::make_unique<FullScreenController>(

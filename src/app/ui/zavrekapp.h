@@ -22,6 +22,8 @@ class PaneFallbacks;
 class PlaybackController;
 class TickerController;
 class DesktopBrowser;
+class DesktopExternalPlayer;
+class ExternalPlayerRequests;
 class MainController;
 class MainWindow;
 class MediaController;
@@ -107,6 +109,8 @@ private:
     std::unique_ptr<FullScreenController> m_fullScreen;
     std::unique_ptr<TickerController> m_ticker;
     std::unique_ptr<MediaController> m_media;
+    std::unique_ptr<DesktopExternalPlayer> m_externalPlayer;
+    std::unique_ptr<ExternalPlayerRequests> m_externalRequests;
     std::unique_ptr<MediaKeyFilter> m_mediaKeys;
     std::unique_ptr<LabelAnnouncementIcon> m_newsIcon;
     std::unique_ptr<LazyPopupHost> m_popupHost;

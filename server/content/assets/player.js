@@ -30,36 +30,12 @@
 
   function set(name) { state.state = name; }
   // What the engine cannot decode goes to the server's conversion (player-convert.js).
-  var conv = window.zavrekConvert ? window.zavrekConvert({
-      el : el,
-      state : state,
-      radio : body.classList.contains('audio'),
-      restart : function(url) {
-          stopRetry();
-          cfg.url = url;
-          cfg.kind = kind = 'mpegts';
-          attempt = 0;
-          cleanup();
-          start();
-      },
-      halt : function(title, sub, extra) {
-          stopRetry();
-          cleanup();
-          set('unsupported');
-          body.classList.remove('on');
-          show(title, sub, true);
-          if (extra)
-              box.appendChild(extra);
-      }
-  })
-                                  : null;
-  function stopRetry()
-  {
-      if (retryTimer) {
-          clearTimeout(retryTimer);
-          clearInterval(countdown);
-          retryTimer = null;
-      }
+  var conv = window.zavrekConvert ? window.zavrekConvert({ el: el, state: state, radio: body.classList.contains('audio'),
+    restart: function(url){ stopRetry(); cfg.url = url; cfg.kind = kind = 'mpegts'; attempt = 0; cleanup(); start(); },
+    halt: function(title, sub, extra){ stopRetry(); cleanup(); set('unsupported'); body.classList.remove('on');
+      show(title, sub, true); if (extra) box.appendChild(extra); } }) : null;
+  function stopRetry() {
+    if (retryTimer) { clearTimeout(retryTimer); clearInterval(countdown); retryTimer = null; }
   }
   // A host that sends no CORS headers cannot be read by this page's scripts
   // (hls.js, mpegts.js, the probe): the browser reports status 0, as for a host
@@ -109,14 +85,12 @@
   }
   // Said once, no retry: the same stream will not decode on the next attempt.
   function unsupported(reason) {
-      if (conv && conv.unsupported(reason))
-          return;
-      stopRetry();
-      cleanup();
-      set('unsupported');
-      state.error = String(reason);
-      body.classList.remove('on');
-      show(cfg.texts.unsupported, cfg.texts.unsupportedWhy, true);
+    if (conv && conv.unsupported(reason)) return;
+    stopRetry();
+    cleanup();
+    set('unsupported'); state.error = String(reason);
+    body.classList.remove('on');
+    show(cfg.texts.unsupported, cfg.texts.unsupportedWhy, true);
   }
   // Retries back off 1, 2, 4, then every 8 seconds, forever: a dropped stream
   // costs its origin no more than a request every few seconds, and one that
@@ -131,16 +105,12 @@
     var text = function(){ return cfg.texts.retry.replace('%s', left).replace('%n', attempt); };
     show(cfg.texts.failed, text(), true);
     countdown = setInterval(function(){ if (left > 1) { left--; boxS.textContent = text(); } }, 1000);
-    retryTimer = setTimeout(function() {
-        retryTimer = null;
-        clearInterval(countdown);
-        state.restarts++;
-        if (conv)
-            cfg.url = conv.retryAddress() || cfg.url;
-        start();
+    retryTimer = setTimeout(function(){
+      retryTimer = null; clearInterval(countdown); state.restarts++;
+      if (conv) cfg.url = conv.retryAddress() || cfg.url;
+      start();
     }, left * 1000);
-    if (conv)
-        conv.dropped();
+    if (conv) conv.dropped();
   }
   // hls.js recovery as its documentation describes: a media error is first
   // recovered in place, then once more after swapping the audio codec; a third,
@@ -157,12 +127,8 @@
     var recovered = 0;
     hls.on(window.Hls.Events.ERROR, function(ev, data){
       if (!data) return;
-      if (data.details === 'manifestIncompatibleCodecsError' ||
-          data.details === 'bufferAddCodecError' ||
-          data.details === 'bufferIncompatibleCodecsError') {
-          unsupported('hls:' + data.details);
-          return;
-      }
+      if (data.details === 'manifestIncompatibleCodecsError' || data.details === 'bufferAddCodecError' ||
+          data.details === 'bufferIncompatibleCodecsError') { unsupported('hls:' + data.details); return; }
       if (!data.fatal) return;
       if (data.type === window.Hls.ErrorTypes.MEDIA_ERROR && recovered < 2) {
         if (recovered === 1) hls.swapAudioCodec();
@@ -190,13 +156,12 @@
       { enableWorker: false, liveBufferLatencyChasing: true, liveBufferLatencyMaxLatency: 6,
         liveBufferLatencyMinRemain: 1.5, lazyLoad: false, autoCleanupSourceBuffer: true });
     var player = ts;
-    ts.on(m.Events.MEDIA_INFO, function(info) {
-        if (conv && conv.mediaInfo(info))
-            return;
-        // The stream's codecs, as the MP4 that mpegts.js makes of them.
-        var type = info && info.mimeType && info.mimeType.replace(/^[^;]*/, 'video/mp4');
-        if (type && window.MediaSource && !window.MediaSource.isTypeSupported(type))
-            unsupported('mpegts:' + type);
+    ts.on(m.Events.MEDIA_INFO, function(info){
+      if (conv && conv.mediaInfo(info)) return;
+      // The stream's codecs, as the MP4 that mpegts.js makes of them.
+      var type = info && info.mimeType && info.mimeType.replace(/^[^;]*/, 'video/mp4');
+      if (type && window.MediaSource && !window.MediaSource.isTypeSupported(type))
+        unsupported('mpegts:' + type);
     });
     ts.on(m.Events.STATISTICS_INFO, function(){ dataAt = Date.now(); });
     ts.on(m.Events.ERROR, function(type, details, info){
@@ -320,8 +285,7 @@
     // Still loading (a finished download is idle) yet nothing arrives.
     // (mpegts.js keeps a live stream's buffer short on purpose: it has its own retries.)
     var starved = !hls && !ts && el.networkState === el.NETWORK_LOADING && quiet > GAP_MS && ahead() < AHEAD_S;
-    if (conv && state.state === 'playing' && conv.playing((now - startedAt) / 1000))
-        return;
+    if (conv && state.state === 'playing' && conv.playing((now - startedAt) / 1000)) return;
     if (state.state === 'loading' && (quiet > START_MS || now - startedAt > START_MAX_MS ||
         (starved && dataAt > startedAt && quiet > 2 * GAP_MS))) fail('timeout');
     else if (running && starved) fail('no data');

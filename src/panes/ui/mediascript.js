@@ -40,16 +40,10 @@
     // ---- the player page asks for an outside player for a stream this engine
     // cannot play: only the stream is the page's to name, the program picks the
     // player.
-    document.addEventListener('zavrek-player-answer', function(e) {
+    document.addEventListener('zavrek-player-answer', function (e) {
         var text = e && typeof e.detail === 'string' ? e.detail : '';
-        if (text.length > 16384)
-            return;
-        try {
-            if (JSON.parse(text).op !== 'external')
-                return;
-        } catch (err) {
-            return;
-        }
+        if (text.length > 16384) return;
+        try { if (JSON.parse(text).op !== 'external') return; } catch (err) { return; }
         report('x' + text);
     });
 

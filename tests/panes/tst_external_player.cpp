@@ -38,23 +38,23 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("userAgent");
         QTest::newRow("http stream")
-            << R"({"op":"external","url":"http://tv.example/live/1.ts","userAgent":"VLC/3","referrer":""})"
+            << "{\"op\":\"external\",\"url\":\"http://tv.example/live/1.ts\",\"userAgent\":\"VLC/3\",\"referrer\":\"\"}"
             << true << "http://tv.example/live/1.ts"
             << "VLC/3";
-        QTest::newRow("https stream") << R"({"op":"external","url":"https://tv.example/a.m3u8"})"
+        QTest::newRow("https stream") << "{\"op\":\"external\",\"url\":\"https://tv.example/a.m3u8\"}"
                                       << true << "https://tv.example/a.m3u8"
                                       << "";
         QTest::newRow("line breaks leave the user agent")
-            << R"({"op":"external","url":"http://tv.example/x","userAgent":"A\r\nX-Evil: 1"})"
+            << "{\"op\":\"external\",\"url\":\"http://tv.example/x\",\"userAgent\":\"A\\r\\nX-Evil: 1\"}"
             << true << "http://tv.example/x"
             << "AX-Evil: 1";
         QTest::newRow("local file")
-            << R"({"op":"external","url":"file:///etc/passwd"})" << false << ""
+            << "{\"op\":\"external\",\"url\":\"file:///etc/passwd\"}" << false << ""
             << "";
         QTest::newRow("player option as address")
-            << R"({"op":"external","url":"--script=/tmp/x.lua"})" << false << ""
+            << "{\"op\":\"external\",\"url\":\"--script=/tmp/x.lua\"}" << false << ""
             << "";
-        QTest::newRow("no host") << R"({"op":"external","url":"http://"})" << false << ""
+        QTest::newRow("no host") << "{\"op\":\"external\",\"url\":\"http://\"}" << false << ""
                                  << "";
         QTest::newRow("not json") << "open mpv" << false << ""
                                   << "";
@@ -83,7 +83,7 @@ private slots:
         FakeExternalPlayer player;
         ExternalPlayerRequests requests(&pane, player);
         pane.emitMediaReport(QStringLiteral("e1"));
-        pane.emitMediaReport(QStringLiteral(R"(m{"url":"http://tv.example/x"})"));
+        pane.emitMediaReport(QStringLiteral("m{\"url\":\"http://tv.example/x\"}"));
         QVERIFY(player.opened.isEmpty());
     }
 
@@ -94,7 +94,7 @@ private slots:
         FakeExternalPlayer player;
         ExternalPlayerRequests requests(&pane, player);
         QSignalSpy handled(&requests, &ExternalPlayerRequests::handled);
-        const QString report = QStringLiteral(R"(x{"op":"external","url":"http://tv.example/1"})");
+        const QString report = QStringLiteral("x{\"op\":\"external\",\"url\":\"http://tv.example/1\"}");
         requests.setFullScreenPane(&full);
         full.emitMediaReport(report);
         requests.setFullScreenPane(nullptr);

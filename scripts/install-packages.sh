@@ -14,7 +14,8 @@ run=(
     libqt6opengl6-dev libgl-dev
     # The reference server's HTTP and compression.
     libmicrohttpd-dev zlib1g-dev
-    # npm fetches the pieces the server serves; ffmpeg generates the sample media.
+    # npm fetches the pieces the server serves; ffmpeg generates the sample media and
+    # converts the channels the web engine cannot decode.
     ca-certificates ffmpeg
     # The session bus carries the desktop's media controls.
     dbus fonts-dejavu-core

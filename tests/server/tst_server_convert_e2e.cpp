@@ -7,6 +7,7 @@
 
 #include "service/embeddedserver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -294,5 +295,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerConvertE2e)
+int main(int argc, char** argv)
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Sound plays without a click, as in the program.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--disable-features=MediaSessionService,HardwareMediaKeyHandling "
+            "--autoplay-policy=no-user-gesture-required");
+    QApplication app(argc, argv);
+    TestServerConvertE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_server_convert_e2e.moc"

@@ -168,6 +168,9 @@
       if (player !== ts) return;
       if (details === m.ErrorDetails.MEDIA_CODEC_UNSUPPORTED ||
           details === m.ErrorDetails.MEDIA_FORMAT_UNSUPPORTED) { unsupported('mpegts:' + details); return; }
+      // The engine refused a codec before anything played ("addSourceBuffer ... unsupported").
+      if (details === m.ErrorDetails.MEDIA_MSE_ERROR && !everPlayed && conv &&
+          conv.unsupported('mpegts:mse:' + (info && info.msg))) return;
       if (type === m.ErrorTypes.NETWORK_ERROR && details === m.ErrorDetails.NETWORK_EXCEPTION && toRelay()) return;
       fail('mpegts:' + type + ':' + details + (info && info.code ? ':' + info.code : ''));
     });

@@ -46,6 +46,7 @@ bool ConversionRegistry::begin(const QString& token)
         return false;
     }
     e.running = true;
+    e.stop = false;
     e.status = {QStringLiteral("starting"), {}, false};
     ++m_running;
     return true;
@@ -78,6 +79,21 @@ std::optional<ConversionRegistry::Status> ConversionRegistry::status(const QStri
     if (it == m_entries.cend())
         return std::nullopt;
     return it->status;
+}
+
+void ConversionRegistry::requestStop(const QString& token)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_entries.find(token);
+    if (it != m_entries.end() && it->running)
+        it->stop = true;
+}
+
+bool ConversionRegistry::stopRequested(const QString& token) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_entries.constFind(token);
+    return it != m_entries.cend() && it->stop;
 }
 
 int ConversionRegistry::running() const

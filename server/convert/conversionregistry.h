@@ -36,6 +36,10 @@ public:
     // Frees the place; the status stays for a while for the page to read.
     void finish(const QString& token, const Status& status);
     std::optional<Status> status(const QString& token) const;
+    // The page that started it is going (a new channel, a new page): its
+    // connection may outlive it for a while in the engine, the conversion does not.
+    void requestStop(const QString& token);
+    bool stopRequested(const QString& token) const;
     int running() const;
     int limit() const { return m_limit; }
 
@@ -50,6 +54,7 @@ private:
         Status status;
         QElapsedTimer since;
         bool running = false;
+        bool stop = false;
     };
     const int m_limit;
     mutable QMutex m_mutex;

@@ -124,6 +124,15 @@ void ConvertRoute::status(const http::Request& req, http::Response& res)
     res.setContent(QJsonDocument(answer).toJson(QJsonDocument::Compact), "application/json");
 }
 
+void ConvertRoute::stop(const http::Request& req, http::Response& res)
+{
+    const QString token = req.param("k");
+    if (convert::ConversionRegistry::isToken(token))
+        m_context.conversions.requestStop(token);
+    res.status = 204;
+    res.setHeader("Cache-Control", "no-store");
+}
+
 void ConvertRoute::serve(const http::Request& req, http::Response& res)
 {
     auto refuse = [&](int status, const char* why) {
@@ -172,7 +181,7 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
     res.setHeader("X-Content-Type-Options", "nosniff");
     res.setBlockingProvider("video/mp2t", [session, source, channel, limits, log,
                                            &stopping](qint64, http::DataSink& sink) {
-        if (stopping.load())
+        if (stopping.load() || session->registry.stopRequested(session->token))
             return false;
         // Made here, on the thread that serves the viewer to the end: its
         // helpers are children of this thread.

@@ -16,6 +16,7 @@ namespace zavrek::server::routes {
 // for the helpers: each request runs on a thread of its own.
 // "/convert/status?k=TOKEN": what became of the conversion a page started with
 // that token, as JSON, so the page can tell the viewer why it ended.
+// "/convert/stop?k=TOKEN": the page that started it goes.
 class ConvertRoute final
 {
 public:
@@ -24,8 +25,10 @@ public:
 
     static bool isConvert(const http::Request& req) { return req.rawPath() == "/convert"; }
     static bool isStatus(const http::Request& req) { return req.rawPath() == "/convert/status"; }
+    static bool isStop(const http::Request& req) { return req.rawPath() == "/convert/stop"; }
     void serve(const http::Request& req, http::Response& res);
     void status(const http::Request& req, http::Response& res);
+    void stop(const http::Request& req, http::Response& res);
 
     // The player page's settings for converting the channel when the engine cannot
     // decode it (a JSON object); empty for channels that never need it.

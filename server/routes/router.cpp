@@ -52,6 +52,10 @@ void Router::route(const http::Request& req, http::Response& res)
         m_convert.status(req, res);
         return;
     }
+    if (ConvertRoute::isStop(req)) {
+        m_convert.stop(req, res);
+        return;
+    }
     for (const auto& [start, handler] : m_folders) {
         if (rawPath.startsWith(start)) {
             handler(req, res, rawPath.mid(start.size()));

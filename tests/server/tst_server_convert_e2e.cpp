@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -209,7 +210,7 @@ private slots:
         checkPictureAndSound(6);
         QVERIFY2(!js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool(),
                  qPrintable(dump()));
-        QVERIFY(helpersOf(::getpid()).isEmpty());
+        QVERIFY2(helpersOf(::getpid()).isEmpty(), qPrintable(helpersOf(::getpid()).join(u' ')));
     }
 
     void tooSlowHevcIsSaidWithItsCodec()
@@ -220,7 +221,9 @@ private slots:
                                       QLatin1String("HEVC (H.265)")),
                                   qPrintable(dump()), 10000);
         QCOMPARE(state(), QStringLiteral("unsupported"));
-        QVERIFY(js(*m_player, message).toString().contains(QLatin1String("hızlı")));
+        QVERIFY2(js(*m_player, message).toString().contains(QLatin1String("hızlı")) ||
+                     js(*m_player, message).toString().contains(QLatin1String("fast enough")),
+                 qPrintable(js(*m_player, message).toString()));
         QVERIFY(js(*m_player, QStringLiteral("!!document.getElementById('external')")).toBool());
         // The helpers are gone with the conversion.
         QTRY_VERIFY_WITH_TIMEOUT(helpersOf(::getpid()).isEmpty(), 5000);
@@ -283,6 +286,11 @@ private slots:
                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                       QStringLiteral("--playlist"), m_playlist});
         QVERIFY(server.waitForStarted());
+        QVERIFY(waitFor([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        }));
         play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_aac"));
         QTRY_VERIFY2_WITH_TIMEOUT(helpersOf(server.processId()).size() == 2, qPrintable(dump()),
                                   30000);

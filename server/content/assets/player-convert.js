@@ -13,9 +13,10 @@
     var token = '', active = false, halted = false, poll = null, info0 = null;
     state.converted = false; state.conversion = '';
 
+    // As mpegts.js hands a codec to the engine: MPEG audio in a buffer of its own.
     function supported(codec) {
-      return !!(window.MediaSource && codec &&
-        window.MediaSource.isTypeSupported('video/mp4; codecs="' + codec + '"'));
+      return !!(window.MediaSource && codec && window.MediaSource.isTypeSupported(
+        codec === 'mp3' ? 'audio/mpeg' : 'video/mp4; codecs="' + codec + '"'));
     }
     function freshToken() {
       var bytes = new Uint8Array(12), out = '';
@@ -26,9 +27,16 @@
     // Each start of a conversion gets its own token: the server's word on how it
     // ended is asked for by it.
     function address() {
+      stop();
       token = freshToken();
       return cfg.convert + '&k=' + token;
     }
+    // The conversion ends with the page, whatever the engine does with its
+    // connection (it may keep a left page's streams open for a while).
+    function stop() {
+      if (token) fetch('/convert/stop?k=' + token, { cache: 'no-store', keepalive: true }).catch(function(){});
+    }
+    window.addEventListener('pagehide', stop);
     function begin(reason) {
       if (active || halted) return false;
       active = true; state.converted = true; state.conversion = 'starting'; state.convertReason = String(reason);

@@ -157,7 +157,8 @@
         liveBufferLatencyMinRemain: 1.5, lazyLoad: false, autoCleanupSourceBuffer: true });
     var player = ts;
     ts.on(m.Events.MEDIA_INFO, function(info){
-      if (conv && conv.mediaInfo(info)) return;
+      // With a conversion at hand, it judges each codec as mpegts.js hands it on.
+      if (conv) { conv.mediaInfo(info); return; }
       // The stream's codecs, as the MP4 that mpegts.js makes of them.
       var type = info && info.mimeType && info.mimeType.replace(/^[^;]*/, 'video/mp4');
       if (type && window.MediaSource && !window.MediaSource.isTypeSupported(type))

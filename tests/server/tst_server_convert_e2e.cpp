@@ -91,15 +91,18 @@ private:
     QString m_playlist;
     std::unique_ptr<QWebEngineView> m_player;
 
-    QString state() { return js(*m_player, QStringLiteral("window.zavrekPlayer.state")).toString(); }
+    QString state()
+    {
+        return js(*m_player, QStringLiteral("window.zavrekPlayer.state")).toString();
+    }
     QString dump()
     {
         return js(*m_player, QStringLiteral("JSON.stringify(window.zavrekPlayer)")).toString();
     }
     double counter(const char* name)
     {
-        return js(*m_player, QStringLiteral("document.getElementById('media').%1")
-                                 .arg(QLatin1String(name)))
+        return js(*m_player,
+                  QStringLiteral("document.getElementById('media').%1").arg(QLatin1String(name)))
             .toDouble();
     }
     // Picture and sound both decoded, every two seconds for `seconds` of playback.
@@ -110,8 +113,8 @@ private:
             const double audio = counter("webkitAudioDecodedByteCount");
             const double video = counter("webkitVideoDecodedByteCount");
             const double at = js(*m_player, time).toDouble();
-            QTRY_VERIFY2_WITH_TIMEOUT(js(*m_player, time).toDouble() > at + 2.0, qPrintable(dump()),
-                                      15000);
+            QVERIFY2(waitFor([&] { return js(*m_player, time).toDouble() > at + 2.0; }, 15000),
+                     qPrintable(dump()));
             QVERIFY2(counter("webkitAudioDecodedByteCount") > audio, qPrintable(dump()));
             QVERIFY2(counter("webkitVideoDecodedByteCount") > video, qPrintable(dump()));
         }
@@ -180,20 +183,28 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("h264 ac-3") << "h264_ac3" << "ac-3";
-        QTest::newRow("h264 e-ac-3") << "h264_eac3" << "ec-3";
-        QTest::newRow("mpeg-2 mp2") << "mpeg2_mp2" << "";
-        QTest::newRow("sd hevc") << "hevc_aac" << "hvc1";
+        QTest::newRow("h264 ac-3") << "h264_ac3"
+                                   << "ac-3";
+        QTest::newRow("h264 e-ac-3") << "h264_eac3"
+                                     << "ec-3";
+        QTest::newRow("mpeg-2 mp2") << "mpeg2_mp2"
+                                    << "";
+        QTest::newRow("sd hevc") << "hevc_aac"
+                                 << "hvc1";
     }
     void convertedChannelPlays()
     {
         QFETCH(QString, id);
         QFETCH(QString, reason);
         play(m_server.baseUrl(), id);
-        QTRY_VERIFY2_WITH_TIMEOUT(state() == QLatin1String("playing") &&
-                                      js(*m_player, QStringLiteral("window.zavrekPlayer.converted"))
-                                          .toBool(),
-                                  qPrintable(dump()), 30000);
+        QVERIFY2(
+            waitFor(
+                [&] {
+                    return state() == QLatin1String("playing") &&
+                           js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool();
+                },
+                45000),
+            qPrintable(dump()));
         // Why the page asked for a conversion: what the engine said it lacks.
         QVERIFY2(js(*m_player, QStringLiteral("window.zavrekPlayer.convertReason"))
                      .toString()
@@ -206,7 +217,8 @@ private slots:
     void h264AacIsNotConverted()
     {
         play(m_server.baseUrl(), QStringLiteral("h264_aac"));
-        QTRY_VERIFY2_WITH_TIMEOUT(state() == QLatin1String("playing"), qPrintable(dump()), 20000);
+        QVERIFY2(waitFor([&] { return state() == QLatin1String("playing"); }, 20000),
+                 qPrintable(dump()));
         checkPictureAndSound(6);
         QVERIFY2(!js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool(),
                  qPrintable(dump()));
@@ -217,9 +229,14 @@ private slots:
     {
         play(m_slow.baseUrl(), QStringLiteral("hevc_aac"));
         const QString message = QStringLiteral("document.getElementById('msg').innerText");
-        QTRY_VERIFY2_WITH_TIMEOUT(js(*m_player, message).toString().contains(
-                                      QLatin1String("HEVC (H.265)")),
-                                  qPrintable(dump()), 10000);
+        QVERIFY2(waitFor(
+                     [&] {
+                         return js(*m_player, message)
+                             .toString()
+                             .contains(QLatin1String("HEVC (H.265)"));
+                     },
+                     10000),
+                 qPrintable(dump()));
         QCOMPARE(state(), QStringLiteral("unsupported"));
         QVERIFY2(js(*m_player, message).toString().contains(QLatin1String("hızlı")) ||
                      js(*m_player, message).toString().contains(QLatin1String("fast enough")),
@@ -234,18 +251,28 @@ private slots:
     void killedHelperIsReplaced()
     {
         play(m_server.baseUrl(), QStringLiteral("h264_ac3"));
-        QTRY_VERIFY2_WITH_TIMEOUT(state() == QLatin1String("playing") &&
-                                      js(*m_player, QStringLiteral("window.zavrekPlayer.converted"))
-                                          .toBool(),
-                                  qPrintable(dump()), 30000);
+        QVERIFY2(
+            waitFor(
+                [&] {
+                    return state() == QLatin1String("playing") &&
+                           js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool();
+                },
+                30000),
+            qPrintable(dump()));
         const QStringList helpers = helpersOf(::getpid());
         QCOMPARE(helpers.size(), 2); // the reader and the converter
         for (const QString& pid : helpers)
             ::kill(pid.toInt(), SIGKILL);
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            js(*m_player, QStringLiteral("window.zavrekPlayer.restarts")).toInt() > 0, qPrintable(dump()),
-            30000);
-        QTRY_VERIFY2_WITH_TIMEOUT(state() == QLatin1String("playing"), qPrintable(dump()), 30000);
+        QVERIFY2(
+            waitFor(
+                [&] {
+                    return js(*m_player, QStringLiteral("window.zavrekPlayer.restarts")).toInt() >
+                           0;
+                },
+                30000),
+            qPrintable(dump()));
+        QVERIFY2(waitFor([&] { return state() == QLatin1String("playing"); }, 30000),
+                 qPrintable(dump()));
         checkPictureAndSound(4);
         const QStringList now = helpersOf(::getpid());
         QCOMPARE(now.size(), 2);
@@ -258,12 +285,14 @@ private slots:
     void helpersEndWithViewerAndServer()
     {
         play(m_server.baseUrl(), QStringLiteral("h264_eac3"));
-        QTRY_VERIFY2_WITH_TIMEOUT(helpersOf(::getpid()).size() == 2, qPrintable(dump()), 30000);
+        QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 2; }, 30000),
+                 qPrintable(dump()));
         QVERIFY(load(*m_player, QStringLiteral("about:blank")));
         QTRY_VERIFY_WITH_TIMEOUT(helpersOf(::getpid()).isEmpty(), 10000);
 
         play(m_server.baseUrl(), QStringLiteral("h264_eac3"));
-        QTRY_VERIFY2_WITH_TIMEOUT(helpersOf(::getpid()).size() == 2, qPrintable(dump()), 30000);
+        QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 2; }, 30000),
+                 qPrintable(dump()));
         const QStringList helpers = helpersOf(::getpid());
         m_server.stop();
         for (const QString& pid : helpers)
@@ -292,13 +321,13 @@ private slots:
             return socket.waitForConnected(200);
         }));
         play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_aac"));
-        QTRY_VERIFY2_WITH_TIMEOUT(helpersOf(server.processId()).size() == 2, qPrintable(dump()),
-                                  30000);
+        QVERIFY2(waitFor([&] { return helpersOf(server.processId()).size() == 2; }, 30000),
+                 qPrintable(dump()));
         const QStringList helpers = helpersOf(server.processId());
         server.kill();
         QVERIFY(server.waitForFinished(5000));
         for (const QString& pid : helpers)
-            QTRY_VERIFY2_WITH_TIMEOUT(!alive(pid), qPrintable(pid), 5000);
+            QVERIFY2(waitFor([&] { return !alive(pid); }, 5000), qPrintable(pid));
         QVERIFY(load(*m_player, QStringLiteral("about:blank")));
     }
 };

@@ -100,7 +100,8 @@
       // one side of it not at all (its decoder lacks the codec, or the demuxer
       // dropped it), while the other side plays on.
       playing: function(seconds) {
-        if (active || seconds < 6) return false;
+        // A decoder shows its first picture within a second of playing.
+        if (active || seconds < 3 || el.currentTime < 1) return false;
         var a = el.webkitAudioDecodedByteCount || 0, v = el.webkitVideoDecodedByteCount || 0;
         if (!api.radio && v === 0 && a > 0) return begin('no picture decoded');
         if (a === 0 && v > 0 && info0 && info0.hasAudio) return begin('no sound decoded');

@@ -137,6 +137,7 @@ private slots:
         };
         const QList<Fixture> fixtures = {
             {"h264_aac", fixturecodec::h264, fixturecodec::aac, QStringLiteral("320x240")},
+            {"h264_mp2", fixturecodec::h264, fixturecodec::mp2, QStringLiteral("320x240")},
             {"h264_ac3", fixturecodec::h264, fixturecodec::ac3, QStringLiteral("320x240")},
             {"h264_eac3", fixturecodec::h264, fixturecodec::eac3, QStringLiteral("320x240")},
             {"mpeg2_mp2", fixturecodec::mpeg2, fixturecodec::mp2, QStringLiteral("480x270")},
@@ -147,6 +148,21 @@ private slots:
             if (mediaFixture(media, QLatin1String(f.name), f.video, f.audio, 6.0, f.size).isEmpty())
                 QSKIP("ffmpeg cannot make the test streams");
         }
+        // HLS too: two-second segments of the HEVC stream, which the provider
+        // serves as a sliding live window ("live.m3u8" beside "loop.m3u8").
+        const QString hls = m_tmp.filePath(QStringLiteral("media/hevc_hls"));
+        QVERIFY(QDir().mkpath(hls));
+        QProcess segmenter;
+        segmenter.start(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+             QStringLiteral("-i"), media + QStringLiteral("/hevc_aac.ts"), QStringLiteral("-c"),
+             QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("hls"),
+             QStringLiteral("-hls_time"), QStringLiteral("2"), QStringLiteral("-hls_list_size"),
+             QStringLiteral("0"), QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
+             QStringLiteral("-hls_segment_filename"), hls + QStringLiteral("/seg%03d.ts"),
+             hls + QStringLiteral("/loop.m3u8")});
+        QVERIFY(segmenter.waitForFinished(60000) && segmenter.exitCode() == 0);
         auto providerOptions = ServerOptions::defaults();
         providerOptions.dataDir = m_tmp.path();
         providerOptions.playlistFile.clear();
@@ -155,6 +171,8 @@ private slots:
             list += QByteArray("#EXTINF:-1 tvg-id=\"") + f.name + "\"," + f.name + "\n" +
                     m_provider.baseUrl().toUtf8() + "/data/media/" + f.name + ".live.ts\n";
         }
+        list += "#EXTINF:-1 tvg-id=\"hevc_hls\",hevc_hls\n" + m_provider.baseUrl().toUtf8() +
+                "/data/media/hevc_hls/live.m3u8\n";
         QFile file(m_tmp.filePath(QStringLiteral("channels.m3u")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(list);
@@ -191,6 +209,8 @@ private slots:
                                     << "";
         QTest::newRow("sd hevc") << "hevc_aac"
                                  << "hvc1";
+        QTest::newRow("sd hevc over hls") << "hevc_hls"
+                                          << "hls";
     }
     void convertedChannelPlays()
     {
@@ -214,9 +234,16 @@ private slots:
     }
 
     // What the engine plays itself costs no conversion.
-    void h264AacIsNotConverted()
+    void playsDirectly_data()
     {
-        play(m_server.baseUrl(), QStringLiteral("h264_aac"));
+        QTest::addColumn<QString>("id");
+        QTest::newRow("h264 aac") << "h264_aac";
+        QTest::newRow("h264 mp2") << "h264_mp2";
+    }
+    void playsDirectly()
+    {
+        QFETCH(QString, id);
+        play(m_server.baseUrl(), id);
         QVERIFY2(waitFor([&] { return state() == QLatin1String("playing"); }, 20000),
                  qPrintable(dump()));
         checkPictureAndSound(6);

@@ -96,6 +96,16 @@
         if (info.hasVideo === false && !api.radio) return begin('no video');
         return false;
       },
+      // The tracks hls.js found in the first segments: a television channel
+      // without a picture it could read, or a codec the engine lacks.
+      tracks: function(data) {
+        if (!data || active) return false;
+        var v = data.video || data.audiovideo, a = data.audio;
+        if (!v && !api.radio) return begin('hls: no video track');
+        if (v && v.codec && !supported(v.codec)) return begin('hls:video:' + v.codec);
+        if (a && a.codec && !supported(a.codec)) return begin('hls:audio:' + a.codec);
+        return false;
+      },
       // Every second while a stream plays: the engine took the stream yet decodes
       // one side of it not at all (its decoder lacks the codec, or the demuxer
       // dropped it), while the other side plays on.

@@ -127,6 +127,8 @@
     var recovered = 0;
     hls.on(window.Hls.Events.ERROR, function(ev, data){
       if (!data) return;
+      // hls.js cannot read the stream's segments (HEVC in MPEG-TS): the server can.
+      if (data.details === 'fragParsingError' && !everPlayed && conv && conv.unsupported('hls:' + data.details)) return;
       if (data.details === 'manifestIncompatibleCodecsError' || data.details === 'bufferAddCodecError' ||
           data.details === 'bufferIncompatibleCodecsError') { unsupported('hls:' + data.details); return; }
       if (!data.fatal) return;
@@ -141,6 +143,7 @@
     });
     hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
     hls.on(window.Hls.Events.MANIFEST_PARSED, play);
+    if (conv) hls.on(window.Hls.Events.BUFFER_CODECS, function(ev, data){ conv.tracks(data); });
     hls.on(window.Hls.Events.FRAG_LOADED, function(){ dataAt = Date.now(); });
     hls.loadSource(cfg.url);
     hls.attachMedia(el);

@@ -435,12 +435,11 @@ body.full #msg .t{font-size:24px}
                        "<script src=\"%2\"></script>")
             .arg(config, assets::address(QStringLiteral("player.js")));
     // Before the player's own script, which asks it what to do with a stream the
-    // engine cannot decode. A conversion comes as raw MPEG-TS, for HLS too.
+    // engine cannot decode.
     const QString convertScript =
         convertConfig.isEmpty()
             ? QString()
-            : (hls ? QStringLiteral("<script src=\"/vendor/mpegts.js\"></script>") : QString()) +
-                  QStringLiteral("<script type=\"application/json\" id=\"convert-config\">") +
+            : QStringLiteral("<script type=\"application/json\" id=\"convert-config\">") +
                   convertConfig + QStringLiteral("</script><script src=\"") +
                   assets::address(QStringLiteral("player-convert.js")) +
                   QStringLiteral("\"></script>");

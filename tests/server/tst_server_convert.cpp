@@ -6,9 +6,16 @@
 #include "convert/conversionplan.h"
 #include "convert/conversionregistry.h"
 #include "convert/streamprobe.h"
+#include "service/embeddedserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +23,8 @@
 #include "support/mediafixtures.h"
 
 using namespace zavrek::server::convert;
+using zavrek::server::EmbeddedServer;
+using zavrek::server::ServerOptions;
 
 namespace {
 
@@ -418,7 +427,145 @@ private slots:
         QVERIFY(!ConversionRegistry::isToken(QString(41, u'a')));
     }
 
+    // The player page names a conversion address for television channels whose
+    // codecs the page finds out only as it plays; never for radio or files.
+    void pageOffersConversion_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("raw mpeg-ts") << "tv.ts" << true;
+        QTest::newRow("hls") << "tv.hls" << true;
+        QTest::newRow("radio") << "radyo" << false;
+        QTest::newRow("mp4 file") << "klip" << false;
+    }
+    void pageOffersConversion()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, offered);
+        Server s(m_tmp.path(), 0);
+        QVERIFY(s.start());
+        const QString page = s.get(QStringLiteral("/wmp_player2.asp?url=") + id).second;
+        QCOMPARE(page.contains(QLatin1String("player-convert.js")), offered);
+        QCOMPARE(!Server::convertAddress(page).isEmpty(), offered);
+    }
+
+    // Addresses are the server's own, signed; beyond the limit a viewer is told
+    // so; the page that started a conversion ends it when it goes.
+    void conversionAddressesAndLimit()
+    {
+        Server s(m_tmp.path(), 1);
+        QVERIFY(s.start());
+        const QString address =
+            Server::convertAddress(s.get(QStringLiteral("/wmp_player2.asp?url=tv.ts")).second);
+        QVERIFY2(address.startsWith(QLatin1String("/convert?c=tv.ts&u=")), qPrintable(address));
+        QString forged = address;
+        forged.replace(QRegularExpression(QStringLiteral("s=[0-9a-f]")), QStringLiteral("s=x"));
+        QCOMPARE(s.get(forged + QStringLiteral("&k=forged")).first, 403);
+        QCOMPARE(s.get(address).first, 400); // no token: nobody could ask how it went
+
+        // One place: the first viewer streams, the second is refused and told why.
+        QNetworkAccessManager network;
+        QNetworkReply* first = network.get(QNetworkRequest(QUrl(s.base() + address + "&k=one")));
+        QSignalSpy bytes(first, &QIODevice::readyRead);
+        QVERIFY(bytes.wait(20000));
+        QCOMPARE(s.get(address + QStringLiteral("&k=two")).first, 503);
+        QCOMPARE(s.status(QStringLiteral("two")).value(QLatin1String("state")).toString(),
+                 QStringLiteral("busy"));
+        QVERIFY(s.status(QStringLiteral("two")).value(QLatin1String("final")).toBool());
+        QCOMPARE(s.status(QStringLiteral("one")).value(QLatin1String("state")).toString(),
+                 QStringLiteral("running"));
+        QCOMPARE(s.status(QStringLiteral("one")).value(QLatin1String("codec")).toString(),
+                 QStringLiteral("AC-3 (Dolby Digital)"));
+
+        // Its page goes: the conversion ends although the connection stays open,
+        // and the place is free again.
+        QCOMPARE(s.get(QStringLiteral("/convert/stop?k=one")).first, 204);
+        QSignalSpy finished(first, &QNetworkReply::finished);
+        QVERIFY(first->isFinished() || finished.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            s.status(QStringLiteral("one")).value(QLatin1String("state")).toString(),
+            QStringLiteral("left"), 5000);
+        QNetworkReply* third = network.get(QNetworkRequest(QUrl(s.base() + address + "&k=three")));
+        QSignalSpy thirdBytes(third, &QIODevice::readyRead);
+        QVERIFY(thirdBytes.wait(20000));
+        third->abort();
+        delete first;
+        delete third;
+    }
+
 private:
+    // A server with a few channels: an endless AC-3 transport stream from a
+    // provider of its own, an HLS channel, a radio and a file.
+    class Server
+    {
+    public:
+        Server(const QString& folder, int limit) : m_folder(folder), m_limit(limit) {}
+        bool start()
+        {
+            const QString media = m_folder + QStringLiteral("/media");
+            QDir().mkpath(media);
+            if (mediaFixture(media, QStringLiteral("h264_ac3"), fixturecodec::h264,
+                             fixturecodec::ac3, 3.0)
+                    .isEmpty())
+                return false;
+            auto provider = ServerOptions::defaults();
+            provider.dataDir = m_folder;
+            provider.playlistFile.clear();
+            if (!m_provider.start(provider))
+                return false;
+            QFile list(m_folder + QStringLiteral("/convert.m3u"));
+            if (!list.open(QIODevice::WriteOnly))
+                return false;
+            list.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"tv.ts\",TV\n" + m_provider.baseUrl().toUtf8() +
+                       "/data/media/h264_ac3.live.ts\n"
+                       "#EXTINF:-1 tvg-id=\"tv.hls\",HLS\nhttps://tv.example/a/index.m3u8\n"
+                       "#EXTINF:-1 tvg-id=\"radyo\" radio=\"true\",Radyo\nhttps://r.example/live\n"
+                       "#EXTINF:-1 tvg-id=\"klip\",Klip\nhttps://v.example/klip.mp4\n");
+            list.close();
+            auto options = ServerOptions::defaults();
+            options.playlistFile = list.fileName();
+            options.maxConversions = m_limit;
+            return m_server.start(options);
+        }
+        QString base() const { return m_server.baseUrl(); }
+        QPair<int, QString> get(const QString& target)
+        {
+            QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(base() + target)));
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            if (!reply->isFinished())
+                done.wait(20000);
+            const QPair<int, QString> out{
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                QString::fromUtf8(reply->readAll())};
+            delete reply;
+            return out;
+        }
+        QJsonObject status(const QString& token)
+        {
+            return QJsonDocument::fromJson(
+                       get(QStringLiteral("/convert/status?k=") + token).second.toUtf8())
+                .object();
+        }
+        static QString convertAddress(const QString& page)
+        {
+            static const QRegularExpression block(QStringLiteral(
+                "<script type=\"application/json\" id=\"convert-config\">(.*?)</script>"));
+            const auto m = block.match(page);
+            return m.hasMatch() ? QJsonDocument::fromJson(m.captured(1).toUtf8())
+                                      .object()
+                                      .value(QLatin1String("convert"))
+                                      .toString()
+                                : QString();
+        }
+
+    private:
+        QString m_folder;
+        int m_limit;
+        QNetworkAccessManager m_network;
+        EmbeddedServer m_provider;
+        EmbeddedServer m_server;
+    };
+
     static bool waitForOver(Conversion& conversion, QByteArray& output)
     {
         QDeadlineTimer deadline(60000);

@@ -40,7 +40,15 @@
     function begin(reason) {
       if (active || halted) return false;
       active = true; state.converted = true; state.conversion = 'starting'; state.convertReason = String(reason);
-      api.restart(address());
+      // A conversion comes as raw MPEG-TS, for HLS channels too: their page has
+      // no mpegts.js until one is needed.
+      if (window.mpegts) api.restart(address());
+      else {
+        var s = document.createElement('script');
+        s.src = '/vendor/mpegts.js';
+        s.onload = s.onerror = function(){ api.restart(address()); };
+        document.head.appendChild(s);
+      }
       watch();
       return true;
     }

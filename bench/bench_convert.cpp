@@ -28,7 +28,8 @@ namespace {
 struct Figures
 {
     double cpuPerMediaSecond = 0;
-    double mediaSeconds = 0;
+    // Media seconds made per second of wall time, flat out.
+    double speed = 0;
     QString end;
     qint64 firstByteMs = -1;
     double residentMiB = 0;
@@ -36,19 +37,17 @@ struct Figures
     double liveWallSeconds = 0;
 };
 
-// As fast as the helper goes: its processor time per second of media.
+// As fast as the helper goes: how many times real time it makes.
 void runFlatOut(const QString& address, Figures& f)
 {
     Conversion c(address, {}, {}, {});
-    double load = 0;
-    while (!c.isOver()) {
+    QElapsedTimer wall;
+    wall.start();
+    while (!c.isOver())
         c.step(200);
-        if (c.converterPid() > 0 && c.mediaSeconds() > 1.0)
-            load = c.load();
-    }
-    f.cpuPerMediaSecond = load;
-    f.mediaSeconds = c.mediaSeconds();
-    f.end = c.why();
+    f.speed = c.mediaSeconds() / std::max(0.001, wall.elapsed() / 1000.0);
+    if (c.state() != Conversion::State::Dropped)
+        f.end = c.why();
 }
 
 // A live stream, as a viewer gets it: the first bytes, memory, real time.
@@ -61,6 +60,9 @@ void runLive(const QString& address, int seconds, Figures& f)
     while (!c.isOver() && wall.elapsed() < seconds * 1000) {
         c.step(200);
         resident = std::max(resident, c.residentBytes());
+        // Read while the helper still runs: processor time per second of media.
+        if (c.mediaSeconds() > 2.0)
+            f.cpuPerMediaSecond = c.load();
     }
     f.firstByteMs = c.firstByteMs();
     f.residentMiB = resident / 1048576.0;
@@ -110,24 +112,24 @@ int main(int argc, char** argv)
     if (!provider.start(options))
         return 1;
 
-    std::printf("\n%-44s %12s %10s %12s %10s %8s\n", "channel", "cpu/media s", "real time",
+    std::printf("\n%-44s %12s %10s %12s %10s %12s\n", "channel", "cpu/media s", "flat out",
                 "first bytes", "memory", "live");
     for (const auto& c : cases) {
         Figures f;
-        const QString base = provider.baseUrl() + QStringLiteral("/data/media/") + QLatin1String(c.name);
+        const QString base =
+            provider.baseUrl() + QStringLiteral("/data/media/") + QLatin1String(c.name);
         runFlatOut(base + QStringLiteral(".ts"), f);
         runLive(base + QStringLiteral(".live.ts"), 12, f);
-        std::printf("%-44s %11.1f%% %10s %10lld ms %7.1f MiB %5.1f/%4.1f s%s%s\n", c.title,
-                    f.cpuPerMediaSecond * 100,
-                    f.cpuPerMediaSecond > 0 && f.cpuPerMediaSecond < 0.9 ? "yes" : "no",
-                    qlonglong(f.firstByteMs), f.residentMiB, f.liveMediaSeconds,
-                    f.liveWallSeconds, f.end.isEmpty() ? "" : "  ", qPrintable(f.end));
+        std::printf("%-44s %11.1f%% %8.1f x %10lld ms %7.1f MiB %5.1f/%4.1f s%s%s\n", c.title,
+                    f.cpuPerMediaSecond * 100, f.speed, qlonglong(f.firstByteMs), f.residentMiB,
+                    f.liveMediaSeconds, f.liveWallSeconds, f.end.isEmpty() ? "" : "  ",
+                    qPrintable(f.end));
     }
-    std::printf("\ncpu/media s: processor time of the converting helper per second of media "
-                "(100%% = one core);\nreal time: under 0.9 of one core; first bytes: from the "
-                "request to the first converted bytes of a live stream;\nmemory: resident, both "
-                "helpers; live: media made / wall time of 12 s live (the provider sends 3 s at "
-                "once).\n");
+    std::printf("\ncpu/media s: processor time of the converting helper per second of media of a "
+                "live stream (100%% = one core);\nflat out: times real time, the whole file as "
+                "fast as it goes; first bytes: from the request to the first converted bytes of "
+                "a live stream;\nmemory: resident, both helpers; live: media made / wall time "
+                "of 12 s live (the provider sends 3 s at once).\n");
     provider.stop();
     return 0;
 }

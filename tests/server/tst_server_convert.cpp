@@ -352,6 +352,9 @@ private slots:
                                        << int(St::TooSlow) << QList<Codec>{};
         QTest::newRow("garbage") << QString() << QString() << 1.0 << int(St::Unusable)
                                  << QList<Codec>{};
+        // A provider that switches from H.264 + AC-3 to HEVC midway.
+        QTest::newRow("codecs change")
+            << QStringLiteral("change") << QString() << 1.0 << int(St::Changed) << QList<Codec>{};
     }
     void conversionRuns()
     {
@@ -361,7 +364,15 @@ private slots:
         QFETCH(int, state);
         QFETCH(QList<Codec>, out);
         QByteArray input;
-        if (video.isEmpty() && audio.isEmpty()) {
+        if (video == QLatin1String("change")) {
+            const QString first =
+                fixture(QStringLiteral("h264_ac-3"), fixturecodec::h264, fixturecodec::ac3);
+            const QString second =
+                fixture(QStringLiteral("hevc_aac"), fixturecodec::hevc, fixturecodec::aac);
+            if (first.isEmpty() || second.isEmpty())
+                QSKIP("ffmpeg missing");
+            input = readAll(first) + readAll(second);
+        } else if (video.isEmpty() && audio.isEmpty()) {
             input =
                 QByteArray("<html><body>Hesabınız askıya alındı</body></html>\n").repeated(3000);
         } else {

@@ -2,8 +2,12 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -76,14 +80,83 @@ Conversion::Conversion(QString source, QString userAgent, QString referrer, Conv
       m_referrer(std::move(referrer)), m_limits(std::move(limits))
 {
     m_clock.start();
+    if (QUrl(m_source).path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive)) {
+        startReader();
+        return;
+    }
+    m_network = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request{QUrl(m_source)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(15000);
+    if (!m_userAgent.isEmpty())
+        request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
+    if (!m_referrer.isEmpty())
+        request.setRawHeader("Referer", m_referrer.toUtf8());
+    m_reply = m_network->get(request);
+}
+
+void Conversion::startReader()
+{
     m_reader = helper(m_limits.ffmpeg, sourceArguments(m_source, m_userAgent, m_referrer));
     m_reader->setReadChannel(QProcess::StandardOutput);
+}
+
+bool Conversion::readerRuns() const
+{
+    if (m_reader)
+        return m_reader->state() != QProcess::NotRunning;
+    return m_reply && !m_reply->isFinished();
+}
+
+bool Conversion::readerHasBytes() const
+{
+    if (m_reader)
+        return m_reader->bytesAvailable() > 0;
+    return m_reply && m_reply->bytesAvailable() > 0;
+}
+
+QByteArray Conversion::readInput()
+{
+    if (m_reader)
+        return m_reader->readAllStandardOutput();
+    if (!m_reply)
+        return {};
+    // An address without a telling name that answers with a playlist: HLS after
+    // all, which the helper reads.
+    if (m_probe.bytesSeen() == 0 && m_reply->header(QNetworkRequest::ContentTypeHeader)
+                                        .toString()
+                                        .contains(QLatin1String("mpegurl"), Qt::CaseInsensitive)) {
+        m_reply->abort();
+        m_reply = nullptr;
+        m_network.reset();
+        startReader();
+        return {};
+    }
+    return m_reply->readAll();
+}
+
+QString Conversion::readerError()
+{
+    if (m_reader) {
+        if (m_reader->error() == QProcess::FailedToStart)
+            return QStringLiteral("%1 cannot be started").arg(m_limits.ffmpeg);
+        return QString::fromUtf8(m_reader->readAllStandardError().trimmed().left(300));
+    }
+    if (!m_reply)
+        return {};
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        return QStringLiteral("HTTP %1").arg(status);
+    return m_reply->error() == QNetworkReply::NoError ? QString() : m_reply->errorString();
 }
 
 Conversion::~Conversion()
 {
     stop(m_converter);
     stop(m_reader);
+    if (m_reply)
+        m_reply->abort();
 }
 
 double Conversion::processorSeconds(qint64 pid)
@@ -134,6 +207,11 @@ void Conversion::end(State state, const QString& why)
     m_why = why;
     stop(m_converter);
     stop(m_reader);
+    if (m_reply) {
+        m_reply->abort();
+        m_reply = nullptr;
+    }
+    m_network.reset();
 }
 
 void Conversion::startConverter()
@@ -204,16 +282,18 @@ QByteArray Conversion::step(int ms)
 {
     if (isOver())
         return {};
-    const bool ready =
-        m_reader->bytesAvailable() > 0 || (m_converter && m_converter->bytesAvailable() > 0);
-    const bool readerRuns = m_reader->state() != QProcess::NotRunning;
+    const bool ready = readerHasBytes() || (m_converter && m_converter->bytesAvailable() > 0);
+    const bool inputRuns = readerRuns();
     const bool converterRuns = m_converter && m_converter->state() != QProcess::NotRunning;
-    if (!ready && (readerRuns || converterRuns)) {
+    if (!ready && (inputRuns || converterRuns)) {
         QEventLoop loop;
-        if (readerRuns) {
+        if (inputRuns && m_reader) {
             QObject::connect(m_reader.get(), &QProcess::readyReadStandardOutput, &loop,
                              &QEventLoop::quit);
             QObject::connect(m_reader.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+        } else if (inputRuns && m_reply) {
+            QObject::connect(m_reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
+            QObject::connect(m_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         }
         if (converterRuns) {
             QObject::connect(m_converter.get(), &QProcess::readyReadStandardOutput, &loop,
@@ -224,7 +304,7 @@ QByteArray Conversion::step(int ms)
         loop.exec();
     }
 
-    const QByteArray input = m_reader->readAllStandardOutput();
+    const QByteArray input = readInput();
     if (!input.isEmpty()) {
         m_probe.feed(input);
         if (m_probe.state() == StreamProbe::State::NotTransportStream) {
@@ -278,23 +358,22 @@ QByteArray Conversion::step(int ms)
         if (m_state == State::Starting)
             m_state = State::Running;
     }
-    if (m_reader->state() == QProcess::NotRunning && m_reader->bytesAvailable() == 0 &&
-        m_converter) {
+    const bool inputEnded = !readerRuns() && !readerHasBytes();
+    if (inputEnded && m_converter) {
         if (!m_inputClosed) {
             m_inputClosed = true;
             m_converter->closeWriteChannel();
         }
-    } else if (m_reader->state() == QProcess::NotRunning && m_reader->bytesAvailable() == 0) {
-        const QString error =
-            QString::fromUtf8(m_reader->readAllStandardError().trimmed().left(300));
+    } else if (inputEnded) {
+        const bool failedToStart = m_reader && m_reader->error() == QProcess::FailedToStart;
+        const QString error = readerError();
         // ffmpeg's word for bytes that are no stream of any kind it knows.
         const bool garbage = error.contains(QLatin1String("Invalid data found"));
         if (m_probe.state() != StreamProbe::State::Found || m_plan.isEmpty())
-            end(m_probe.bytesSeen() > 0 || garbage || m_reader->error() == QProcess::FailedToStart
-                    ? State::Unusable
-                    : State::Dropped,
-                m_reader->error() == QProcess::FailedToStart
-                    ? QStringLiteral("%1 cannot be started").arg(m_limits.ffmpeg)
+            end(m_probe.bytesSeen() > 0 || garbage || failedToStart ? State::Unusable
+                                                                    : State::Dropped,
+                failedToStart
+                    ? error
                     : QStringLiteral("the stream could not be read%1")
                           .arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error));
         else

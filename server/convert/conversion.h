@@ -9,12 +9,15 @@
 
 #include <memory>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QProcess;
 
 namespace zavrek::server::convert {
 
-// One viewer's conversion: a helper that reads the provider's stream and hands
-// it on as a transport stream, the probe that reads its tables, and a helper of
+// One viewer's conversion: the provider's stream (a raw transport stream read
+// here, byte for byte; HLS through a helper that hands it on as one transport
+// stream), the probe that reads its tables, and a helper of
 // Debian's ffmpeg that converts what the engine cannot decode. Both helpers are
 // processes of their own (a decoder's fault or a hostile stream takes only them
 // down), die with the thread that started them, and end with this object.
@@ -74,10 +77,20 @@ private:
     void startConverter();
     void readProgress();
     void checkSpeed();
+    // The provider's stream, from whichever reads it.
+    void startReader();
+    bool readerRuns() const;
+    bool readerHasBytes() const;
+    QByteArray readInput();
+    QString readerError();
 
     QString m_source, m_userAgent, m_referrer;
     ConversionLimits m_limits;
+    // HLS: an ffmpeg helper; a raw transport stream: a fetch of our own, so the
+    // probe sees the provider's own tables (and a change of codecs midway).
     std::unique_ptr<QProcess> m_reader;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkReply* m_reply = nullptr;
     std::unique_ptr<QProcess> m_converter;
     StreamProbe m_probe;
     ConversionPlan m_plan;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -216,6 +217,8 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(QString, reason);
+        QElapsedTimer opened;
+        opened.start();
         play(m_server.baseUrl(), id);
         QVERIFY2(
             waitFor(
@@ -225,6 +228,8 @@ private slots:
                 },
                 45000),
             qPrintable(dump()));
+        // For the README's figure of what a conversion adds to the start.
+        qInfo("%s plays converted %lld ms after the page opened", qPrintable(id), opened.elapsed());
         // Why the page asked for a conversion: what the engine said it lacks.
         QVERIFY2(js(*m_player, QStringLiteral("window.zavrekPlayer.convertReason"))
                      .toString()
@@ -287,7 +292,7 @@ private slots:
                 30000),
             qPrintable(dump()));
         const QStringList helpers = helpersOf(::getpid());
-        QCOMPARE(helpers.size(), 2); // the reader and the converter
+        QCOMPARE(helpers.size(), 1); // the converter: the server reads a raw stream itself
         for (const QString& pid : helpers)
             ::kill(pid.toInt(), SIGKILL);
         QVERIFY2(
@@ -302,7 +307,7 @@ private slots:
                  qPrintable(dump()));
         checkPictureAndSound(4);
         const QStringList now = helpersOf(::getpid());
-        QCOMPARE(now.size(), 2);
+        QCOMPARE(now.size(), 1);
         for (const QString& pid : helpers)
             QVERIFY(!now.contains(pid));
     }
@@ -312,13 +317,13 @@ private slots:
     void helpersEndWithViewerAndServer()
     {
         play(m_server.baseUrl(), QStringLiteral("h264_eac3"));
-        QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 2; }, 30000),
+        QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 1; }, 30000),
                  qPrintable(dump()));
         QVERIFY(load(*m_player, QStringLiteral("about:blank")));
         QTRY_VERIFY_WITH_TIMEOUT(helpersOf(::getpid()).isEmpty(), 10000);
 
         play(m_server.baseUrl(), QStringLiteral("h264_eac3"));
-        QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 2; }, 30000),
+        QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 1; }, 30000),
                  qPrintable(dump()));
         const QStringList helpers = helpersOf(::getpid());
         m_server.stop();
@@ -347,7 +352,8 @@ private slots:
             socket.connectToHost(QHostAddress::LocalHost, port);
             return socket.waitForConnected(200);
         }));
-        play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_aac"));
+        // HLS: the helper that reads the playlist and the one that converts.
+        play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_hls"));
         QVERIFY2(waitFor([&] { return helpersOf(server.processId()).size() == 2; }, 30000),
                  qPrintable(dump()));
         const QStringList helpers = helpersOf(server.processId());

@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     std::printf("\ncpu/media s: processor time of the converting helper per second of media of a "
                 "live stream (100%% = one core);\nflat out: times real time, the whole file as "
                 "fast as it goes; first bytes: from the request to the first converted bytes of "
-                "a live stream;\nmemory: resident, both helpers; live: media made / wall time "
+                "a live stream;\nmemory: resident, its helpers; live: media made / wall time "
                 "of 12 s live (the provider sends 3 s at once).\n");
     provider.stop();
     return 0;

@@ -75,7 +75,8 @@ qint64 residentOf(qint64 pid)
 
 } // namespace
 
-Conversion::Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits)
+Conversion::Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits,
+                       std::function<bool(const QUrl&)> mayFollow)
     : m_source(std::move(source)), m_userAgent(std::move(userAgent)),
       m_referrer(std::move(referrer)), m_limits(std::move(limits))
 {
@@ -87,13 +88,24 @@ Conversion::Conversion(QString source, QString userAgent, QString referrer, Conv
     m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request{QUrl(m_source)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         mayFollow ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(15000);
     if (!m_userAgent.isEmpty())
         request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     if (!m_referrer.isEmpty())
         request.setRawHeader("Referer", m_referrer.toUtf8());
     m_reply = m_network->get(request);
+    if (mayFollow) {
+        QNetworkReply* reply = m_reply;
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [reply, mayFollow](const QUrl& to) {
+                             if (mayFollow(to))
+                                 emit reply->redirectAllowed();
+                             else
+                                 reply->abort();
+                         });
+    }
 }
 
 void Conversion::startReader()
@@ -218,6 +230,12 @@ void Conversion::startConverter()
 {
     m_plan = ConversionPlan::of(m_probe.streams());
     m_tables = m_probe.tableVersions();
+    // Changed already within the bytes held back: the helper would be given the
+    // old codecs under the new plan.
+    if (m_tables > 1) {
+        end(State::Changed, QStringLiteral("the stream's codecs changed"));
+        return;
+    }
     if (m_plan.isEmpty()) {
         end(State::Unusable,
             QStringLiteral("the stream has neither a picture nor a sound to play"));

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -44,7 +46,10 @@ public:
         TooSlow,
     };
 
-    Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits);
+    // `mayFollow`: whether a redirect of the provider's raw stream may be followed
+    // to that address (empty: any that is not less safe).
+    Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits,
+               std::function<bool(const QUrl&)> mayFollow = {});
     ~Conversion();
     Q_DISABLE_COPY_MOVE(Conversion)
 

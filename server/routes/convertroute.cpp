@@ -2,6 +2,7 @@
 
 #include "content/protocol.h"
 #include "convert/conversion.h"
+#include "relay/relay.h"
 #include "routes/replies.h"
 
 #include <QJsonDocument>
@@ -186,8 +187,12 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
         // Made here, on the thread that serves the viewer to the end: its
         // helpers are children of this thread.
         if (!session->conversion)
-            session->conversion =
-                std::make_unique<Conversion>(source, channel.userAgent, channel.referrer, limits);
+            session->conversion = std::make_unique<Conversion>(
+                source, channel.userAgent, channel.referrer, limits,
+                // Redirects are checked as the relay's are.
+                [channel](const QUrl& to) {
+                    return Relay::allowedAddress(channel, to).has_value();
+                });
         Conversion& c = *session->conversion;
         const bool wasRunning = c.state() == Conversion::State::Running;
         const QByteArray out = c.step(250);

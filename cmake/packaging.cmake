@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zavrek developers <dev@zavrek.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZAVREK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The web engine's helper process is a separate program, not a linked library.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
+# The web engine's helper process is a separate program, not a linked library; so
+# is ffmpeg, which converts what the engine cannot decode (run, never linked: the
+# program stays free of x264's GPL).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, ffmpeg")
 # Media controls read the program over D-Bus; a Wayland session runs it on XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session, xwayland")
 include(CPack)

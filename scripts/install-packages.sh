@@ -16,7 +16,8 @@ run=(
     libmicrohttpd-dev zlib1g-dev
     # The desktop's secret store (Secret Service or KWallet) keeps list passwords.
     qtkeychain-qt6-dev
-    # npm fetches the pieces the server serves; ffmpeg generates the sample media.
+    # npm fetches the pieces the server serves; ffmpeg generates the sample media and
+    # converts the channels the web engine cannot decode.
     ca-certificates ffmpeg
     # The session bus carries the desktop's media controls.
     dbus fonts-dejavu-core

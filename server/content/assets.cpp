@@ -20,7 +20,8 @@ const QHash<QString, Asset>& all()
         initServerAssets();
         QHash<QString, Asset> out;
         for (const char* name :
-             {"menu.js", "player.js", "player-tracks.js", "ticker.js", "banner.js", "blank.js"}) {
+             {"menu.js", "player.js", "player-tracks.js", "player-convert.js", "ticker.js",
+              "banner.js", "blank.js"}) {
             QFile file(QStringLiteral(":/zavrek-server/assets/") + QLatin1String(name));
             if (!file.open(QIODevice::ReadOnly))
                 qFatal("server asset %s missing from the build", name);

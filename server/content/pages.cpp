@@ -359,7 +359,8 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
 
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
                const QString& requestedId, Language lang, bool fullScreen,
-               const QList<Programme>& programmes, const QString& relayUrl)
+               const QList<Programme>& programmes, const QString& relayUrl,
+               const QString& convertConfig)
 {
     const char* css = R"CSS(
 body{background:#000}
@@ -480,6 +481,15 @@ body.full #msg .t{font-size:24px}
                        "<script src=\"%3\"></script><script src=\"%2\"></script>")
             .arg(config, assets::address(QStringLiteral("player.js")),
                  assets::address(QStringLiteral("player-tracks.js")));
+    // Before the player's own script, which asks it what to do with a stream the
+    // engine cannot decode.
+    const QString convertScript =
+        convertConfig.isEmpty()
+            ? QString()
+            : QStringLiteral("<script type=\"application/json\" id=\"convert-config\">") +
+                  convertConfig + QStringLiteral("</script><script src=\"") +
+                  assets::address(QStringLiteral("player-convert.js")) +
+                  QStringLiteral("\"></script>");
 
     const QString bar =
         QStringLiteral(
@@ -508,7 +518,7 @@ body.full #msg .t{font-size:24px}
                  : probe ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>"
                                           "<script src=\"/vendor/mpegts.js\"></script>")
                          : QString(),
-                 script, bar);
+                 convertScript + script, bar);
     return page(QStringLiteral("Zavrek - ") + channel->name, lang, QString::fromUtf8(css), body);
 }
 

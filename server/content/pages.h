@@ -39,9 +39,12 @@ QString menu(const ChannelList& channels, Language lang, const Theme& theme,
 // `programmes`: the channel's current and next programmes from the guide, if any.
 // `relayUrl`: the same stream through the server's relay, for the page to switch
 // to when its scripts may not read the stream's host directly (empty: none).
+// `convertConfig`: a JSON object for player-convert.js, which converts what the
+// engine cannot decode (empty: the channel is never converted).
 QString player(const Channel* channel, const QString& streamUrl, const QString& logoUrl,
                const QString& requestedId, Language lang, bool fullScreen,
-               const QList<Programme>& programmes = {}, const QString& relayUrl = {});
+               const QList<Programme>& programmes = {}, const QString& relayUrl = {},
+               const QString& convertConfig = {});
 QString ticker(const QList<Announcements::Item>& items, Language lang, const Theme& theme);
 QString announcements(const QList<Announcements::Item>& items);
 QString colourSaved();

@@ -25,13 +25,13 @@ QByteArray Relay::signature(const QString& channelId, const QString& target) con
         .left(40);
 }
 
-QString Relay::address(const QString& channelId, const QUrl& target) const
+QString Relay::address(const QString& channelId, const QUrl& target, const QString& path) const
 {
     const QString t = target.toString(QUrl::FullyEncoded);
-    return QStringLiteral("/relay?c=%1&u=%2&s=%3")
-        .arg(QString::fromUtf8(QUrl::toPercentEncoding(channelId)),
-             QString::fromUtf8(QUrl::toPercentEncoding(t)),
-             QString::fromLatin1(signature(channelId, t)));
+    return path + QStringLiteral("?c=%1&u=%2&s=%3")
+                      .arg(QString::fromUtf8(QUrl::toPercentEncoding(channelId)),
+                           QString::fromUtf8(QUrl::toPercentEncoding(t)),
+                           QString::fromLatin1(signature(channelId, t)));
 }
 
 bool Relay::verify(const QString& channelId, const QString& target, const QString& signature) const

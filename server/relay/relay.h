@@ -28,8 +28,10 @@ public:
     // An empty key: a random one of this process's own.
     explicit Relay(const QByteArray& key = {});
 
-    // "/relay?c=<id>&u=<target>&s=<signature>"
-    QString address(const QString& channelId, const QUrl& target) const;
+    // "/relay?c=<id>&u=<target>&s=<signature>"; another path gives an address of
+    // the same authority for another route ("/convert").
+    QString address(const QString& channelId, const QUrl& target,
+                    const QString& path = QStringLiteral("/relay")) const;
     bool verify(const QString& channelId, const QString& target, const QString& signature) const;
 
     // Whether the relay may connect to `target` for `channel` (resolves the host),

@@ -4,6 +4,7 @@
 #include "content/guidestore.h"
 #include "content/menucache.h"
 #include "content/playliststore.h"
+#include "convert/conversionregistry.h"
 #include "relay/relay.h"
 #include "routes/settings.h"
 
@@ -30,6 +31,7 @@ public:
     GuideStore guide;
     PlaylistStore playlist;
     const Relay relay;
+    convert::ConversionRegistry conversions{settings.maxConversions};
     // Set when the server stops: endless answers end.
     std::atomic<bool> stopping{false};
 

@@ -13,8 +13,8 @@ constexpr int maxRecommendations = 100;
 
 } // namespace
 
-PageRoutes::PageRoutes(Context& context, const RelayRoute& relay)
-    : m_context(context), m_relay(relay)
+PageRoutes::PageRoutes(Context& context, const RelayRoute& relay, const ConvertRoute& convert)
+    : m_context(context), m_relay(relay), m_convert(convert)
 {
 }
 
@@ -116,7 +116,7 @@ void PageRoutes::player(const http::Request& req, http::Response& res, bool full
                               &ch, m_relay.streamAddress(ch), publicAddress(ch.logo), id, lang,
                               fullScreen,
                               m_context.guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6),
-                              m_relay.fallbackAddress(ch)));
+                              m_relay.fallbackAddress(ch), m_convert.pageConfig(ch, lang)));
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include "http/request.h"
 #include "http/response.h"
 #include "routes/context.h"
+#include "routes/convertroute.h"
 #include "routes/relayroute.h"
 
 #include <QDateTime>
@@ -35,7 +36,7 @@ using Handler = std::function<void(const http::Request&, http::Response&)>;
 class PageRoutes final
 {
 public:
-    PageRoutes(Context& context, const RelayRoute& relay);
+    PageRoutes(Context& context, const RelayRoute& relay, const ConvertRoute& convert);
     Q_DISABLE_COPY_MOVE(PageRoutes)
 
     // Each page's address (lower case, decoded) and what answers it.
@@ -52,6 +53,7 @@ private:
 
     Context& m_context;
     const RelayRoute& m_relay;
+    const ConvertRoute& m_convert;
     mutable QMutex m_recommendationMutex;
     QList<RecommendationRecord> m_recommendations;
 };

@@ -5,8 +5,8 @@
 namespace zavrek::server::routes {
 
 Router::Router(Context& context, HostCheck hostCheck)
-    : m_hostCheck(std::move(hostCheck)), m_files(context), m_relay(context),
-      m_pages(context, m_relay)
+    : m_hostCheck(std::move(hostCheck)), m_files(context), m_relay(context), m_convert(context),
+      m_pages(context, m_relay, m_convert)
 {
     using namespace std::placeholders;
     m_folders = {
@@ -42,6 +42,18 @@ void Router::route(const http::Request& req, http::Response& res)
     const QByteArray rawPath = req.rawPath();
     if (RelayRoute::isRelay(req)) {
         m_relay.serve(req, res);
+        return;
+    }
+    if (ConvertRoute::isConvert(req)) {
+        m_convert.serve(req, res);
+        return;
+    }
+    if (ConvertRoute::isStatus(req)) {
+        m_convert.status(req, res);
+        return;
+    }
+    if (ConvertRoute::isStop(req)) {
+        m_convert.stop(req, res);
         return;
     }
     for (const auto& [start, handler] : m_folders) {

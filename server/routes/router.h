@@ -3,6 +3,7 @@
 #include "http/request.h"
 #include "http/response.h"
 #include "routes/context.h"
+#include "routes/convertroute.h"
 #include "routes/fileroutes.h"
 #include "routes/hostcheck.h"
 #include "routes/pageroutes.h"
@@ -23,7 +24,10 @@ public:
 
     void handle(const http::Request& req, http::Response& res);
     // Requests that wait for another host and must have a thread of their own.
-    static bool needsOwnThread(const http::Request& req) { return RelayRoute::isRelay(req); }
+    static bool needsOwnThread(const http::Request& req)
+    {
+        return RelayRoute::isRelay(req) || ConvertRoute::isConvert(req);
+    }
 
     QList<RecommendationRecord> recommendations() const { return m_pages.recommendations(); }
 
@@ -33,6 +37,7 @@ private:
     HostCheck m_hostCheck;
     FileRoutes m_files;
     RelayRoute m_relay;
+    ConvertRoute m_convert;
     PageRoutes m_pages;
     // A folder's files by the start of their raw address; each is handed the rest of
     // the address, still encoded.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/conversionplan.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,6 +34,11 @@ struct Settings
     // so an address one of them handed out is honoured by all. Empty: a random
     // key of this process's own.
     QByteArray relayKey;
+    // Streams the web engine cannot decode are converted by helpers of Debian's
+    // ffmpeg, one per viewer who needs one; at most this many at once (0: no limit
+    // besides that). The standalone server sets one: each costs up to a core.
+    int maxConversions = 0;
+    convert::ConversionLimits conversion;
 };
 
 } // namespace zavrek::server::routes

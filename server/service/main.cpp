@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QUrl>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -103,8 +104,16 @@ int main(int argc, char** argv)
         QStringLiteral("max-connections"),
         QStringLiteral("Connections held at once (default 1000); more wait in the listen queue."),
         QStringLiteral("N"), QString::number(options.maxConnections));
+    // Each conversion may take a whole core: by default one per core of this machine.
+    const QCommandLineOption maxConversions(
+        QStringLiteral("max-conversions"),
+        QStringLiteral("Streams converted at once for viewers whose engine cannot decode them "
+                       "(default: one per processor core); more are refused with 503. 0: no "
+                       "limit."),
+        QStringLiteral("N"), QString::number(QThread::idealThreadCount()));
     parser.addOptions({listen, playlist, announcements, data, vendor, rotation, guide, listCache,
-                       listRefresh, relayKey, publicHost, accessLog, maxConnections});
+                       listRefresh, relayKey, publicHost, accessLog, maxConnections,
+                       maxConversions});
     parser.process(app);
 
     const QString listenValue = parser.value(listen);
@@ -165,6 +174,12 @@ int main(int argc, char** argv)
     options.announcementRotationMinutes = parser.value(rotation).toInt(&rotationOk);
     if (!rotationOk || options.announcementRotationMinutes < 0) {
         std::fprintf(stderr, "zavrek-server: --announcement-rotation needs a number of minutes\n");
+        return 2;
+    }
+    bool conversionsOk = false;
+    options.maxConversions = parser.value(maxConversions).toInt(&conversionsOk);
+    if (!conversionsOk || options.maxConversions < 0) {
+        std::fprintf(stderr, "zavrek-server: --max-conversions needs a number (0: no limit)\n");
         return 2;
     }
     if (parser.isSet(relayKey)) {

@@ -355,6 +355,32 @@ private slots:
         QVERIFY(advances(player()));
     }
 
+    // The player page's request for an outside player reaches the program through
+    // the media-control script's world; other requests of the page do not.
+    void aPlayerPageRequestForAnOutsidePlayerReachesTheProgram()
+    {
+        QSignalSpy reports(player(), &BrowserPane::mediaReport);
+        const auto ask = [this](const char* detail) {
+            runJs(player(), QStringLiteral("document.dispatchEvent(new CustomEvent("
+                                           "'zavrek-player-answer',{detail:%1}))")
+                                .arg(QLatin1String(detail)));
+        };
+        ask("JSON.stringify({op:'info'})");
+        ask("{op:'external',url:'http://tv.example/1.ts'}"); // an object, not a string
+        ask("JSON.stringify({op:'external',url:'http://tv.example/1.ts',userAgent:'UA'})");
+        const auto external = [&reports] {
+            QStringList out;
+            for (const auto& r : reports) {
+                if (r.first().toString().startsWith(u'x'))
+                    out << r.first().toString();
+            }
+            return out;
+        };
+        QVERIFY(waitFor([&] { return !external().isEmpty(); }, 5000));
+        QCOMPARE(external().size(), 1);
+        QVERIFY(external().first().contains(QLatin1String("http://tv.example/1.ts")));
+    }
+
     void aPageWithoutMediaReportsStoppedAndIgnoresCommands()
     {
         QStringList pageErrors;

@@ -29,6 +29,14 @@
   var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0, relayed: false };
 
   function set(name) { state.state = name; }
+  // What the engine cannot decode goes to the server's conversion (player-convert.js).
+  var conv = window.zavrekConvert ? window.zavrekConvert({ el: el, state: state, radio: body.classList.contains('audio'),
+    restart: function(url){ stopRetry(); cfg.url = url; cfg.kind = kind = 'mpegts'; attempt = 0; cleanup(); start(); },
+    halt: function(title, sub, extra){ stopRetry(); cleanup(); set('unsupported'); body.classList.remove('on');
+      show(title, sub, true); if (extra) box.appendChild(extra); } }) : null;
+  function stopRetry() {
+    if (retryTimer) { clearTimeout(retryTimer); clearInterval(countdown); retryTimer = null; }
+  }
   // A host that sends no CORS headers cannot be read by this page's scripts
   // (hls.js, mpegts.js, the probe): the browser reports status 0, as for a host
   // that does not answer. Before anything played, the stream is then taken once
@@ -77,7 +85,8 @@
   }
   // Said once, no retry: the same stream will not decode on the next attempt.
   function unsupported(reason) {
-    if (retryTimer) { clearTimeout(retryTimer); clearInterval(countdown); retryTimer = null; }
+    if (conv && conv.unsupported(reason)) return;
+    stopRetry();
     cleanup();
     set('unsupported'); state.error = String(reason);
     body.classList.remove('on');
@@ -96,7 +105,12 @@
     var text = function(){ return cfg.texts.retry.replace('%s', left).replace('%n', attempt); };
     show(cfg.texts.failed, text(), true);
     countdown = setInterval(function(){ if (left > 1) { left--; boxS.textContent = text(); } }, 1000);
-    retryTimer = setTimeout(function(){ retryTimer = null; clearInterval(countdown); state.restarts++; start(); }, left * 1000);
+    retryTimer = setTimeout(function(){
+      retryTimer = null; clearInterval(countdown); state.restarts++;
+      if (conv) cfg.url = conv.retryAddress() || cfg.url;
+      start();
+    }, left * 1000);
+    if (conv) conv.dropped();
   }
   // hls.js recovery as its documentation describes: a media error is first
   // recovered in place, then once more after swapping the audio codec; a third,
@@ -113,7 +127,10 @@
     var recovered = 0;
     hls.on(window.Hls.Events.ERROR, function(ev, data){
       if (!data) return;
-      if (data.details === 'manifestIncompatibleCodecsError') { unsupported('hls:' + data.details); return; }
+      // hls.js cannot read the stream's segments (HEVC in MPEG-TS): the server can.
+      if (data.details === 'fragParsingError' && !everPlayed && conv && conv.unsupported('hls:' + data.details)) return;
+      if (data.details === 'manifestIncompatibleCodecsError' || data.details === 'bufferAddCodecError' ||
+          data.details === 'bufferIncompatibleCodecsError') { unsupported('hls:' + data.details); return; }
       if (!data.fatal) return;
       if (data.type === window.Hls.ErrorTypes.MEDIA_ERROR && recovered < 2) {
         if (recovered === 1) hls.swapAudioCodec();
@@ -126,6 +143,7 @@
     });
     hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
     hls.on(window.Hls.Events.MANIFEST_PARSED, play);
+    if (conv) hls.on(window.Hls.Events.BUFFER_CODECS, function(ev, data){ conv.tracks(data); });
     hls.on(window.Hls.Events.FRAG_LOADED, function(){ dataAt = Date.now(); });
     if (window.zavrekTracks) window.zavrekTracks.hls(hls, el);
     hls.loadSource(cfg.url);
@@ -144,6 +162,8 @@
     var player = ts;
     if (window.zavrekTracks) window.zavrekTracks.other(ts, el);
     ts.on(m.Events.MEDIA_INFO, function(info){
+      // With a conversion at hand, it judges each codec as mpegts.js hands it on.
+      if (conv) { conv.mediaInfo(info); return; }
       // The stream's codecs, as the MP4 that mpegts.js makes of them.
       var type = info && info.mimeType && info.mimeType.replace(/^[^;]*/, 'video/mp4');
       if (type && window.MediaSource && !window.MediaSource.isTypeSupported(type))
@@ -154,6 +174,9 @@
       if (player !== ts) return;
       if (details === m.ErrorDetails.MEDIA_CODEC_UNSUPPORTED ||
           details === m.ErrorDetails.MEDIA_FORMAT_UNSUPPORTED) { unsupported('mpegts:' + details); return; }
+      // The engine refused a codec before anything played ("addSourceBuffer ... unsupported").
+      if (details === m.ErrorDetails.MEDIA_MSE_ERROR && !everPlayed && conv &&
+          conv.unsupported('mpegts:mse:' + (info && info.msg))) return;
       if (type === m.ErrorTypes.NETWORK_ERROR && details === m.ErrorDetails.NETWORK_EXCEPTION && toRelay()) return;
       fail('mpegts:' + type + ':' + details + (info && info.code ? ':' + info.code : ''));
     });
@@ -271,6 +294,7 @@
     // Still loading (a finished download is idle) yet nothing arrives.
     // (mpegts.js keeps a live stream's buffer short on purpose: it has its own retries.)
     var starved = !hls && !ts && el.networkState === el.NETWORK_LOADING && quiet > GAP_MS && ahead() < AHEAD_S;
+    if (conv && state.state === 'playing' && conv.playing((now - startedAt) / 1000)) return;
     if (state.state === 'loading' && (quiet > START_MS || now - startedAt > START_MAX_MS ||
         (starved && dataAt > startedAt && quiet > 2 * GAP_MS))) fail('timeout');
     else if (running && starved) fail('no data');

@@ -23,6 +23,7 @@
 #include "options/ui/optionsdialoglauncher.h"
 #include "panes/awakekeeper.h"
 #include "panes/channelswitcher.h"
+#include "panes/externalplayer.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/mediacontroller.h"
 #include "panes/mediareport.h"
@@ -36,6 +37,7 @@
 #include "panes/ui/channeloverlay.h"
 #include "panes/ui/desktopbrowser.h"
 #include "panes/ui/doubleclickfilter.h"
+#include "panes/ui/desktopexternalplayer.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
 #include "panes/ui/miniplayerwindow.h"
@@ -92,6 +94,7 @@ ZavrekApp::~ZavrekApp()
     m_overlay.reset();
     m_mediaKeys.reset();
     m_fullScreen.reset();
+    m_externalRequests.reset();
     m_media.reset();
     m_playback.reset();
     m_fallbacks.reset();
@@ -363,12 +366,19 @@ void ZavrekApp::wirePanes()
 
     // The media controls follow the full-screen window's pane while it is open.
     m_media = std::make_unique<MediaController>(w->pane(PaneId::Player));
+    // Streams this computer cannot convert fast enough: the player page asks for
+    // the desktop's own player.
+    m_externalPlayer = std::make_unique<DesktopExternalPlayer>();
+    m_externalRequests =
+        std::make_unique<ExternalPlayerRequests>(w->pane(PaneId::Player), *m_externalPlayer);
     auto fullScreenWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
         startEngine();
         FullScreenView* view = FullScreenWindow::factory(m_profile, m_browser.get(),
                                                          w)([this, closed = std::move(closed)] {
             if (m_media)
                 m_media->setFullScreenPane(nullptr);
+            if (m_externalRequests)
+                m_externalRequests->setFullScreenPane(nullptr);
             closed();
         });
         if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
@@ -377,6 +387,7 @@ void ZavrekApp::wirePanes()
             window->setEscapeGuard([this] { return m_channels && m_channels->isEntering(); });
         }
         m_media->setFullScreenPane(view->pane());
+        m_externalRequests->setFullScreenPane(view->pane());
         return view;
     };
     m_fullScreen = std::make_unique<FullScreenController>(

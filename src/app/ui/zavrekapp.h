@@ -35,6 +35,8 @@ class PaneFallbacks;
 class PlaybackController;
 class TickerController;
 class DesktopBrowser;
+class DesktopExternalPlayer;
+class ExternalPlayerRequests;
 class MainController;
 class MainWindow;
 class MediaController;
@@ -147,6 +149,8 @@ private:
     std::unique_ptr<DoubleClickFilter> m_playerDoubleClick;
     std::unique_ptr<TickerController> m_ticker;
     std::unique_ptr<MediaController> m_media;
+    std::unique_ptr<DesktopExternalPlayer> m_externalPlayer;
+    std::unique_ptr<ExternalPlayerRequests> m_externalRequests;
     std::unique_ptr<MediaKeyFilter> m_mediaKeys;
     std::unique_ptr<ChannelOverlay> m_overlay;
     std::unique_ptr<ChannelSwitcher> m_channels;

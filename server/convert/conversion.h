@@ -1,0 +1,117 @@
+#pragma once
+
+#include "convert/conversionplan.h"
+#include "convert/streamprobe.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProcess;
+
+namespace zavrek::server::convert {
+
+// One viewer's conversion: the provider's stream (a raw transport stream read
+// here, byte for byte; HLS through a helper that hands it on as one transport
+// stream), the probe that reads its tables, and a helper of
+// Debian's ffmpeg that converts what the engine cannot decode. Both helpers are
+// processes of their own (a decoder's fault or a hostile stream takes only them
+// down), die with the thread that started them, and end with this object.
+//
+// Not a QObject: it lives on the one thread that serves its viewer and runs its
+// processes from there, step by step.
+class Conversion final
+{
+public:
+    enum class State
+    {
+        Starting,
+        Running,
+        // The provider's stream ended or broke off: worth another try.
+        Dropped,
+        // A helper died (crashed or was killed): worth another try.
+        HelperEnded,
+        // The stream's codecs changed midway: another try starts anew with them.
+        Changed,
+        // Nothing the engine could be given (no audio and no video, or no transport
+        // stream at all): another try would end the same way.
+        Unusable,
+        // This machine cannot convert the video fast enough.
+        TooSlow,
+    };
+
+    // `mayFollow`: whether a redirect of the provider's raw stream may be followed
+    // to that address (empty: any that is not less safe).
+    Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits,
+               std::function<bool(const QUrl&)> mayFollow = {});
+    ~Conversion();
+    Q_DISABLE_COPY_MOVE(Conversion)
+
+    // Waits up to `ms` for the helpers, moves what they made along, and returns the
+    // converted bytes that are ready (possibly none).
+    QByteArray step(int ms);
+
+    State state() const { return m_state; }
+    bool isOver() const { return m_state != State::Starting && m_state != State::Running; }
+    // Why it is over, for the log.
+    const QString& why() const { return m_why; }
+    const ConversionPlan& plan() const { return m_plan; }
+    // Processor seconds of the converting helper per second of media, over the
+    // time it ran; 0 before it made a second of media.
+    double load() const;
+    double mediaSeconds() const { return m_mediaUs / 1e6; }
+    // Milliseconds from the start to the first converted byte; -1 before it.
+    qint64 firstByteMs() const { return m_firstByteMs; }
+    // Process ids of the helpers (0 when not running), for the log and tests.
+    qint64 sourcePid() const;
+    qint64 converterPid() const;
+    // Resident memory of both helpers, in bytes.
+    qint64 residentBytes() const;
+
+    // Processor seconds (user and system) a process has used so far; -1 when gone.
+    static double processorSeconds(qint64 pid);
+
+private:
+    void end(State state, const QString& why);
+    void startConverter();
+    void readProgress();
+    void checkSpeed();
+    // The provider's stream, from whichever reads it.
+    void startReader();
+    bool readerRuns() const;
+    bool readerHasBytes() const;
+    QByteArray readInput();
+    QString readerError();
+
+    QString m_source, m_userAgent, m_referrer;
+    ConversionLimits m_limits;
+    // HLS: an ffmpeg helper; a raw transport stream: a fetch of our own, so the
+    // probe sees the provider's own tables (and a change of codecs midway).
+    std::unique_ptr<QProcess> m_reader;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkReply* m_reply = nullptr;
+    std::unique_ptr<QProcess> m_converter;
+    StreamProbe m_probe;
+    ConversionPlan m_plan;
+    int m_tables = 0;
+    // What arrived before the converter was started: it gets it first.
+    QByteArray m_waiting;
+    QByteArray m_progressLine;
+    QString m_lastError;
+    qint64 m_mediaUs = 0;
+    qint64 m_firstByteMs = -1;
+    bool m_judged = false;
+    bool m_inputClosed = false;
+    double m_cpu = 0;
+    QElapsedTimer m_clock;
+    State m_state = State::Starting;
+    QString m_why;
+};
+
+} // namespace zavrek::server::convert

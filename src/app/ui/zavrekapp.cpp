@@ -8,6 +8,9 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
 #include "app/ui/qtmessageboxes.h"
+#include "app/ui/skinkeyboard.h"
+#include "app/ui/themewindowlook.h"
+#include "app/themelook.h"
 #include "news/announcementpoller.h"
 #include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
@@ -53,6 +56,7 @@ ZavrekApp::~ZavrekApp()
 {
     unload();
     // Controllers refer to the window; the window's panes to the profile.
+    m_keyboard.reset();
     m_optionsDialog.reset();
     m_news.reset();
     m_popupHost.reset();
@@ -197,6 +201,8 @@ bool ZavrekApp::start()
     wirePanes();
     wireMediaControls();
     wireNewsAndOptions();
+    m_keyboard->nameControls(state.isTurkish());
+    m_keyboard->orderTabs();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
@@ -277,6 +283,16 @@ void ZavrekApp::wireWindow()
                 [this, arrow](Qt::MouseButton) { m_themes->arrowReleased(arrow); });
     }
     w->colourPanel()->connectTo(m_themes.get());
+
+    m_keyboard = std::make_unique<SkinKeyboard>(*w);
+    // What the program draws itself follows the skin's colours.
+    connect(m_themes.get(), &ThemeController::recoloured, this, [this] {
+        const QColor accent = ThemeLook::accent(m_themes->hue(), m_themes->saturation());
+        m_window->setLookAccent(accent);
+        m_keyboard->setRingColour(ThemeLook::focusRingColour(accent));
+        if (m_optionsDialog && m_optionsDialog->dialog())
+            applyThemeLook(m_optionsDialog->dialog(), *m_themes);
+    });
 
     // The skin has no menu bar: the usual keys close the program and go full screen.
     connect(new QShortcut(QKeySequence::Quit, w), &QShortcut::activated, this,
@@ -390,8 +406,14 @@ void ZavrekApp::wireNewsAndOptions()
     services.publishCaption = [this](const QString& c) { m_messenger->publishCaption(c); };
     services.clearNowPlaying = [this] { m_messenger->clearNowPlaying(); };
     services.setAlwaysOnTop = [this](bool on) { m_window->setAlwaysOnTop(on); };
-    services.load = [this] { m_controller->load(); };
+    services.load = [this] {
+        m_controller->load();
+        // A load makes the frames anew and may change the language.
+        m_keyboard->nameControls(m_controller->state().isTurkish());
+        m_keyboard->orderTabs();
+    };
     services.recommendToContacts = [this] { m_messenger->recommendToContacts(); };
+    services.dressWindow = [this](QWidget* dialog) { applyThemeLook(dialog, *m_themes); };
     m_optionsDialog = std::make_unique<OptionsDialogLauncher>(
         state, *m_folder, *m_boxes, w->pane(PaneId::Recommend), std::move(services));
     connect(w->optionsButton(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });

@@ -30,6 +30,7 @@ class MessengerIntegration;
 class MprisNowPlaying;
 class QtMessageBoxes;
 class QWebEngineProfile;
+class SkinKeyboard;
 class ThemeController;
 
 // Puts the program together: program folder, configuration, the shared web
@@ -68,6 +69,7 @@ public:
     // The media element that plays, as the desktop's media controls and the keys
     // drive it.
     MediaController* media() const { return m_media.get(); }
+    SkinKeyboard* keyboard() const { return m_keyboard.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
@@ -112,5 +114,6 @@ private:
     std::unique_ptr<LazyPopupHost> m_popupHost;
     std::unique_ptr<AnnouncementPoller> m_news;
     std::unique_ptr<OptionsDialogLauncher> m_optionsDialog;
+    std::unique_ptr<SkinKeyboard> m_keyboard;
     bool m_unloaded = false;
 };

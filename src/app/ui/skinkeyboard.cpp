@@ -98,9 +98,10 @@ SkinKeyboard::SkinKeyboard(MainWindow& window, QObject* parent)
     window.tickerLabel()->installEventFilter(this);
     for (QScrollBar* slider : {panel->hueSlider(), panel->saturationSlider()})
         slider->setFocusPolicy(Qt::TabFocus);
-    for (PaneId id : kUnreachedPanes)
-        if (WebEnginePane* pane = window.webPane(id); pane && pane->view())
-            pane->view()->setFocusPolicy(Qt::ClickFocus);
+    // A page's own widget comes with its first load: the chain is laid again then.
+    for (int i = 0; i < PaneCount; ++i)
+        if (WebEnginePane* pane = window.webPane(static_cast<PaneId>(i)); pane && pane->view())
+            pane->view()->installEventFilter(this);
 
     auto* next = new QShortcut(QKeySequence(Qt::Key_F6), &window);
     connect(next, &QShortcut::activated, this, [this] { stepRegion(false); });
@@ -138,6 +139,14 @@ QWidget* SkinKeyboard::playerView() const
 
 void SkinKeyboard::orderTabs()
 {
+    m_orderPending = false;
+    for (PaneId id : kUnreachedPanes) {
+        if (WebEnginePane* pane = m_window.webPane(id); pane && pane->view()) {
+            pane->view()->setFocusPolicy(Qt::ClickFocus);
+            for (QWidget* inner : pane->view()->findChildren<QWidget*>())
+                inner->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
     ColourPanel* panel = m_window.colourPanel();
     QList<QWidget*> chain{m_window.aboutButton(),     m_window.minimiseButton(),
                           m_window.closeButton(),     m_window.themeLeftArrow(),
@@ -145,7 +154,7 @@ void SkinKeyboard::orderTabs()
                           m_window.fullScreenButton()};
     for (PaneId id : {PaneId::Menu, PaneId::Player, PaneId::Centre})
         if (WebEnginePane* pane = m_window.webPane(id); pane && pane->view())
-            chain << pane->view();
+            chain << (pane->view()->focusProxy() ? pane->view()->focusProxy() : pane->view());
     chain << m_window.tickerLabel() << m_window.newsIcon() << panel->hueSlider()
           << panel->saturationSlider() << panel->colourPanelClose();
     for (qsizetype i = 1; i < chain.size(); ++i)
@@ -206,6 +215,13 @@ void SkinKeyboard::setRingColour(const QColor& colour)
 
 bool SkinKeyboard::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ChildAdded && qobject_cast<QWebEngineView*>(watched)) {
+        if (!m_orderPending) {
+            m_orderPending = true;
+            QMetaObject::invokeMethod(this, &SkinKeyboard::orderTabs, Qt::QueuedConnection);
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);

@@ -52,4 +52,5 @@ private:
 
     MainWindow& m_window;
     FocusRing* m_ring = nullptr;
+    bool m_orderPending = false;
 };

@@ -209,6 +209,9 @@ bool ZavrekApp::start()
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+    // The window itself holds the focus at first: Space plays and pauses there,
+    // and the first Tab goes to the first caption button.
+    m_window->setFocus(Qt::ActiveWindowFocusReason);
     m_window->show();
     m_window->activateWindow();
     startEngine();
@@ -237,6 +240,9 @@ void ZavrekApp::startEngine()
     qCDebug(lcRender, "window on screen after %lld ms; starting the web engine", waited.elapsed());
     m_profile = WebEngineEnvironment::sharedProfile(m_folder->path(), this);
     m_window->attachPanes(m_profile);
+    // The pages' own widgets exist from here on; they join the Tab chain in place.
+    if (m_keyboard)
+        m_keyboard->orderTabs();
 }
 
 void ZavrekApp::wireWindow()

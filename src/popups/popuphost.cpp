@@ -31,6 +31,12 @@ PopupHost::PopupHost(const ProgramFolder& folder, PopupDesktop& desktop, const C
     connect(&m_addTimer, &QTimer::timeout, this, &PopupHost::onAddTick);
 }
 
+void PopupHost::setAccent(const QColor& accent)
+{
+    m_backPictures[0] = PopupArt::gradientBackground(accent);
+    m_logoPictures = {PopupArt::informationLogo(accent), PopupArt::envelopeLogo(accent)};
+}
+
 PopupHost::~PopupHost()
 {
     m_workingTimer.stop();

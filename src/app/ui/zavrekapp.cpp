@@ -3,6 +3,7 @@
 #include "app/chromecontroller.h"
 #include "app/maincontroller.h"
 #include "app/themecontroller.h"
+#include "app/themelook.h"
 #include "app/themetable.h"
 #include "app/ui/colourpanel.h"
 #include "app/ui/mainwindow.h"
@@ -10,7 +11,6 @@
 #include "app/ui/qtmessageboxes.h"
 #include "app/ui/skinkeyboard.h"
 #include "app/ui/themewindowlook.h"
-#include "app/themelook.h"
 #include "news/announcementpoller.h"
 #include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
@@ -298,6 +298,8 @@ void ZavrekApp::wireWindow()
         m_keyboard->setRingColour(ThemeLook::focusRingColour(accent));
         if (m_optionsDialog && m_optionsDialog->dialog())
             applyThemeLook(m_optionsDialog->dialog(), *m_themes);
+        if (m_popupHost)
+            m_popupHost->setAccent(accent);
     });
 
     // The skin has no menu bar: the usual keys close the program and go full screen.
@@ -401,6 +403,7 @@ void ZavrekApp::wireNewsAndOptions()
     ProgramState& state = m_controller->state();
     m_newsIcon = std::make_unique<LabelAnnouncementIcon>(w->newsIcon());
     m_popupHost = std::make_unique<LazyPopupHost>(*m_folder);
+    m_popupHost->setAccent(ThemeLook::accent(m_themes->hue(), m_themes->saturation()));
     m_news =
         std::make_unique<AnnouncementPoller>(state, *m_folder, *w->pane(PaneId::News), *m_newsIcon,
                                              *m_popupHost, QtPaneTimer::factory());

@@ -8,9 +8,20 @@ LazyPopupHost::~LazyPopupHost() = default;
 
 PopupSystem& LazyPopupHost::system()
 {
-    if (!m_system)
+    if (!m_system) {
         m_system = std::make_unique<PopupSystem>(m_folder);
+        if (m_accent.isValid())
+            m_system->setAccent(m_accent);
+    }
     return *m_system;
+}
+
+void LazyPopupHost::setAccent(const QColor& accent)
+{
+    m_accent = accent;
+    // A host not made yet gets it when it is: the first popup must not wait for it.
+    if (m_system)
+        m_system->setAccent(accent);
 }
 
 void LazyPopupHost::setShowDelay(int ms)

@@ -62,7 +62,7 @@ public:
     QImage background;
 
     bool closePressed() const { return m_closePicture == m_down; }
-    QSize closeSize() const { return m_up.size(); }
+    QSize closeSize() const { return m_up.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -10,10 +10,17 @@
 #include "app/ui/picturebutton.h"
 #include "app/ui/skinkeyboard.h"
 #include "app/ui/zavrekapp.h"
+#include "base/programfolder.h"
+#include "base/quotedrecord.h"
+#include "news/ui/lazypopuphost.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "popups/popup.h"
+#include "popups/popuphost.h"
+#include "popups/popupstack.h"
+#include "popups/ui/popupsystem.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
 
@@ -356,6 +363,31 @@ private slots:
         QCOMPARE(nameChanges(nowPlaying), 2);
         QCOMPARE(QAccessible::queryAccessibleInterface(nowPlaying)->text(QAccessible::Name),
                  QStringLiteral("Spor"));
+    }
+
+    // Popups take no focus; from the main window F7 shows the newest announcement
+    // again and F8 closes the newest popup, as its close box does.
+    void popupsOpenAndCloseWithKeys()
+    {
+        const QString folder = m_home.path();
+        QVERIFY(writeFileAtomically(
+            folder + QStringLiteral("/news.dat"),
+            QuotedRecord::format({QStringLiteral("Yeni kanal: Belgesel")}).toUtf8()));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_window->setFocus();
+        LazyPopupHost* popups = m_app->popupHost();
+        const auto shown = [popups] {
+            return popups->loaded() ? popups->loaded()->host().popups().count() : 0;
+        };
+        QCOMPARE(shown(), 0);
+        QTest::keyClick(m_window, Qt::Key_F7);
+        QVERIFY(waitFor([&] { return shown() == 1; }));
+        QCOMPARE(popups->loaded()->host().popups().item(1)->message(),
+                 QStringLiteral("Yeni kanal: Belgesel"));
+        QTest::keyClick(m_window, Qt::Key_F8);
+        QVERIFY(waitFor([&] { return shown() == 0; }));
+        QVERIFY(!popups->closeNewest());
     }
 
     // The options dialog opens in the theme's colours, not the system's grey, and

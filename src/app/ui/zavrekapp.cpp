@@ -426,6 +426,16 @@ void ZavrekApp::wireNewsAndOptions()
     m_optionsDialog = std::make_unique<OptionsDialogLauncher>(
         state, *m_folder, *m_boxes, w->pane(PaneId::Recommend), std::move(services));
     connect(w->optionsButton(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });
+
+    // Popups take no focus: from the main window, F7 shows the newest announcement
+    // again and F8 closes the newest popup on screen.
+    connect(new QShortcut(QKeySequence(Qt::Key_F7), w), &QShortcut::activated, this, [this] {
+        const QString newest = AnnouncementPoller::storedAnnouncement(*m_folder);
+        if (!newest.isEmpty())
+            m_popupHost->addPopup(newest);
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_F8), w), &QShortcut::activated, this,
+            [this] { m_popupHost->closeNewest(); });
     connect(w, &MainWindow::newsIconClicked, this, [this] { m_optionsDialog->openFromIcon(); });
 }
 

@@ -70,6 +70,7 @@ public:
     // drive it.
     MediaController* media() const { return m_media.get(); }
     SkinKeyboard* keyboard() const { return m_keyboard.get(); }
+    LazyPopupHost* popupHost() const { return m_popupHost.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);

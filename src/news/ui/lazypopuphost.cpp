@@ -1,5 +1,8 @@
 #include "news/ui/lazypopuphost.h"
 
+#include "popups/popup.h"
+#include "popups/popuphost.h"
+#include "popups/popupstack.h"
 #include "popups/ui/popupsystem.h"
 
 LazyPopupHost::LazyPopupHost(const ProgramFolder& folder) : m_folder(folder) {}
@@ -32,6 +35,17 @@ void LazyPopupHost::setShowDelay(int ms)
 void LazyPopupHost::addPopup(const QString& msg)
 {
     system().addPopup(msg);
+}
+
+bool LazyPopupHost::closeNewest()
+{
+    if (!m_system)
+        return false;
+    PopupStack& shown = m_system->host().popups();
+    if (shown.count() == 0)
+        return false;
+    shown.item(shown.count())->closePopup();
+    return true;
 }
 
 void LazyPopupHost::release()

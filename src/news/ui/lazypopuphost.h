@@ -23,6 +23,10 @@ public:
     void setShowDelay(int ms) override;
     void addPopup(const QString& msg) override;
 
+    // Asks the newest popup on screen to close, as its close box does; false when
+    // none is shown.
+    bool closeNewest();
+
     // The colour theme's accent for popups, kept for a host not made yet.
     void setAccent(const QColor& accent);
 

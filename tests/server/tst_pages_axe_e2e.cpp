@@ -7,7 +7,7 @@
 #include "service/embeddedserver.h"
 
 #include "panes/ui/webengineenvironment.h"
-#include "support/axeaudit.h"
+#include "support/axecheck.h"
 #include "support/e2epages.h"
 
 #include <QApplication>
@@ -47,7 +47,6 @@ class TestPagesAxeE2e final : public QObject
 
 private:
     EmbeddedServer m_server;
-    QString m_axe;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<QWebEngineView> m_view;
 
@@ -77,16 +76,15 @@ private:
     void audit(const QString& url)
     {
         QVERIFY2(load(url), qPrintable(url));
-        const QStringList findings = axeSeriousFindings(m_view->page(), m_axe);
-        QVERIFY2(findings.isEmpty(),
-                 qPrintable(url + QLatin1String(":\n  ") + findings.join(QLatin1String("\n  "))));
+        QString why;
+        const auto findings = axeViolations(m_view->page(), &why);
+        QVERIFY2(findings, qPrintable(url + QLatin1String(": ") + why));
+        QVERIFY2(findings->isEmpty(), qPrintable(url + QLatin1Char('\n') + axeReport(*findings)));
     }
 
 private slots:
     void initTestCase()
     {
-        m_axe = axeSource();
-        QVERIFY2(!m_axe.isEmpty(), "axe-core missing: run npm install");
         QVERIFY(m_server.start(ServerOptions::defaults()));
         m_profile = std::make_unique<QWebEngineProfile>();
         m_view = std::make_unique<QWebEngineView>(m_profile.get());

@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!result.usable)
         FUZZ_ASSERT(result.programmes.isEmpty());
+    // A name leads to programmes, and is found again when written as it was kept.
+    for (auto it = result.names.cbegin(); it != result.names.cend(); ++it) {
+        FUZZ_ASSERT(result.programmes.contains(it.value()));
+        FUZZ_ASSERT(Guide::foldName(it.key()) == it.key());
+    }
     for (auto it = result.programmes.cbegin(); it != result.programmes.cend(); ++it) {
         const QString& channel = it.key();
         FUZZ_ASSERT(!channel.isEmpty() && channel.size() <= 200);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -46,8 +47,26 @@ struct Channel
     // without sections (the bundled samples, a standalone server's one file).
     QString listId;
     QString listName;
+    // Moves the guide's programme times for this channel: the list's tvg-shift
+    // (its header's, or the entry's own) plus the offset its owner gave the list.
+    int guideShiftMinutes = 0;
 };
 
 using ChannelList = QList<Channel>;
+
+// What the menu may say beside a user's list's section: when the copy it shows was
+// fetched, and why the last try to fetch it failed ("updated 3 hours ago; the
+// last try failed: ...").
+struct ListNote
+{
+    QString listId;
+    QString listName;
+    // -1 while no copy was ever read.
+    int channels = -1;
+    // Invalid while there is no copy.
+    QDateTime updated;
+    // Plain words, Turkish and English; empty when the last try succeeded.
+    QString lastError;
+};
 
 } // namespace zavrek::server

@@ -131,6 +131,22 @@ qint64 Guide::parseTime(const QString& text)
     return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - offsetSeconds * 1000LL;
 }
 
+QString Guide::foldName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name.simplified()) {
+        // One letter for İ, I, ı and i: lists and guides spell Turkish names
+        // both ways ("TRT 1 HD", "Trt1 Hd", "DİZİ", "Dizi").
+        if (c == u'İ' || c == u'I' || c == u'ı')
+            c = u'i';
+        else if (c.unicode() == 0x0307) // the dot a decomposed İ leaves
+            continue;
+        out += c.toLower();
+    }
+    return out;
+}
+
 Guide::Window Guide::windowAround(qint64 nowMs)
 {
     return {nowMs - 2 * hourMs, nowMs + 48 * hourMs};
@@ -159,6 +175,10 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
     QString channel, title;
     qint64 start = -1, stop = -1;
     bool inProgramme = false;
+    // The <channel> element being read: its id and display names.
+    QString channelId;
+    bool inChannel = false;
+    QList<QPair<QString, QString>> names;
     feed();
 
     while (error.isEmpty()) {
@@ -195,7 +215,25 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
                 inProgramme = true;
             } else if (inProgramme && name == QLatin1String("title") && title.isEmpty()) {
                 title = xml.readElementText(QXmlStreamReader::SkipChildElements).simplified();
+            } else if (name == QLatin1String("channel") && !inProgramme) {
+                channelId = xml.attributes()
+                                .value(QLatin1String("id"))
+                                .toString()
+                                .trimmed()
+                                .toLower()
+                                .left(200);
+                inChannel = true;
+            } else if (inChannel && name == QLatin1String("display-name")) {
+                const QString shown =
+                    foldName(xml.readElementText(QXmlStreamReader::SkipChildElements).left(200));
+                // A handful per channel at most; a guide that repeats them endlessly
+                // costs nothing more.
+                if (!channelId.isEmpty() && !shown.isEmpty() && names.size() < maxProgrammes)
+                    names.append({shown, channelId});
             }
+        } else if (token == QXmlStreamReader::EndElement && inChannel &&
+                   xml.name() == QLatin1String("channel")) {
+            inChannel = false;
         } else if (token == QXmlStreamReader::EndElement && inProgramme &&
                    xml.name() == QLatin1String("programme")) {
             inProgramme = false;
@@ -232,6 +270,12 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
         for (qsizetype i = 0; i + 1 < list.size(); ++i)
             list[i].stop = std::min(list[i].stop, list[i + 1].start);
         list.removeIf([](const Programme& p) { return p.stop <= p.start; });
+    }
+    // The first channel that calls itself so wins, as a reader of the guide would
+    // take it.
+    for (const auto& [shown, id] : std::as_const(names)) {
+        if (r.programmes.contains(id) && !r.names.contains(shown))
+            r.names.insert(shown, id);
     }
     r.usable = true;
     return r;

@@ -31,6 +31,11 @@ public:
         // By channel id as the guide writes it, in lower case; each list sorted
         // by start, overlaps removed.
         QHash<QString, QList<Programme>> programmes;
+        // The <display-name>s of the guide's channels, folded (foldName), to the
+        // channel id as in `programmes`: lists often lack tvg-id but name
+        // their channels as the guide does. Only names of channels with
+        // programmes in the window are kept.
+        QHash<QString, QString> names;
         QStringList problems;
         // False when nothing could be read (not XMLTV, broken compression, too large).
         bool usable = false;
@@ -51,6 +56,9 @@ public:
     // An XMLTV time, "YYYYMMDDhhmmss +hhmm" (seconds, zone optional; no zone
     // means UTC); -1 when it is not one.
     static qint64 parseTime(const QString& text);
+    // A channel name as the guide and the list both may write it: case and
+    // spacing aside, with Turkish İ/i and I/ı taken for one letter.
+    static QString foldName(const QString& name);
 
     // The largest compressed file read, and the most text inflated from it.
     static constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;

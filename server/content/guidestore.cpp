@@ -41,8 +41,7 @@ QString GuideStore::resolve(const QString& playlistPath, const QString& headerAd
     const QString address = headerAddress.trimmed();
     if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
         address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        *why = QStringLiteral("guides on the web are not fetched; save it next to the playlist "
-                              "and name the file, or start with --guide FILE");
+        *why = QStringLiteral("a guide on the web is read from its copy, which is not there yet");
         return {};
     }
     // The list may come from a channel provider: it names a guide next to it, not
@@ -56,73 +55,140 @@ QString GuideStore::resolve(const QString& playlistPath, const QString& headerAd
     return QFileInfo(playlistPath).absoluteDir().filePath(address);
 }
 
+void GuideStore::setFiles(std::optional<QStringList> files)
+{
+    QMutexLocker lock(&m_mutex);
+    m_files = std::move(files);
+}
+
+void GuideStore::setWebGuides(WebGuides webGuides)
+{
+    QMutexLocker lock(&m_mutex);
+    m_webGuides = std::move(webGuides);
+}
+
+QStringList GuideStore::pathsFor(const QString& playlistPath, const QString& headerAddress)
+{
+    WebGuides web;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_files)
+            return *m_files;
+        web = m_webGuides;
+    }
+    const QString address = (m_fixedPath.isEmpty() ? headerAddress : m_fixedPath).trimmed();
+    if (address.isEmpty())
+        return {};
+    if (web && (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))) {
+        const QString copy = web(address);
+        return copy.isEmpty() ? QStringList() : QStringList{copy};
+    }
+    if (!m_fixedPath.isEmpty())
+        return {m_fixedPath};
+    QString why;
+    const QString path = resolve(playlistPath, headerAddress, &why);
+    if (path.isEmpty()) {
+        QMutexLocker lock(&m_mutex);
+        if (m_refusedHeader != headerAddress) {
+            m_refusedHeader = headerAddress;
+            m_log(QStringLiteral("guide %1: %2").arg(headerAddress.left(200), why));
+        }
+        return {};
+    }
+    return {path};
+}
+
 void GuideStore::refresh(const QString& playlistPath, const QString& headerAddress)
 {
-    QString path = m_fixedPath;
-    if (path.isEmpty() && !headerAddress.isEmpty()) {
-        QString why;
-        path = resolve(playlistPath, headerAddress, &why);
-        if (path.isEmpty()) {
-            QMutexLocker lock(&m_mutex);
-            if (m_refusedHeader != headerAddress) {
-                m_refusedHeader = headerAddress;
-                m_log(QStringLiteral("guide %1: %2").arg(headerAddress.left(200), why));
-            }
-        }
+    const QStringList paths = pathsFor(playlistPath, headerAddress);
+    // What the files look like now: a stat each, a few microseconds.
+    QString signature;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        signature += QStringLiteral("%1|%2|%3\n")
+                         .arg(path)
+                         .arg(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1)
+                         .arg(info.exists() ? info.size() : -1);
     }
-    const QFileInfo info(path);
-    const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 size = info.exists() ? info.size() : -1;
     QMutexLocker lock(&m_mutex);
     if (m_reading)
         return;
-    if (path.isEmpty()) {
-        if (!m_path.isEmpty() || m_programmes) {
-            m_path.clear();
+    if (paths.isEmpty()) {
+        if (!m_paths.isEmpty() || m_programmes) {
+            m_paths.clear();
+            m_signature.clear();
             m_programmes.reset();
             ++m_generation;
         }
         return;
     }
     const bool stale = steadyMs() - m_readAt > rereadMs;
-    if (path == m_path && stamp == m_stamp && size == m_size && !stale)
+    if (signature == m_signature && !stale)
         return;
     m_reading = true;
     if (m_reader.joinable())
         m_reader.join();
-    m_reader = std::thread([this, path, stamp, size] { read(path, stamp, size); });
+    m_reader = std::thread([this, paths, signature] { read(paths, signature); });
 }
 
-void GuideStore::read(QString path, QDateTime stamp, qint64 size)
+void GuideStore::read(QStringList paths, QString signature)
 {
     QElapsedTimer timer;
     timer.start();
-    const auto result = Guide::load(path, Guide::windowAround(QDateTime::currentMSecsSinceEpoch()));
-    QMutexLocker lock(&m_mutex);
-    for (const auto& p : result.problems)
-        m_log(QStringLiteral("guide %1: %2").arg(path, p));
-    if (result.usable) {
+    const auto window = Guide::windowAround(QDateTime::currentMSecsSinceEpoch());
+    auto kept = std::make_shared<Kept>();
+    QStringList messages;
+    bool anyUsable = false;
+    for (const QString& path : std::as_const(paths)) {
+        auto result = Guide::load(path, window);
+        for (const auto& p : std::as_const(result.problems))
+            messages << QStringLiteral("guide %1: %2").arg(path, p);
+        if (!result.usable) {
+            messages << QStringLiteral("guide %1: not usable").arg(path);
+            continue;
+        }
+        anyUsable = true;
         qsizetype count = 0;
-        for (const auto& list : result.programmes)
+        for (const auto& list : std::as_const(result.programmes))
             count += list.size();
-        m_programmes = std::make_shared<const Programmes>(result.programmes);
-        m_log(QStringLiteral("guide %1: %2 channels, %3 programmes, read in %4 ms")
-                  .arg(path)
-                  .arg(result.programmes.size())
-                  .arg(count)
-                  .arg(timer.elapsed()));
+        messages << QStringLiteral("guide %1: %2 channels, %3 programmes, read in %4 ms")
+                        .arg(path)
+                        .arg(result.programmes.size())
+                        .arg(count)
+                        .arg(timer.elapsed());
+        // A channel two guides know keeps the first guide's programmes.
+        if (kept->programmes.isEmpty()) {
+            kept->programmes = std::move(result.programmes);
+            kept->names = std::move(result.names);
+            continue;
+        }
+        for (auto it = result.programmes.begin(); it != result.programmes.end(); ++it) {
+            if (!kept->programmes.contains(it.key()))
+                kept->programmes.insert(it.key(), std::move(it.value()));
+        }
+        for (auto it = result.names.cbegin(); it != result.names.cend(); ++it) {
+            if (!kept->names.contains(it.key()))
+                kept->names.insert(it.key(), it.value());
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    for (const QString& m : std::as_const(messages))
+        m_log(m);
+    if (anyUsable) {
+        m_programmes = std::move(kept);
     } else {
-        m_log(QStringLiteral("guide %1: not usable; %2")
-                  .arg(path, m_programmes && path == m_path
-                                 ? QStringLiteral("keeping the last good guide")
-                                 : QStringLiteral("the pages show no programmes")));
-        if (path != m_path)
+        m_log(QStringLiteral("guide %1: %2")
+                  .arg(paths.join(QLatin1String(", ")),
+                       m_programmes && paths == m_paths
+                           ? QStringLiteral("keeping the last good guide")
+                           : QStringLiteral("the pages show no programmes")));
+        if (paths != m_paths)
             m_programmes.reset();
     }
     ++m_generation;
-    m_path = path;
-    m_stamp = stamp;
-    m_size = size;
+    m_paths = paths;
+    m_signature = signature;
     m_readAt = steadyMs();
     m_reading = false;
     m_idle.notify_all();
@@ -147,28 +213,37 @@ quint64 GuideStore::generation()
     return m_generation;
 }
 
-std::shared_ptr<const GuideStore::Programmes> GuideStore::current()
+std::shared_ptr<const GuideStore::Kept> GuideStore::current()
 {
     QMutexLocker lock(&m_mutex);
     return m_programmes;
 }
 
-QList<Programme> GuideStore::upcomingIn(const Programmes& all, const Channel& channel, qint64 nowMs,
+QList<Programme> GuideStore::upcomingIn(const Kept& kept, const Channel& channel, qint64 nowMs,
                                         int count)
 {
-    // The guide names channels by tvg-id; a list without one is matched by our id.
+    // The guide names channels by tvg-id; a list without one is matched by our id,
+    // and then by the name both show.
+    const auto& all = kept.programmes;
     auto it = all.constFind(channel.tvgId.toLower());
     if (channel.tvgId.isEmpty() || it == all.constEnd())
         it = all.constFind(channel.id);
+    if (it == all.constEnd()) {
+        const auto named = kept.names.constFind(Guide::foldName(channel.name));
+        if (named != kept.names.constEnd())
+            it = all.constFind(*named);
+    }
     if (it == all.constEnd())
         return {};
     const auto& list = *it;
+    // The guide's times are the guide's; the list says how far off they are for it.
+    const qint64 shift = qint64(channel.guideShiftMinutes) * 60000;
     // The first programme that has not ended.
-    const auto first = std::upper_bound(list.begin(), list.end(), nowMs,
+    const auto first = std::upper_bound(list.begin(), list.end(), nowMs - shift,
                                         [](qint64 t, const Programme& p) { return t < p.stop; });
     QList<Programme> out;
     for (auto p = first; p != list.end() && out.size() < count; ++p)
-        out << *p;
+        out << Programme{p->start + shift, p->stop + shift, p->title};
     return out;
 }
 
@@ -191,6 +266,21 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
         if (key == m_jsonKey && !m_reading)
             return m_json;
     }
+    QByteArray out = programmesJson(all.get(), channels, nowMs);
+    QMutexLocker lock(&m_mutex);
+    m_jsonKey = key;
+    m_json = out;
+    return out;
+}
+
+QByteArray GuideStore::nowJsonFor(const ChannelList& channels, qint64 nowMs)
+{
+    return programmesJson(current().get(), channels, nowMs);
+}
+
+QByteArray GuideStore::programmesJson(const Kept* all, const ChannelList& channels,
+                                      qint64 nowMs)
+{
     QString json = QStringLiteral("{\"channels\":{");
     bool firstChannel = true;
     if (all) {
@@ -221,11 +311,7 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
             json += QStringLiteral(",\"pending\":true");
     }
     json += u'}';
-    QByteArray out = json.toUtf8();
-    QMutexLocker lock(&m_mutex);
-    m_jsonKey = key;
-    m_json = out;
-    return out;
+    return json.toUtf8();
 }
 
 } // namespace zavrek::server

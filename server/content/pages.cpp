@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QMap>
 
+#include <algorithm>
+#include <numeric>
+
 namespace zavrek::server::pages {
 
 using protocol::htmlEscape;
@@ -80,6 +83,14 @@ QString kindBadge(StreamKind kind, bool radio, Language lang)
     return {};
 }
 
+// Where the menu's script finds a channel's badge: radio, HLS or TV.
+int badgeIndex(StreamKind kind, bool radio)
+{
+    if (radio || kind == StreamKind::Audio)
+        return 0;
+    return kind == StreamKind::Hls ? 1 : 2;
+}
+
 QString initials(const QString& name)
 {
     QString out;
@@ -99,36 +110,27 @@ QString initials(const QString& name)
     return out.isEmpty() ? QStringLiteral("?") : out;
 }
 
-// htmlEscape, appended in place.
-void appendEscaped(QString& out, const QString& text)
-{
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const char* entity = c == u'&'    ? "&amp;"
-                             : c == u'<'  ? "&lt;"
-                             : c == u'>'  ? "&gt;"
-                             : c == u'"'  ? "&quot;"
-                             : c == u'\'' ? "&#39;"
-                                          : nullptr;
-        if (!entity)
-            continue;
-        out.append(QStringView(text).sliced(from, i - from));
-        out += QLatin1String(entity);
-        from = i + 1;
-    }
-    out.append(QStringView(text).sliced(from));
-}
-
 } // namespace
+
+QList<int> shownNumbers(const ChannelList& channels)
+{
+    QList<int> out;
+    out.reserve(channels.size());
+    QHash<QString, int> positions;
+    for (const auto& ch : channels) {
+        const int position = ++positions[ch.listId];
+        out << (ch.number > 0 ? ch.number : position);
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------------------- menu
 
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,
              const QString& currentChannelId)
 {
-    // Rows are laid out only when they come near the screen (content-visibility),
-    // logos load only then too, so thousands of channels scroll as smoothly as ten.
+    // The rows are drawn by the page's script, only those near the screen, all
+    // of one height: tens of thousands of channels cost what a screenful does.
     const char* css = R"CSS(
 body{display:flex;flex-direction:column;background:linear-gradient(180deg,#141924,#0e1117)}
 header{flex:none;padding:0 8px 8px;background:rgba(255,255,255,.03);border-bottom:1px solid rgba(255,255,255,.07)}
@@ -138,76 +140,103 @@ header{flex:none;padding:0 8px 8px;background:rgba(255,255,255,.03);border-botto
  position:relative;box-shadow:0 0 10px -2px var(--accent)}
 .mark:after{content:"";position:absolute;left:7px;top:5px;border-left:6px solid #fff;
  border-top:4px solid transparent;border-bottom:4px solid transparent}
-.count-all{color:#98a2b3;font-size:11px}
+.count-all{color:#a3adbf;font-size:11px}
 .find{position:relative}
 .find:before{content:"";position:absolute;left:10px;top:8px;width:8px;height:8px;border:2px solid #8a94a6;border-radius:50%}
 .find:after{content:"";position:absolute;left:20px;top:19px;width:5px;height:2px;background:#8a94a6;transform:rotate(45deg)}
 #q{width:100%;height:30px;padding:0 10px 0 30px;border-radius:15px;border:1px solid rgba(255,255,255,.1);
  background:rgba(0,0,0,.25);color:#e8ecf3;font:inherit;outline:none;user-select:text}
-#q:focus{border-color:var(--accent-light);box-shadow:0 0 0 2px rgba(var(--accent-rgb),.35)}
-#q::placeholder{color:#7c8596}
+#q:focus{border-color:var(--accent-light);box-shadow:0 0 0 2px var(--accent-light)}
+#q::placeholder{color:#8f99ab}
 main{flex:1;overflow-y:auto;padding:4px 6px 10px}
 main::-webkit-scrollbar{width:6px}
 main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px}
-.group{margin-top:4px}
-.group[hidden],.group.empty{display:none}
-.group-head{display:flex;align-items:center;gap:8px;width:100%;padding:7px 8px;border-radius:7px;
- color:var(--accent-light);font-size:11px;font-weight:700;text-transform:uppercase;letter-spacing:.8px}
+#rows{position:relative}
+#rows>*{position:absolute;left:0;right:0}
+.section{height:30px;padding:8px 8px 0;font-size:12px;font-weight:800;color:#e8ecf3;white-space:nowrap;
+ overflow:hidden;text-overflow:ellipsis;border-bottom:1px solid rgba(255,255,255,.1)}
+.ghead{height:32px;padding-top:2px;font-size:11px}
+.group-head{display:flex;align-items:center;gap:8px;width:100%;height:30px;padding:0 8px;border-radius:7px;
+ color:var(--accent-light);font-weight:700;text-transform:uppercase;letter-spacing:.8px;outline:none}
 .group-head:hover{background:rgba(255,255,255,.05)}
 .chev{width:0;height:0;border-left:4px solid transparent;border-right:4px solid transparent;
  border-top:5px solid currentColor;transition:transform .15s}
-.group.closed .chev{transform:rotate(-90deg)}
-.group.closed ul{display:none}
-main.searching .group.closed ul{display:block}
-main.searching .group.mine{display:none}
-.gcount{margin-left:auto;color:#7c8596;font-weight:600}
-.mine .group-head{color:#f5c542}
-ul{list-style:none}
-li{position:relative;content-visibility:auto;contain-intrinsic-size:auto 40px}
-li.miss{display:none}
-.ch{display:flex;align-items:center;gap:9px;width:100%;min-height:38px;padding:4px 30px 4px 6px;margin:1px 0;
+.ghead.closed .chev{transform:rotate(-90deg)}
+.glabel{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.gcount{margin-left:auto;color:#a3adbf;font-weight:600}
+.ghead.mine .group-head{color:#f5c542}
+.row{height:40px}
+.ch{display:flex;align-items:center;gap:9px;width:100%;height:38px;padding:4px 30px 4px 6px;margin:1px 0;
  border-radius:8px;transition:background .12s;outline:none}
 .ch:hover{background:rgba(255,255,255,.07)}
-.ch:focus-visible{background:rgba(255,255,255,.1);box-shadow:inset 0 0 0 1px var(--accent-light)}
+.ch:focus-visible,.group-head:focus-visible{background:rgba(255,255,255,.1);
+ box-shadow:inset 0 0 0 2px var(--accent-light)}
 .ch.active{background:linear-gradient(90deg,rgba(var(--accent-rgb),.45),rgba(255,255,255,.03));
  box-shadow:inset 3px 0 0 var(--accent-light)}
-.no{flex:none;min-width:22px;color:#7c8596;font-size:10.5px;font-weight:700;text-align:right}
+.ch.active:focus-visible{box-shadow:inset 3px 0 0 var(--accent-light),inset 0 0 0 2px var(--accent-light)}
+.no{flex:none;min-width:22px;color:#a3adbf;font-size:10.5px;font-weight:700;text-align:right}
 .logo{flex:none;width:30px;height:30px;border-radius:7px;overflow:hidden;display:grid;place-items:center;
- background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4}
-.logo{position:relative}
+ background:#232a38;font-size:11px;font-weight:700;color:#cfd6e4;position:relative}
 .logo img{position:absolute;left:0;top:0;width:30px;height:30px;object-fit:cover;opacity:0}
 .logo img.ok{opacity:1;background:#232a38}
 .text{flex:1;min-width:0;display:flex;flex-direction:column}
 .name,.now{white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .name{font-size:13px}
-.now{font-size:10.5px;color:#8f9ab0}
-.ch.active .now{color:#d5dcea}
+.now{font-size:10.5px;color:#a9b3c6}
+.ch.active .now{color:#e8ecf3}
 .badge{flex:none;font-size:9px;font-weight:700;letter-spacing:.5px;padding:2px 5px;border-radius:4px;
- color:#cfd6e4;background:rgba(255,255,255,.08)}
-.ch.active .badge{background:var(--accent-light);color:#10131a}
+ color:#e0e5ee;background:rgba(255,255,255,.08)}
+.ch.active .badge{background:#e8ecf3;color:#10131a}
 .star{position:absolute;right:4px;top:50%;width:24px;height:24px;margin-top:-12px;border-radius:6px;
- display:grid;place-items:center;color:#5d6678;font-size:15px;cursor:pointer;opacity:0}
+ display:grid;place-items:center;color:#8a94a6;font-size:15px;opacity:0;text-align:center}
 .star:after{content:"\2606"}
-li:hover .star,.ch:focus-visible+.star{opacity:1}
+.row:hover .star,.ch:focus-visible+.star,.star:focus-visible{opacity:1}
 .star:hover{color:#f5c542;background:rgba(255,255,255,.06)}
-li.fav .star{opacity:1;color:#f5c542}
-li.fav .star:after{content:"\2605"}
-.note{padding:40px 16px;text-align:center;color:#98a2b3}
+.row.fav .star{opacity:1;color:#f5c542}
+.row.fav .star:after{content:"\2605"}
+.note{padding:40px 16px;text-align:center;color:#a3adbf}
 .note[hidden]{display:none}
+.sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 )CSS";
 
-    // Groups keep the order in which the list first names them.
-    QStringList order;
-    QHash<QString, QList<const Channel*>> groups;
+    // The user's lists in the order they first come, each list's groups in the
+    // order it first names them.
+    QStringList listIds;
+    QStringList listNames;
+    QHash<QString, int> listAt;
+    struct Group
+    {
+        QString label;
+        int list = 0;
+    };
+    QList<Group> groupsFound;
+    QHash<QString, int> groupAt; // "list\ngroup label"
+    QList<int> groupOf;
+    groupOf.reserve(channels.size());
     for (const auto& ch : channels) {
-        const QString label = groupLabel(ch.group, ch.radio, lang);
-        auto it = groups.find(label);
-        if (it == groups.end()) {
-            order << label;
-            it = groups.insert(label, {});
+        auto l = listAt.constFind(ch.listId);
+        if (l == listAt.constEnd()) {
+            l = listAt.insert(ch.listId, int(listIds.size()));
+            listIds << ch.listId;
+            listNames << ch.listName;
         }
-        it->append(&ch);
+        const QString label = groupLabel(ch.group, ch.radio, lang);
+        const QString key = ch.listId + u'\n' + label;
+        auto g = groupAt.constFind(key);
+        if (g == groupAt.constEnd()) {
+            g = groupAt.insert(key, int(groupsFound.size()));
+            groupsFound.append({label, *l});
+        }
+        groupOf << *g;
     }
+    // Shown list by list, whatever order the channels of several lists come in.
+    QList<int> shownOrder(groupsFound.size());
+    std::iota(shownOrder.begin(), shownOrder.end(), 0);
+    std::stable_sort(shownOrder.begin(), shownOrder.end(),
+                     [&](int a, int b) { return groupsFound[a].list < groupsFound[b].list; });
+    QList<int> shownIndex(groupsFound.size());
+    for (qsizetype i = 0; i < shownOrder.size(); ++i)
+        shownIndex[shownOrder[i]] = int(i);
 
     // The first title is the program's current selection when the page knows it (a
     // reload after a theme change), so the selection stays and the stream plays
@@ -220,92 +249,90 @@ li.fav .star:after{content:"\2605"}
     }
     QString out = page(title, lang, QString::fromUtf8(css), {}, theme);
     out.chop(7); // "</html>"
-    // Written straight into the page: the rows are megabytes, every copy of them
+    // Tells the program that this page answers its channel switching requests.
+    out.insert(out.indexOf(QLatin1String("<title>")),
+               QLatin1String("<meta name=\"zavrek-channels\" content=\"1\">"));
+    // Written straight into the page: the list is megabytes, every copy of it
     // costs (page faults alone take milliseconds).
-    out.reserve(out.size() + channels.size() * 420 + 4096);
+    out.reserve(out.size() + channels.size() * 130 + 8192);
     out += QStringLiteral("<body><header><div class=\"top\"><div class=\"brand\"><span "
                           "class=\"mark\"></span>Zavrek</div><div class=\"count-all\">%1</div>"
-                          "</div><div class=\"find\"><input id=\"q\" type=\"search\" "
-                          "autocomplete=\"off\" spellcheck=\"false\" placeholder=\"%2\" "
-                          "aria-label=\"%3\"></div></header><main id=\"list\">")
+                          "</div><div class=\"find\" role=\"search\"><input id=\"q\" "
+                          "type=\"search\" autocomplete=\"off\" spellcheck=\"false\" "
+                          "placeholder=\"%2\" aria-label=\"%3\" aria-controls=\"list\"></div>"
+                          "</header><main id=\"list\" aria-label=\"%4\"><div id=\"rows\"></div>")
                .arg(tr(lang, "%1 kanal", "%1 channels").arg(channels.size()),
                     tr(lang, "Kanal ara…  ( / )", "Find a channel…  ( / )"),
-                    tr(lang, "Kanal ara", "Find a channel"));
-    QString& list = out;
-    auto mine = [&](const char* id, const QString& label) {
-        list +=
-            QStringLiteral("<section class=\"group mine\" id=\"%1\" hidden>"
-                           "<button class=\"group-head\" type=\"button\" aria-expanded=\"true\">"
-                           "<span class=\"chev\"></span><span>%2</span>"
-                           "<span class=\"gcount\">0</span></button><ul></ul></section>")
-                .arg(QLatin1String(id), htmlEscape(label));
-    };
-    mine("favs", tr(lang, "★ Favoriler", "★ Favourites"));
-    mine("recent", tr(lang, "Son izlenenler", "Recently played"));
-    const QString badges[] = {kindBadge(StreamKind::Video, true, lang), QStringLiteral("HLS"),
-                              QStringLiteral("TV")};
-    auto badgeIndex = [](StreamKind kind, bool radio) {
-        if (radio || kind == StreamKind::Audio)
-            return 0;
-        return kind == StreamKind::Hls ? 1 : 2;
-    };
-    // Only the first group starts open: a long list opens at its top, folded.
-    bool first = true;
-    for (const auto& label : order) {
-        const auto& members = groups[label];
-        list += QStringLiteral("<section class=\"group%1\">"
-                               "<button class=\"group-head\" type=\"button\" aria-expanded=\"%2\">"
-                               "<span class=\"chev\"></span><span>%3</span>"
-                               "<span class=\"gcount\">%4</span></button><ul>")
-                    .arg(first ? QString() : QStringLiteral(" closed"),
-                         first ? QStringLiteral("true") : QStringLiteral("false"),
-                         htmlEscape(label), QString::number(members.size()));
-        first = false;
-        for (const Channel* ch : members) {
-            // Appended piece by piece: this row is written thousands of times, and
-            // every temporary string would be one more allocation and copy.
-            list += QLatin1String("<li><button class=\"ch\" data-id=\"");
-            appendEscaped(list, ch->id);
-            list += QLatin1String("\" data-t=\"");
-            appendEscaped(list, protocol::channelTitle(*ch));
-            list += QLatin1String("\">");
-            if (ch->number > 0) {
-                list += QLatin1String("<span class=\"no\">");
-                list += QString::number(ch->number);
-                list += QLatin1String("</span>");
-            }
-            // The initials lie under the logo: they show while it loads and where it fails.
-            list += QLatin1String("<span class=\"logo\">");
-            appendEscaped(list, initials(ch->name));
-            if (!ch->logo.isEmpty()) {
-                list += QLatin1String("<img alt=\"\" loading=\"lazy\" src=\"");
-                if (!ch->logo.contains(QLatin1String("://")))
-                    list += QLatin1String("/data/");
-                appendEscaped(list, ch->logo);
-                list += QLatin1String("\">");
-            }
-            list += QLatin1String("</span><span class=\"text\"><span class=\"name\">");
-            appendEscaped(list, ch->name);
-            list += QLatin1String("</span></span><span class=\"badge\">");
-            list += badges[badgeIndex(ch->kind, ch->radio)];
-            list += QLatin1String("</span></button><i class=\"star\"></i></li>");
-        }
-        list += QStringLiteral("</ul></section>");
-    }
-    list += QStringLiteral("<div class=\"note\" id=\"noresult\" hidden>%1</div>")
-                .arg(tr(lang, "Aramaya uyan kanal yok.", "No channel matches."));
+                    tr(lang, "Kanal ara (/ veya Ctrl+F)", "Find a channel (/ or Ctrl+F)"),
+                    tr(lang, "Kanallar", "Channels"));
+    out += QStringLiteral("<div class=\"note\" id=\"noresult\" hidden>%1</div>")
+               .arg(tr(lang, "Aramaya uyan kanal yok.", "No channel matches."));
     if (channels.isEmpty())
-        list += QStringLiteral("<div class=\"note\">%1</div>")
-                    .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
+        out += QStringLiteral("<div class=\"note\">%1</div>")
+                   .arg(tr(lang, "Kanal listesi şu anda boş.", "The channel list is empty."));
+    out += QStringLiteral("</main><div id=\"status\" class=\"sr\" role=\"status\" "
+                          "aria-live=\"polite\"></div>");
 
-    const QString config = QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2}}")
-                               .arg(jsString(QStringLiteral("/guide/now.json")),
-                                    jsString(tr(lang, "Favorilere ekle / çıkar (F)",
-                                                "Add to / remove from favourites (F)")));
-
-    out += QStringLiteral("</main><script type=\"application/json\" id=\"menu-config\">%1"
-                          "</script><script src=\"%2\"></script></body></html>")
-               .arg(config, assets::address(QStringLiteral("menu.js")));
+    const QString config =
+        QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2,\"favourites\":%3,\"recent\":%4,"
+                       "\"found\":%5,\"none\":%6,\"badges\":[%7,\"HLS\",\"TV\"]}}")
+            .arg(jsString(QStringLiteral("/guide/now.json")),
+                 jsString(tr(lang, "Favorilere ekle / çıkar (F)",
+                             "Add to / remove from favourites (F)")),
+                 jsString(tr(lang, "★ Favoriler", "★ Favourites")),
+                 jsString(tr(lang, "Son izlenenler", "Recently played")),
+                 jsString(tr(lang, "%n kanal bulundu", "%n channels found")),
+                 jsString(tr(lang, "Aramaya uyan kanal yok.", "No channel matches.")),
+                 jsString(kindBadge(StreamKind::Video, true, lang)));
+    out += QStringLiteral("<script type=\"application/json\" id=\"menu-config\">") + config +
+           QStringLiteral("</script><script type=\"application/json\" id=\"menu-data\">"
+                          "{\"lists\":[");
+    for (qsizetype l = 0; l < listIds.size(); ++l) {
+        out += QLatin1String(l ? ",{\"id\":" : "{\"id\":");
+        out += jsString(listIds[l]);
+        out += QLatin1String(",\"name\":");
+        out += jsString(listNames[l]);
+        out += u'}';
+    }
+    out += QLatin1String("],\"groups\":[");
+    for (qsizetype i = 0; i < shownOrder.size(); ++i) {
+        const Group& g = groupsFound[shownOrder[i]];
+        out += QLatin1String(i ? ",[" : "[");
+        out += jsString(g.label);
+        out += u',';
+        out += QString::number(g.list);
+        out += u']';
+    }
+    // Each channel: [title, group, number, badge, logo, name]. The id and the name
+    // come from the title; the name is sent only where the title's reads
+    // otherwise (a category word or "?id" in it).
+    out += QLatin1String("],\"channels\":[");
+    const QList<int> numbers = shownNumbers(channels);
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        const Channel& ch = channels[i];
+        const QString channelTitle = protocol::channelTitle(ch);
+        const bool plainTitle = channelTitle.size() == ch.id.size() + 15 + ch.name.size() &&
+                                channelTitle.endsWith(ch.name);
+        out += QLatin1String(i ? ",[" : "[");
+        out += jsString(channelTitle);
+        out += u',';
+        out += QString::number(shownIndex[groupOf[i]]);
+        out += u',';
+        out += QString::number(numbers[i]);
+        out += u',';
+        out += QString::number(badgeIndex(ch.kind, ch.radio));
+        if (!ch.logo.isEmpty() || !plainTitle) {
+            out += u',';
+            out += jsString(ch.logo);
+        }
+        if (!plainTitle) {
+            out += u',';
+            out += jsString(ch.name);
+        }
+        out += u']';
+    }
+    out += QStringLiteral("]}</script><script src=\"%1\"></script></body></html>")
+               .arg(assets::address(QStringLiteral("menu.js")));
     return out;
 }
 

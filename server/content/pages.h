@@ -25,6 +25,10 @@ struct Theme
 // without a server.
 namespace pages {
 
+// The number the menu shows for each channel, and by which the program tunes to
+// it: tvg-chno where the list gives one, else the place in its own list (1-based).
+QList<int> shownNumbers(const ChannelList& channels);
+
 // `currentChannelId`: the channel the program plays, for a reload of the menu; its
 // title becomes the page's first title. Empty on the first load.
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,

@@ -8,6 +8,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 
 namespace zavrek::server {
 
@@ -200,6 +201,20 @@ QString Playlist::makeId(const QString& text)
     return id;
 }
 
+int Playlist::shiftMinutes(const QString& hours)
+{
+    QString text = hours.trimmed();
+    text.replace(u',', u'.');
+    if (text.startsWith(u'+'))
+        text.remove(0, 1);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // No zone is further than a day away.
+    if (!ok || !(value > -24.0 && value < 24.0))
+        return 0;
+    return int(std::lround(value * 60));
+}
+
 Playlist::Result Playlist::parse(const QByteArray& bytes)
 {
     QByteArray body = bytes;
@@ -224,6 +239,8 @@ Playlist::Result Playlist::parseText(const QString& text)
     int pendingLine = 0;
     Channel current;
     QString tvgName;
+    // The header's tvg-shift, for every entry without one of its own.
+    int listShift = 0;
     // #EXTGRP and #EXTVLCOPT may come before or after the #EXTINF of their entry.
     QString extGroup, userAgent, referrer;
 
@@ -264,6 +281,9 @@ Playlist::Result Playlist::parseText(const QString& text)
             bool ok = false;
             const int number = info.attributes.value(QStringLiteral("tvg-chno")).toInt(&ok);
             current.number = ok && number > 0 && number < 100000 ? number : 0;
+            const auto shift = info.attributes.constFind(QStringLiteral("tvg-shift"));
+            current.guideShiftMinutes =
+                shift == info.attributes.constEnd() ? listShift : shiftMinutes(*shift);
             pending = true;
             pendingLine = lineNo;
             continue;
@@ -273,12 +293,19 @@ Playlist::Result Playlist::parseText(const QString& text)
                 // The header may name the programme guide; the first of a list wins.
                 const InfoLine header = readInfoLine(line.mid(7));
                 for (const char* key : {"url-tvg", "x-tvg-url"}) {
-                    const QString value = header.attributes.value(QString::fromLatin1(key))
-                                              .section(u',', 0, 0)
-                                              .trimmed();
-                    if (result.guideAddress.isEmpty() && !value.isEmpty())
-                        result.guideAddress = value.left(2000);
+                    const auto all = header.attributes.value(QString::fromLatin1(key)).split(u',');
+                    for (const QString& piece : all) {
+                        const QString value = piece.trimmed().left(2000);
+                        if (value.isEmpty() || result.guideAddresses.contains(value) ||
+                            result.guideAddresses.size() >= 20)
+                            continue;
+                        result.guideAddresses << value;
+                        if (result.guideAddress.isEmpty())
+                            result.guideAddress = value;
+                    }
                 }
+                if (header.attributes.contains(QStringLiteral("tvg-shift")))
+                    listShift = shiftMinutes(header.attributes.value(QStringLiteral("tvg-shift")));
             } else if (line.startsWith(QLatin1String("#EXTGRP:"), Qt::CaseInsensitive)) {
                 extGroup = line.mid(8).trimmed();
             } else if (line.startsWith(QLatin1String("#EXTVLCOPT:"), Qt::CaseInsensitive)) {
@@ -306,6 +333,7 @@ Playlist::Result Playlist::parseText(const QString& text)
             current = Channel{};
             tvgName.clear();
             current.name = fileStem(line);
+            current.guideShiftMinutes = listShift;
         }
         pending = false;
         current.url = line;

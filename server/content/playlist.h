@@ -28,6 +28,9 @@ public:
         bool usable = true;
         // url-tvg / x-tvg-url of the #EXTM3U header: where the programme guide is.
         QString guideAddress;
+        // Every guide the header names (both attributes, each a comma list), in
+        // order, without repeats.
+        QStringList guideAddresses;
     };
 
     // The whole file's bytes: UTF-8 with or without a byte-order mark; bytes that
@@ -52,6 +55,8 @@ public:
     static bool isAcceptableAddress(const QString& url);
     // Lower-case id made of [a-z0-9._-], Turkish letters folded to ASCII.
     static QString makeId(const QString& text);
+    // tvg-shift in hours ("2", "-1.5", "+3", "2,5") as minutes; 0 for anything else.
+    static int shiftMinutes(const QString& hours);
 };
 
 } // namespace zavrek::server

@@ -27,6 +27,11 @@ void PlaylistStore::setPrepare(std::function<void(const Snapshot&)> prepare)
 
 PlaylistStore::Snapshot PlaylistStore::snapshot()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_external)
+            return m_current;
+    }
     if (m_path.isEmpty())
         return {};
     // A stat per request: a few microseconds, and an edit shows at the next click.
@@ -58,6 +63,51 @@ void PlaylistStore::loadNow()
     read(info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1);
 }
 
+void PlaylistStore::install(ChannelList channels, QList<ListNote> notes)
+{
+    Snapshot fresh;
+    std::function<void(const Snapshot&)> prepare;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_external = true;
+        fresh.channels = std::move(channels);
+        fresh.notes = std::move(notes);
+        fresh.generation = ++m_generation;
+        prepare = m_prepare;
+    }
+    if (prepare)
+        prepare(fresh);
+    Snapshot old;
+    QMutexLocker lock(&m_mutex);
+    if (!m_external)
+        return;
+    old = std::exchange(m_current, std::move(fresh));
+    lock.unlock(); // the old lists are freed without holding requests up
+}
+
+void PlaylistStore::setNotes(QList<ListNote> notes)
+{
+    ChannelList channels;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_external)
+            return;
+        // Shared, not copied: the channels stay as they are.
+        channels = m_current.channels;
+    }
+    install(std::move(channels), std::move(notes));
+}
+
+void PlaylistStore::useFile()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_external)
+        return;
+    m_external = false;
+    // The next request finds the file unread and reads it; until then the lists stay.
+    m_loaded = false;
+}
+
 bool PlaylistStore::waitIdle(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -85,7 +135,9 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
     {
         QMutexLocker lock(&m_mutex);
         const bool emptied = result.channels.isEmpty() && !m_current.channels.isEmpty();
-        if (!result.usable || emptied) {
+        if (m_external) {
+            // The user's lists came while the file was read: they stay.
+        } else if (!result.usable || emptied) {
             if (!m_current.channels.isEmpty())
                 messages << QStringLiteral(
                                 "playlist %1: %2; keeping the last good list (%3 channels)")
@@ -95,7 +147,7 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
         } else {
             install = true;
             fresh.channels = result.channels;
-            fresh.generation = m_current.generation + 1;
+            fresh.generation = ++m_generation;
             fresh.guideAddress = result.guideAddress;
             prepare = m_prepare;
         }
@@ -110,6 +162,7 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
     Snapshot old;
     {
         QMutexLocker lock(&m_mutex);
+        install = install && !m_external;
         if (install)
             old = std::exchange(m_current, fresh);
         m_loaded = true;

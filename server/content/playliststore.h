@@ -32,6 +32,8 @@ public:
         quint64 generation = 0;
         // url-tvg / x-tvg-url of the list's header, as written.
         QString guideAddress;
+        // For the user's lists, one per enabled list in the menu's order.
+        QList<ListNote> notes;
     };
 
     PlaylistStore(QString path, Log log);
@@ -49,6 +51,14 @@ public:
 
     // Reads the file on the calling thread (at start, so the first page has it).
     void loadNow();
+    // Lists read elsewhere (the user's lists) replace the file's: prepared on the
+    // calling thread and shown in one step, as a read file is. From then on the
+    // file is not looked at, until useFile() brings it back.
+    void install(ChannelList channels, QList<ListNote> notes);
+    // The same channels with what is new about their lists (a failed try, a
+    // 304): a new generation, so menus built with the old notes are built again.
+    void setNotes(QList<ListNote> notes);
+    void useFile();
     // Waits until no background read runs; false on time-out. For tests and tools.
     bool waitIdle(int timeoutMs);
 
@@ -67,6 +77,8 @@ private:
     std::condition_variable_any m_idle;
     bool m_loaded = false;
     bool m_reading = false;
+    bool m_external = false;
+    quint64 m_generation = 0;
     QDateTime m_stamp;
     qint64 m_size = -1;
     Snapshot m_current;

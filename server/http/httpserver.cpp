@@ -1,5 +1,7 @@
 #include "http/httpserver.h"
 
+#include "http/compression.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QThreadPool>
@@ -81,6 +83,7 @@ struct HttpServer::Impl
     }
 
     Options options;
+    Compressor compressor;
     MHD_Daemon* daemon = nullptr;
     std::atomic<bool> running{false};
     QThreadPool workers;
@@ -409,6 +412,8 @@ void HttpServer::Impl::handleOn(const ExchangePtr& ex)
         res.status = 500;
         res.setContent("Internal error", "text/plain");
     }
+    // Here, on the worker, so every route's text answers are compressed alike.
+    compressor.apply(ex->request, res);
     MHD_Connection* c = nullptr;
     {
         std::lock_guard lock(mutex);

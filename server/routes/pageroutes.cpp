@@ -3,6 +3,8 @@
 #include "content/protocol.h"
 #include "routes/replies.h"
 
+#include <QSet>
+
 namespace zavrek::server::routes {
 
 namespace {
@@ -126,6 +128,20 @@ void PageRoutes::guideNow(const http::Request& req, http::Response& res)
     // The menu's now/next lines; the page asks again as programmes end.
     const auto snapshot = m_context.playlist.snapshot();
     m_context.guide.refresh(m_context.playlist.path(), snapshot.guideAddress);
+    if (req.hasParam("ids")) {
+        // The channels in view of a long list: a few hundred at most.
+        const QStringList wanted = req.param("ids").split(u',', Qt::SkipEmptyParts).mid(0, 500);
+        const QSet<QString> ids(wanted.cbegin(), wanted.cend());
+        ChannelList some;
+        for (const auto& ch : snapshot.channels) {
+            if (ids.contains(ch.id))
+                some << ch;
+        }
+        res.setHeader("Cache-Control", "no-cache");
+        res.setContent(m_context.guide.nowJsonFor(some, QDateTime::currentMSecsSinceEpoch()),
+                       "application/json");
+        return;
+    }
     QByteArray etag;
     const QByteArray json = m_context.guide.nowJson(snapshot.channels, snapshot.generation,
                                                     QDateTime::currentMSecsSinceEpoch(), &etag);

@@ -2,9 +2,13 @@
 
 #include "http/accesslog.h"
 #include "http/httpserver.h"
+#include "lists/listmanager.h"
+#include "lists/redact.h"
 #include "routes/context.h"
 #include "routes/hostcheck.h"
 #include "routes/router.h"
+
+#include <QMutex>
 
 #include <atomic>
 
@@ -12,11 +16,13 @@ namespace zavrek::server {
 
 namespace {
 
+// Every line the server logs may hold an address, and provider addresses carry
+// passwords.
 std::function<void(const QString&)> logOf(const ServerOptions& o)
 {
     if (o.log)
-        return o.log;
-    return [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); };
+        return [log = o.log](const QString& line) { log(redactSecrets(line)); };
+    return [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(redactSecrets(line))); };
 }
 
 } // namespace
@@ -43,10 +49,47 @@ struct ContentServer::Impl
         };
         if (accessLog && accessLog->isOpen()) {
             o.completed = [this](const http::Request& req, int status, quint64 bytes) {
-                accessLog->add(AccessLog::combinedLine(req, status, bytes));
+                // Relay addresses name the stream, and a provider's streams carry
+                // the user's password.
+                accessLog->add(redactSecrets(QString::fromStdString(
+                                                 AccessLog::combinedLine(req, status, bytes)))
+                                   .toStdString());
             };
         }
         http = std::make_unique<http::HttpServer>(std::move(o));
+        // A playlist file may name a guide on the web: its copy is kept like a list's.
+        context.guide.setWebGuides(
+            [this](const QString& address) { return listManager()->webGuideCopy(address); });
+    }
+
+    // Made at the first need: a server that never sees a list or a web guide runs
+    // no thread for them.
+    ListManager* listManager()
+    {
+        QMutexLocker lock(&listsMutex);
+        if (!lists) {
+            ListManager::Options o;
+            o.cacheDir = options.listCache;
+            o.refreshMinutes = std::max(1, options.listRefreshMinutes);
+            o.limits.connectTimeoutMs = options.listConnectTimeoutMs;
+            o.limits.readTimeoutMs = options.listReadTimeoutMs;
+            o.listMaxBytes = options.listMaxBytes;
+            o.guideMaxBytes = options.listMaxBytes;
+            o.log = log;
+            o.status = options.listStatus;
+            o.install = [this](ChannelList channels, QList<ListNote> notes) {
+                context.playlist.install(std::move(channels), std::move(notes));
+            };
+            o.notes = [this](QList<ListNote> notes) {
+                context.playlist.setNotes(std::move(notes));
+            };
+            o.useFile = [this] { context.playlist.useFile(); };
+            o.guideFiles = [this](std::optional<QStringList> files) {
+                context.guide.setFiles(std::move(files));
+            };
+            lists = std::make_unique<ListManager>(std::move(o));
+        }
+        return lists.get();
     }
 
     ServerOptions options;
@@ -54,6 +97,9 @@ struct ContentServer::Impl
     routes::Context context;
     routes::Router router;
     std::unique_ptr<AccessLog> accessLog;
+    QMutex listsMutex;
+    // Before the transport: its threads ask it for web guides until they end.
+    std::unique_ptr<ListManager> lists;
     // Last: stopped and gone before what its threads use.
     std::unique_ptr<http::HttpServer> http;
     std::atomic<int> port{0};
@@ -73,6 +119,8 @@ quint16 ContentServer::bind()
 {
     // Read before the first request can come: one that came while this read ran
     // would find no channels and leave this read to the background.
+    if (!d->options.lists.isEmpty())
+        d->listManager()->setLists(d->options.lists, true); // the copies, before any request
     d->context.playlist.loadNow(); // reports playlist problems at start, not at the first click
     const quint16 port = d->http->bind(d->options.listenAddress, d->options.port);
     if (port == 0) {
@@ -113,6 +161,25 @@ quint16 ContentServer::port() const
 QList<RecommendationRecord> ContentServer::recommendations() const
 {
     return d->router.recommendations();
+}
+
+void ContentServer::setLists(const QList<ListSource>& lists)
+{
+    d->listManager()->setLists(lists);
+}
+
+void ContentServer::refreshList(const QString& id)
+{
+    QMutexLocker lock(&d->listsMutex);
+    if (d->lists)
+        d->lists->refresh(id);
+}
+
+QList<ListStatus> ContentServer::listStatuses() const
+{
+    // Asking starts nothing: a server without lists runs no thread for them.
+    QMutexLocker lock(&d->listsMutex);
+    return d->lists ? d->lists->statuses() : QList<ListStatus>{};
 }
 
 } // namespace zavrek::server

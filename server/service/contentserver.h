@@ -35,6 +35,13 @@ public:
 
     QList<RecommendationRecord> recommendations() const;
 
+    // The user's lists, from any thread at any time; lists already held are not
+    // fetched again unless their address changed.
+    void setLists(const QList<ListSource>& lists);
+    // Fetches a list again (empty id: all), in the background.
+    void refreshList(const QString& id);
+    QList<ListStatus> listStatuses() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -47,6 +47,23 @@ quint16 EmbeddedServer::port() const
     return m_server ? m_server->port() : 0;
 }
 
+void EmbeddedServer::setLists(const QList<ListSource>& lists)
+{
+    if (m_server)
+        m_server->setLists(lists);
+}
+
+void EmbeddedServer::refreshList(const QString& id)
+{
+    if (m_server)
+        m_server->refreshList(id);
+}
+
+QList<ListStatus> EmbeddedServer::listStatuses() const
+{
+    return m_server ? m_server->listStatuses() : QList<ListStatus>{};
+}
+
 QString EmbeddedServer::baseUrl() const
 {
     if (!m_server)

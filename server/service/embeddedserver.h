@@ -30,6 +30,12 @@ public:
     // "http://127.0.0.1:<port>", no trailing slash; empty when not running.
     QString baseUrl() const;
 
+    // As ContentServer's; nothing happens while the server is not running (start()
+    // takes the lists of its options).
+    void setLists(const QList<ListSource>& lists);
+    void refreshList(const QString& id);
+    QList<ListStatus> listStatuses() const;
+
     // The running server, for tests; null when not running.
     ContentServer* server() const { return m_server.get(); }
 

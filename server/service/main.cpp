@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -42,9 +44,11 @@ int main(int argc, char** argv)
         QStringLiteral("listen"),
         QStringLiteral("Address and port to listen on (default 127.0.0.1:8080)."),
         QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8080"));
-    const QCommandLineOption playlist(QStringLiteral("playlist"),
-                                      QStringLiteral("Extended M3U channel list."),
-                                      QStringLiteral("FILE"), options.playlistFile);
+    const QCommandLineOption playlist(
+        QStringLiteral("playlist"),
+        QStringLiteral("Extended M3U channel list: a file, or an http(s) address fetched and "
+                       "kept fresh. Repeatable: each list becomes a top section of the menu."),
+        QStringLiteral("ADDRESS-OR-FILE"));
     const QCommandLineOption announcements(QStringLiteral("announcements"),
                                            QStringLiteral("Announcement text file, one per line."),
                                            QStringLiteral("FILE"), options.announcementsFile);
@@ -63,9 +67,20 @@ int main(int argc, char** argv)
         QStringLiteral("MINUTES"), QStringLiteral("0"));
     const QCommandLineOption guide(
         QStringLiteral("guide"),
-        QStringLiteral("XMLTV programme guide (plain or .gz) for now/next in the menu and player; "
-                       "default: the file the playlist's url-tvg names next to it."),
-        QStringLiteral("FILE"));
+        QStringLiteral("XMLTV programme guide (plain or .gz), a file or an http(s) address, for "
+                       "now/next in the menu and player; repeatable. Default: the guides the "
+                       "playlist's url-tvg / x-tvg-url names."),
+        QStringLiteral("ADDRESS-OR-FILE"));
+    const QCommandLineOption listCache(
+        QStringLiteral("list-cache"),
+        QStringLiteral("Folder for the last good copies of lists and guides fetched from the web "
+                       "(made readable by this user alone). Default: none, copies last one run."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption listRefresh(
+        QStringLiteral("list-refresh"),
+        QStringLiteral("Minutes between two fetches of a list from the web (default 720; guides "
+                       "daily)."),
+        QStringLiteral("MINUTES"), QStringLiteral("720"));
     const QCommandLineOption relayKey(
         QStringLiteral("relay-key"),
         QStringLiteral("File whose content (at least 32 bytes) signs the relay's addresses. Give "
@@ -88,8 +103,8 @@ int main(int argc, char** argv)
         QStringLiteral("max-connections"),
         QStringLiteral("Connections held at once (default 1000); more wait in the listen queue."),
         QStringLiteral("N"), QString::number(options.maxConnections));
-    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, guide, relayKey,
-                       publicHost, accessLog, maxConnections});
+    parser.addOptions({listen, playlist, announcements, data, vendor, rotation, guide, listCache,
+                       listRefresh, relayKey, publicHost, accessLog, maxConnections});
     parser.process(app);
 
     const QString listenValue = parser.value(listen);
@@ -106,9 +121,44 @@ int main(int argc, char** argv)
     }
     options.listenAddress = host;
     options.port = quint16(port);
-    options.playlistFile = parser.value(playlist);
+    const QStringList playlists = parser.values(playlist);
+    const QStringList guides = parser.values(guide);
     options.announcementsFile = parser.value(announcements);
-    options.guideFile = parser.value(guide);
+    // One list from a file (with a guide or none) is served as ever, without a
+    // section; lists from the web, or several, are the user's lists.
+    const auto web = [](const QString& a) {
+        return a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+               a.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    };
+    if (playlists.size() <= 1 && guides.size() <= 1 &&
+        (playlists.isEmpty() || !web(playlists.first()))) {
+        if (!playlists.isEmpty())
+            options.playlistFile = playlists.first();
+        options.guideFile = guides.value(0);
+    } else {
+        if (!playlists.isEmpty())
+            options.playlistFile.clear();
+        for (qsizetype i = 0; i < playlists.size(); ++i) {
+            zavrek::server::ListSource source;
+            source.id = QStringLiteral("l%1").arg(i + 1);
+            const QUrl url(playlists[i]);
+            source.name =
+                web(playlists[i]) ? url.host() : QFileInfo(playlists[i]).completeBaseName();
+            source.playlist = playlists[i];
+            source.guides = guides;
+            options.lists << source;
+        }
+        if (playlists.isEmpty())
+            options.guideFile = guides.value(0);
+    }
+    options.listCache = parser.value(listCache);
+    bool refreshOk = false;
+    options.listRefreshMinutes = parser.value(listRefresh).toInt(&refreshOk);
+    if (!refreshOk || options.listRefreshMinutes < 1) {
+        std::fprintf(stderr,
+                     "zavrek-server: --list-refresh needs a number of minutes, at least 1\n");
+        return 2;
+    }
     options.dataDir = parser.value(data);
     options.vendorDir = parser.value(vendor);
     bool rotationOk = false;

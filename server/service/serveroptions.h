@@ -1,7 +1,9 @@
 #pragma once
 
+#include "lists/listsource.h"
 #include "routes/settings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,24 @@ struct ServerOptions : routes::Settings
     unsigned maxConnections = 1000;
     unsigned idleTimeoutSeconds = 15;
     unsigned requestTimeoutSeconds = 10;
+    // The user's lists. While one of them is enabled the menu shows the lists, one
+    // top section each, and not the playlist file.
+    QList<ListSource> lists;
+    // Where the last good copies of lists and guides are kept (made 0700, files
+    // 0600, replaced in one step). Empty: none are kept beyond this run.
+    QString listCache;
+    int listRefreshMinutes = 720;
+    // Called from the server's threads whenever a list's status changes, also
+    // while start()/bind() reads the copies: it must not wait for the thread that
+    // starts the server (post to it instead).
+    std::function<void(const ListStatus&)> listStatus;
+    // How long a list or guide fetch waits for the answer's head, and then between
+    // two pieces of it.
+    int listConnectTimeoutMs = 20000;
+    int listReadTimeoutMs = 60000;
+    // The largest answer taken for a list or guide; 0: the readers' own limits
+    // (64 MiB a list, 256 MiB a guide).
+    qint64 listMaxBytes = 0;
     // Receives the server's log lines, from the server's threads. Empty: Qt logging.
     std::function<void(const QString&)> log;
 

@@ -28,10 +28,7 @@ private:
     WebEnginePane* menu() const { return m_window->webPane(PaneId::Menu); }
     QVariant js(const QString& script) { return runJs(menu(), script); }
     // The channels the list shows (not the favourites and recent copies).
-    int shownRows()
-    {
-        return js("document.querySelectorAll('.group:not(.mine) li:not(.miss)').length").toInt();
-    }
+    int shownRows() { return js("document.querySelectorAll('.row:not(.mine)').length").toInt(); }
     // Keys as the keyboard sends them, to the menu pane's web view.
     void type(const QString& text)
     {
@@ -72,8 +69,7 @@ private slots:
         // "stu" finds "Zavrek Stüdyo TV" (ü folded), and nothing else.
         type(QStringLiteral("stu"));
         QVERIFY(waitFor([&] { return shownRows() == 1; }, 5000));
-        QCOMPARE(js("document.querySelector('.group:not(.mine) li:not(.miss) .ch').dataset.id")
-                     .toString(),
+        QCOMPARE(js("document.querySelector('.row:not(.mine) .ch').dataset.id").toString(),
                  QStringLiteral("zavrek.studio"));
         QCOMPARE(js("document.getElementById('q').value").toString(), QStringLiteral("stu"));
     }
@@ -95,27 +91,34 @@ private slots:
                     .contains("url=zavrek.studio");
             },
             20000));
-        QVERIFY(waitFor(
-            [&] { return js("document.querySelectorAll('#recent li').length").toInt() == 1; },
-            5000));
-        QCOMPARE(js("document.querySelector('#recent .ch').dataset.id").toString(),
-                 QStringLiteral("zavrek.studio"));
-        QVERIFY(js("!document.getElementById('recent').hidden").toBool());
-        // Escape empties the search: every channel again.
+        // Escape empties the search: every channel again, and recently played
+        // (which a search hides) above them.
         js("document.getElementById('q').focus()");
         key(Qt::Key_Escape);
         QVERIFY(waitFor([&] { return shownRows() >= 6; }, 5000));
+        QVERIFY(waitFor(
+            [&] {
+                return js("document.querySelectorAll('.row[data-g=\"recent\"]').length").toInt() ==
+                       1;
+            },
+            5000));
+        QCOMPARE(js("document.querySelector('.row[data-g=\"recent\"] .ch').dataset.id").toString(),
+                 QStringLiteral("zavrek.studio"));
+        QVERIFY(js("!!document.getElementById('recent')").toBool());
     }
 
     void starredChannelSurvivesARestart()
     {
-        QVERIFY(js("document.querySelectorAll('#favs li').length").toInt() == 0);
+        QVERIFY(js("document.querySelectorAll('.row[data-g=\"favs\"]').length").toInt() == 0);
         QVERIFY(js("(function(){var s=document.querySelector("
-                   "'.group:not(.mine) .ch[data-id=\"zavrek.ezgi\"]+.star');"
+                   "'.row:not(.mine) .ch[data-id=\"zavrek.ezgi\"]+.star');"
                    "if(!s)return false;s.click();return true;})()")
                     .toBool());
         QVERIFY(waitFor(
-            [&] { return js("document.querySelectorAll('#favs li').length").toInt() == 1; }, 5000));
+            [&] {
+                return js("document.querySelectorAll('.row[data-g=\"favs\"]').length").toInt() == 1;
+            },
+            5000));
         const quint16 port = m_app->embeddedServer()->port();
 
         m_app.reset();
@@ -123,16 +126,18 @@ private slots:
         startProgram();
         // Same address as before, so the page finds what it kept.
         QCOMPARE(m_app->embeddedServer()->port(), port);
-        QVERIFY(
-            waitFor([&] { return js("document.querySelectorAll('#favs li').length").toInt() == 1; },
-                    10000));
-        QCOMPARE(js("document.querySelector('#favs .ch').dataset.id").toString(),
+        QVERIFY(waitFor(
+            [&] {
+                return js("document.querySelectorAll('.row[data-g=\"favs\"]').length").toInt() == 1;
+            },
+            10000));
+        QCOMPARE(js("document.querySelector('.row[data-g=\"favs\"] .ch').dataset.id").toString(),
                  QStringLiteral("zavrek.ezgi"));
-        QVERIFY(js("document.querySelector('.group:not(.mine) .ch[data-id=\"zavrek.ezgi\"]')"
+        QVERIFY(js("document.querySelector('.row:not(.mine) .ch[data-id=\"zavrek.ezgi\"]')"
                    ".parentElement.classList.contains('fav')")
                     .toBool());
-        QCOMPARE(js("document.querySelector('#recent .ch') ? "
-                    "document.querySelector('#recent .ch').dataset.id : ''")
+        QCOMPARE(js("document.querySelector('.row[data-g=\"recent\"] .ch') ? "
+                    "document.querySelector('.row[data-g=\"recent\"] .ch').dataset.id : ''")
                      .toString(),
                  QStringLiteral("zavrek.studio"));
     }

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -351,6 +353,67 @@ private slots:
         QCOMPARE(fetch(server.port(), "/wmp_player2.asp?url=showtv.tr").first, 200);
         QMutexLocker lock(&logMutex);
         QVERIFY(log.join('\n').contains(QLatin1String("only a path relative")));
+    }
+
+    // The menu asks for the rows in view by id: the answer holds those the guide
+    // knows, nothing else, and a request past any screenful is cut short.
+    void menuGetsTheChannelsInView_data()
+    {
+        QTest::addColumn<QByteArray>("ids");
+        QTest::addColumn<QStringList>("answered");
+        QTest::newRow("one") << QByteArray("showtv.tr") << QStringList{"showtv.tr"};
+        QTest::newRow("two") << QByteArray("kanald.tr,showtv.tr")
+                             << QStringList{"showtv.tr", "kanald.tr"};
+        QTest::newRow("unknown beside known")
+            << QByteArray("nothing,kanald.tr,,") << QStringList{"kanald.tr"};
+        QTest::newRow("without a guide") << QByteArray("radyo") << QStringList{};
+        QTest::newRow("empty") << QByteArray("") << QStringList{};
+        QByteArray many;
+        for (int i = 0; i < 600; ++i)
+            many += "x" + QByteArray::number(i) + ',';
+        QTest::newRow("more than a screenful") << many + "showtv.tr" << QStringList{};
+    }
+    void menuGetsTheChannelsInView()
+    {
+        QFETCH(QByteArray, ids);
+        QFETCH(QStringList, answered);
+        QTemporaryDir dir;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 hour = 3600 * 1000;
+        auto at = [](qint64 ms) {
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                       .toString(QStringLiteral("yyyyMMddHHmmss"))
+                       .toUtf8() +
+                   " +0000";
+        };
+        QByteArray guide = "<tv>";
+        for (const char* channel : {"ShowTV.tr", "KanalD.tr"})
+            guide += "<programme start=\"" + at(now - hour) + "\" stop=\"" + at(now + hour) +
+                     "\" channel=\"" + channel + "\"><title>Haber</title></programme>";
+        guide += "</tv>";
+        writeFile(dir.filePath(QStringLiteral("epg.xml")), guide);
+        writeFile(dir.filePath(QStringLiteral("list.m3u")),
+                  "#EXTM3U url-tvg=\"epg.xml\"\n"
+                  "#EXTINF:-1 tvg-id=\"ShowTV.tr\",Show TV\nhttps://a.example/show.m3u8\n"
+                  "#EXTINF:-1 tvg-id=\"KanalD.tr\",Kanal D\nhttps://a.example/d.m3u8\n"
+                  "#EXTINF:-1 tvg-id=\"radyo\",Radyo\nhttps://a.example/r.mp3\n");
+        auto options = ServerOptions::defaults();
+        options.playlistFile = dir.filePath(QStringLiteral("list.m3u"));
+        options.log = [](const QString&) {};
+        EmbeddedServer server;
+        QVERIFY(server.start(options));
+        QTRY_VERIFY(fetch(server.port(), "/guide/now.json").second.contains("Haber"));
+
+        const auto reply = fetch(server.port(), "/guide/now.json?ids=" + ids);
+        QCOMPARE(reply.first, 200);
+        const QJsonObject channels = QJsonDocument::fromJson(reply.second)
+                                         .object()
+                                         .value(QLatin1String("channels"))
+                                         .toObject();
+        QStringList got = channels.keys();
+        got.sort();
+        answered.sort();
+        QCOMPARE(got, answered);
     }
 };
 

@@ -4,9 +4,11 @@
 #include "service/contentserver.h"
 #include "service/embeddedserver.h"
 #include "content/announcements.h"
+#include "content/assets.h"
 #include "content/playlist.h"
 #include "content/protocol.h"
 #include "htmltext.h"
+#include "http/compression.h"
 #include "panes/fullscreencontroller.h"
 #include "relay/relay.h"
 #include "tsfixture.h"
@@ -31,6 +33,8 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <zlib.h>
+
 using namespace zavrek::server;
 
 namespace {
@@ -42,6 +46,27 @@ struct Reply
     QByteArray body;
     QString text() const { return QString::fromUtf8(body); }
 };
+
+// The bytes a gzip answer holds; empty when it is not gzip.
+QByteArray gunzip(const QByteArray& packed)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[65536];
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    zs.avail_in = uInt(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        result = inflate(&zs, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -254,15 +279,6 @@ private:
                    extraHeaders + "\r\n");
     }
 
-    QStringList attributeValues(const QString& html, const QString& name)
-    {
-        QStringList out;
-        const QRegularExpression re(name + QStringLiteral("=\"([^\"]*)\""));
-        for (auto it = re.globalMatch(html); it.hasNext();)
-            out << htmlUnescape(it.next().captured(1));
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -430,7 +446,83 @@ private slots:
         QCOMPARE(first, title);
         // The same title the channel's click sets: the program's selection does not change.
         if (title != QLatin1String("TV"))
-            QVERIFY(attributeValues(r.text(), QStringLiteral("data-t")).contains(first));
+            QVERIFY(menuTitles(r.text()).contains(first));
+    }
+
+    // Text answers shrink for clients that take gzip, to the same bytes once
+    // inflated; media, and clients that refuse gzip, get them as they are.
+    void textAnswersAreCompressed_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("accept");
+        QTest::addColumn<bool>("compressed");
+        const QByteArray script = assets::address(QStringLiteral("menu.js")).toUtf8();
+        QTest::newRow("menu") << QByteArray("/zavrek_tr_v3/menu4.asp") << QByteArray("gzip")
+                              << true;
+        QTest::newRow("menu, several codings")
+            << QByteArray("/zavrek_tr_v3/menu4.asp") << QByteArray("br;q=1.0, gzip;q=0.8") << true;
+        QTest::newRow("menu, any coding")
+            << QByteArray("/zavrek_tr_v3/menu4.asp") << QByteArray("*") << true;
+        QTest::newRow("menu, gzip refused")
+            << QByteArray("/zavrek_tr_v3/menu4.asp") << QByteArray("gzip;q=0, deflate") << false;
+        QTest::newRow("menu, no gzip asked")
+            << QByteArray("/zavrek_tr_v3/menu4.asp") << QByteArray() << false;
+        QTest::newRow("script") << script << QByteArray("gzip, deflate") << true;
+        QTest::newRow("player page")
+            << QByteArray("/wmp_player2.asp?url=showtv.tr") << QByteArray("gzip") << true;
+        QTest::newRow("media") << QByteArray("/data/media/clip.webm") << QByteArray("gzip")
+                               << false;
+    }
+    void textAnswersAreCompressed()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, accept);
+        QFETCH(bool, compressed);
+        const Reply plain = get(target);
+        QCOMPARE(plain.status, 200);
+        const Reply r =
+            get(target, accept.isEmpty() ? QByteArray() : "Accept-Encoding: " + accept + "\r\n");
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.headers.value("content-encoding") == "gzip", compressed);
+        if (!compressed) {
+            QCOMPARE(r.body, plain.body);
+            return;
+        }
+        QVERIFY2(r.body.size() * 2 < plain.body.size(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(r.body.size()).arg(plain.body.size())));
+        QVERIFY(r.headers.value("vary").contains("Accept-Encoding"));
+        QCOMPARE(gunzip(r.body), plain.body);
+        // Another coding of the same content: still revalidated by its tag.
+        const QByteArray etag = r.headers.value("etag");
+        if (!etag.isEmpty()) {
+            QCOMPARE(etag, "W/" + plain.headers.value("etag"));
+            QCOMPARE(get(target, "Accept-Encoding: gzip\r\nIf-None-Match: " + etag + "\r\n").status,
+                     304);
+        }
+    }
+
+    // A page with a tag is compressed once, however often it is asked for.
+    void taggedAnswersAreCompressedOnce()
+    {
+        http::Compressor compressor;
+        http::Request req;
+        req.headers = {{"Accept-Encoding", "gzip"}};
+        const QByteArray page(50000, 'z');
+        auto answer = [&](const QByteArray& body, const QByteArray& tag) {
+            http::Response res;
+            res.setHeader("ETag", tag);
+            res.setContent(body, "text/html; charset=utf-8");
+            compressor.apply(req, res);
+            return res;
+        };
+        const auto first = answer(page, "\"a\"");
+        QCOMPARE(gunzip(first.body), page);
+        QCOMPARE(gunzip(answer(page, "\"a\"").body), page);
+        QCOMPARE(compressor.compressions(), 1);
+        // Another page, or another tag, is compressed on its own.
+        QCOMPARE(gunzip(answer(page + "y", "\"a\"").body), page + "y");
+        QCOMPARE(gunzip(answer(page, "\"b\"").body), page);
+        QCOMPARE(compressor.compressions(), 3);
     }
 
     // The menu is kept: a client that has it gets 304; the reload variant has a
@@ -490,8 +582,10 @@ private slots:
     {
         const Reply menu = get("/zavrek_tr_v3/menu4.asp");
         QCOMPARE(menu.status, 200);
-        const QStringList titles = attributeValues(menu.text(), QStringLiteral("data-t"));
-        const QStringList ids = attributeValues(menu.text(), QStringLiteral("data-id"));
+        const QStringList titles = menuTitles(menu.text());
+        QStringList ids;
+        for (const QString& t : titles)
+            ids << t.mid(3, t.indexOf(QLatin1String("*son#baslik=")) - 3);
         QCOMPARE(titles.size(), 3);
         QCOMPARE(ids, (QStringList{"showtv.tr", "radyo-fenomen", "evil"}));
         const QStringList names = {QStringLiteral("Show TV"), QStringLiteral("Radyo Fenomen"),
@@ -519,7 +613,7 @@ private slots:
     void tvChannelReachesNowPlaying()
     {
         const Reply menu = get("/zavrek_tr_v3/menu4.asp");
-        const QString title = attributeValues(menu.text(), QStringLiteral("data-t")).value(0);
+        const QString title = menuTitles(menu.text()).value(0);
         QVERIFY(!protocol::containsCategoryWord(title)); // so it becomes the programme title
         QString address = QStringLiteral("/wmp_player2.asp?url=") + title.mid(3);
         address = address.section(u'#', 0, 0);

@@ -11,6 +11,9 @@
 
 #include <QFile>
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -55,6 +58,19 @@ void writeFile(const QString& path, const QByteArray& content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(content), content.size());
+}
+
+// The data block the menu's script draws from.
+QJsonObject menuData(const QString& html)
+{
+    const QString open = QStringLiteral("<script type=\"application/json\" id=\"menu-data\">");
+    const auto from = html.indexOf(open);
+    if (from < 0)
+        return {};
+    const auto start = from + open.size();
+    return QJsonDocument::fromJson(
+               html.mid(start, html.indexOf(QLatin1String("</script>"), start) - start).toUtf8())
+        .object();
 }
 
 } // namespace
@@ -154,9 +170,9 @@ private slots:
         }
     }
 
-    // What makes thousands of channels usable: lazy logos over their initials,
-    // rows laid out only near the screen, numbers, folded groups, a search box,
-    // and no inline script (the policy allows scripts from the server only).
+    // The page carries its channels as data for its script, which draws the rows
+    // near the screen only; a search box, the texts of favourites and recently
+    // played, and no inline script (the policy allows scripts from the server only).
     void menuPageMarkup()
     {
         ChannelList channels;
@@ -171,16 +187,23 @@ private slots:
             channels << ch;
         }
         const QString html = pages::menu(channels, Language::Turkish, Theme{});
-        QCOMPARE(html.count(QLatin1String("<img alt=\"\" loading=\"lazy\" src=\"/data/logos/")), 3);
-        QVERIFY(html.contains(QLatin1String("content-visibility:auto")));
-        QVERIFY(html.contains(QLatin1String("contain-intrinsic-size")));
-        QVERIFY(html.contains(QLatin1String("<span class=\"no\">11</span>")));
-        QVERIFY(html.contains(QStringLiteral("<span class=\"logo\">İ1<img")));
-        QCOMPARE(html.count(QLatin1String("class=\"group closed\"")), 2);
-        QCOMPARE(html.count(QLatin1String("class=\"group\"")), 1);
+        const QJsonObject data = menuData(html);
+        const QJsonArray rows = data.value(QLatin1String("channels")).toArray();
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonArray row = rows.at(i).toArray();
+            QCOMPARE(row.at(0).toString(), protocol::channelTitle(channels[i]));
+            QCOMPARE(row.at(2).toInt(), 10 + i);
+            QCOMPARE(row.at(4).toString(), channels[i].logo);
+            // The name is in the title: not sent twice.
+            QCOMPARE(row.size(), 5);
+        }
+        QCOMPARE(data.value(QLatin1String("groups")).toArray().size(), 3);
+        QVERIFY(html.contains(QLatin1String("<meta name=\"zavrek-channels\" content=\"1\">")));
         QVERIFY(html.contains(QLatin1String("id=\"q\" type=\"search\"")));
         QVERIFY(html.contains(QLatin1String("Favoriler")));
         QVERIFY(html.contains(QLatin1String("Son izlenenler")));
+        QVERIFY(html.contains(QLatin1String("role=\"status\"")));
         // Every script is a served file or data.
         const QRegularExpression scripts(QStringLiteral("<script([^>]*)>"));
         int count = 0;
@@ -190,9 +213,99 @@ private slots:
                          attributes.contains(QLatin1String("type=\"application/json\"")),
                      qPrintable(attributes));
         }
-        QCOMPARE(count, 2);
+        QCOMPARE(count, 3);
         QVERIFY(!html.contains(QLatin1String(" onerror=")) &&
                 !html.contains(QLatin1String(" onclick=")));
+    }
+
+    // Each list is a section of its own with its groups below it, in the order the
+    // lists first come, however their channels are mixed; a group of the same
+    // name in two lists is two groups.
+    void listsAreSectionsWithTheirOwnGroups()
+    {
+        auto make = [](const char* id, const char* list, const char* group) {
+            Channel ch;
+            ch.id = QLatin1String(id);
+            ch.name = QLatin1String(id);
+            ch.listId = QLatin1String(list);
+            ch.listName = QString::fromLatin1(list).toUpper();
+            ch.group = QLatin1String(group);
+            return ch;
+        };
+        const ChannelList channels = {make("a1", "ev", "Haber"), make("b1", "is", "Haber"),
+                                      make("a2", "ev", "Spor"), make("b2", "is", "Film"),
+                                      make("a3", "ev", "Haber")};
+        const QJsonObject data = menuData(pages::menu(channels, Language::English, Theme{}));
+        QJsonArray lists;
+        lists << QJsonObject{{"id", "ev"}, {"name", "EV"}}
+              << QJsonObject{{"id", "is"}, {"name", "IS"}};
+        QCOMPARE(data.value(QLatin1String("lists")).toArray(), lists);
+        QStringList groups;
+        for (const auto& g : data.value(QLatin1String("groups")).toArray())
+            groups << QStringLiteral("%1/%2")
+                          .arg(g.toArray().at(1).toInt())
+                          .arg(g.toArray().at(0).toString());
+        QCOMPARE(groups, (QStringList{"0/Haber", "0/Spor", "1/Haber", "1/Film"}));
+        // Channels stay in the list's order, each pointing at its own list's group.
+        QStringList placed;
+        for (const auto& c : data.value(QLatin1String("channels")).toArray())
+            placed << QString::number(c.toArray().at(1).toInt());
+        QCOMPARE(placed, (QStringList{"0", "2", "1", "3", "0"}));
+    }
+
+    // What the menu shows before each name and the program tunes by.
+    void shownNumbers_data()
+    {
+        QTest::addColumn<QStringList>("channels"); // "list:tvg-chno", 0: none
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("places") << QStringList{":0", ":0", ":0"} << QList<int>{1, 2, 3};
+        QTest::newRow("tvg-chno") << QStringList{":7", ":0", ":12"} << QList<int>{7, 2, 12};
+        QTest::newRow("each list counts from one")
+            << QStringList{"a:0", "b:0", "a:0", "b:5", "b:0"} << QList<int>{1, 1, 2, 5, 3};
+        QTest::newRow("none") << QStringList{} << QList<int>{};
+    }
+    void shownNumbers()
+    {
+        QFETCH(QStringList, channels);
+        QFETCH(QList<int>, numbers);
+        ChannelList list;
+        for (const QString& c : channels) {
+            Channel ch;
+            ch.listId = c.section(u':', 0, 0);
+            ch.number = c.section(u':', 1).toInt();
+            list << ch;
+        }
+        QCOMPARE(pages::shownNumbers(list), numbers);
+    }
+
+    // A name whose title reads otherwise (a category word gets a joiner) is sent
+    // as it is, for the row and the search; any other name only in its title.
+    void nameTravelsInTheTitle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("separate");
+        QTest::newRow("plain") << "Kanal D" << false;
+        QTest::newRow("category word") << "Show TV" << true;
+        QTest::newRow("id in it") << "Kanal?id=3" << true;
+        QTest::newRow("markup") << "<b>Kral</b> \"Pop\"" << false;
+    }
+    void nameTravelsInTheTitle()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, separate);
+        Channel ch;
+        ch.id = QStringLiteral("k");
+        ch.name = name;
+        const QString html = pages::menu({ch}, Language::Turkish, Theme{});
+        const QJsonArray row =
+            menuData(html).value(QLatin1String("channels")).toArray().at(0).toArray();
+        QCOMPARE(row.at(0).toString(), protocol::channelTitle(ch));
+        QCOMPARE(row.size() == 6, separate);
+        if (separate)
+            QCOMPARE(row.at(5).toString(), name);
+        else
+            QVERIFY(row.at(0).toString().endsWith(name));
+        QVERIFY(!html.contains(QLatin1String("<b>Kral")));
     }
 
     void noPageHasInlineScript()

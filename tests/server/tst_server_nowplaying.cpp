@@ -61,15 +61,17 @@ private:
         return {status, body};
     }
 
-    QMap<QString, QString> menuTitles(const QString& html, const QString& attr)
+    QMap<QString, QString> menuTitles(const QString& html)
     {
         QMap<QString, QString> out; // name shown in the menu -> title
-        const QRegularExpression re(
-            QStringLiteral("data-%1=\"([^\"]*)\"[^>]*>.*?<span class=\"name\">([^<]*)</span>")
-                .arg(attr));
-        for (auto it = re.globalMatch(html); it.hasNext();) {
-            const auto m = it.next();
-            out.insert(htmlUnescape(m.captured(2)), htmlUnescape(m.captured(1)));
+        for (const auto& c : menuChannels(html)) {
+            const QJsonArray row = c.toArray();
+            const QString title = row.at(0).toString();
+            // The name shown is the title's, unless the page was given it apart.
+            const QString name = row.size() > 5
+                                     ? row.at(5).toString()
+                                     : title.mid(title.indexOf(QLatin1String("*son#baslik=")) + 12);
+            out.insert(name, title);
         }
         return out;
     }
@@ -110,7 +112,7 @@ private slots:
         const QString base = m_server.baseUrl();
         const auto menuPage = fetch(base + QStringLiteral("/zavrek_tr_v3/menu4.asp"));
         QCOMPARE(menuPage.first, 200);
-        const QString title = menuTitles(menuPage.second, QStringLiteral("t")).value(name);
+        const QString title = menuTitles(menuPage.second).value(name);
         QVERIFY2(!title.isEmpty(), qPrintable(menuPage.second.left(300)));
 
         ProgramState state;
@@ -166,7 +168,7 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, location);
         const auto menuPage = fetch(m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp"));
-        const QString title = menuTitles(menuPage.second, QStringLiteral("t")).value("Show TV");
+        const QString title = menuTitles(menuPage.second).value("Show TV");
         QVERIFY(!title.isEmpty());
 
         ProgramState state;

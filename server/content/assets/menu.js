@@ -1,7 +1,12 @@
-// The channel menu: search, favourites, recently played, keyboard use and the
-// programme guide's now/next lines. A channel click sets the document title the
-// program reads ("id=<id>*son#baslik=<name>", from the button's data-t); a group
-// click only folds the group, since any title would be a selection.
+// The channel menu: sections for the user's lists, groups below them, search,
+// favourites, recently played, keyboard use and the programme guide's now/next
+// lines. A channel click sets the document title the program reads
+// ("id=<id>*son#baslik=<name>"); a group click only folds the group, since any
+// title would be a selection.
+//
+// Lists run to a hundred thousand channels, so the page gets them as data and
+// puts into the document only the rows near the screen: every row is one height,
+// which tells where any row lies without laying anything out.
 
 // Search folding: case, and the Turkish dotted/dotless i and letters with marks
 // all compare alike, so "istanbul", "İSTANBUL" and "ıstanbul" find "İstanbul" and
@@ -13,237 +18,574 @@ function zavrekFold(text) {
 
 (function () {
   if (typeof document === 'undefined') return;
-  var cfg = {};
-  try { cfg = JSON.parse(document.getElementById('menu-config').textContent); } catch (e) {}
+  function json(id) {
+    try { return JSON.parse(document.getElementById(id).textContent) || {}; } catch (e) { return {}; }
+  }
+  var cfg = json('menu-config'), data = json('menu-data');
   var texts = cfg.texts || {};
   var main = document.getElementById('list');
+  var box = document.getElementById('rows');
   var search = document.getElementById('q');
   var none = document.getElementById('noresult');
-  var favBox = document.getElementById('favs'), recentBox = document.getElementById('recent');
+  var live = document.getElementById('status');
   var FAV_KEY = 'zavrek.menu.favourites', RECENT_KEY = 'zavrek.menu.recent', RECENT_MAX = 10;
+  var ROW = 40, HEAD = 32, SECTION = 30, OVERSCAN = 800;
+  var BADGES = texts.badges || ['RADYO', 'HLS', 'TV'];
 
-  var rows = Array.prototype.slice.call(main.querySelectorAll('.group:not(.mine) li'));
-  var byId = {};
-  rows.forEach(function (li) {
-    var b = li.firstElementChild;
-    byId[b.dataset.id] = li;
-  });
-  var folded = null; // built at the first search: a menu opened without one costs nothing
-  var current = '';
+  // ------------------------------------------------------------------ the data
+  // channels: [title, group, number, badge, logo, name when the title's differs],
+  // in the list's order; groups: [label, list], in the order the menu shows them.
+  var lists = Array.isArray(data.lists) && data.lists.length ? data.lists : [{ id: '', name: '' }];
+  var groups = Array.isArray(data.groups) ? data.groups : [];
+  var raw = Array.isArray(data.channels) ? data.channels : [];
+  var count = raw.length;
+  var ids = new Array(count), names = new Array(count), listOf = new Int32Array(count);
+  var byId = Object.create(null);
+  var groupMembers = groups.map(function () { return []; });
+  var listMembers = lists.map(function () { return []; });
+  var positionOf = new Int32Array(count), groupOf = new Int32Array(count);
+  for (var i = 0; i < count; i++) {
+    var c = raw[i], t = String(c[0]), cut = t.indexOf('*son#baslik=');
+    ids[i] = t.slice(3, cut);
+    names[i] = typeof c[5] === 'string' ? c[5] : t.slice(cut + 12);
+    var g = groups[c[1]] ? c[1] : 0;
+    var l = groups[g] && listMembers[groups[g][1]] ? groups[g][1] : 0;
+    groupOf[i] = g;
+    listOf[i] = l;
+    byId[ids[i]] = i;
+    if (groupMembers[g]) groupMembers[g].push(i);
+    positionOf[i] = listMembers[l].push(i) - 1;
+  }
+  var sections = lists.length > 1 || !!lists[0].id;
 
   function load(key) {
     try { var v = JSON.parse(localStorage.getItem(key) || '[]'); return Array.isArray(v) ? v : []; }
     catch (e) { return []; }
   }
   function save(key, list) { try { localStorage.setItem(key, JSON.stringify(list)); } catch (e) {} }
-  var favs = load(FAV_KEY).filter(function (id) { return byId[id]; });
-  var recent = load(RECENT_KEY).filter(function (id) { return byId[id]; });
+  function known(id) { return byId[id] !== undefined; }
+  var favs = load(FAV_KEY).filter(known);
+  var recent = load(RECENT_KEY).filter(known);
+  var favSet = Object.create(null);
+  favs.forEach(function (id) { favSet[id] = true; });
 
-  // The favourites and recently played groups hold copies of the channels' rows.
-  function fill(box, ids) {
-    var ul = box.querySelector('ul');
-    ul.textContent = '';
-    ids.forEach(function (id) {
-      var copy = byId[id].cloneNode(true);
-      copy.classList.remove('miss');
-      ul.appendChild(copy);
+  // Short lists open every group; a long one opens at its top, folded.
+  var open = groups.map(function (x, g) { return count <= 200 || g === 0; });
+  var mineOpen = { favs: true, recent: true };
+  var current = '';
+  if (document.title.indexOf('id=') === 0) current = document.title.slice(3).split('*')[0];
+
+  // ------------------------------------------------------------------- search
+  var folded = null, foldedUpTo = 0;
+  function foldSome(upTo) {
+    if (!folded) folded = new Array(count);
+    // Plain ASCII names, most of a provider's list, fold to lower case alone:
+    // normalising them would change nothing and cost most of the time.
+    var ascii = /^[\x00-\x7f]*$/;
+    for (; foldedUpTo < upTo && foldedUpTo < count; foldedUpTo++) {
+      var name = names[foldedUpTo];
+      folded[foldedUpTo] = ascii.test(name) ? name.toLowerCase() : zavrekFold(name);
+    }
+  }
+  // Folded while the user looks at the list, so the first key press does not wait.
+  function foldLater() {
+    if (foldedUpTo >= count) return;
+    foldSome(foldedUpTo + 5000);
+    setTimeout(foldLater, 0);
+  }
+  var hits = null, hitCount = 0, groupHits = null; // null: no search
+  function filter() {
+    var words = zavrekFold(search.value).split(/\s+/).filter(Boolean);
+    if (!words.length) { hits = null; groupHits = null; }
+    else {
+      foldSome(count);
+      hits = new Uint8Array(count); groupHits = new Int32Array(groups.length); hitCount = 0;
+      for (var i = 0; i < count; i++) {
+        var f = folded[i], ok = true;
+        for (var w = 0; w < words.length && ok; w++) ok = f.indexOf(words[w]) >= 0;
+        if (ok) { hits[i] = 1; hitCount++; groupHits[groupOf[i]]++; }
+      }
+    }
+    main.classList.toggle('searching', !!hits);
+    none.hidden = !hits || hitCount > 0;
+    main.scrollTop = 0;
+    layout();
+    announce(hits ? (hitCount ? (texts.found || '%n').replace('%n', hitCount) : texts.none || '') : '');
+  }
+  search.addEventListener('input', filter);
+  // Said once the typing pauses, not at every key.
+  var announceTimer = null;
+  function announce(text) {
+    clearTimeout(announceTimer);
+    announceTimer = setTimeout(function () { live.textContent = text; }, 400);
+  }
+
+  // ------------------------------------------------------------------- layout
+  // Every line of the menu as [kind, what, top]: 's' a list's section, 'g' a
+  // group head, 'm' the head of favourites or recently played, 'c' a channel of
+  // a group, 'f' / 'r' a copy in favourites / recently played.
+  var items = [], tops = [], height = 0;
+  function add(kind, what, h) { items.push([kind, what]); tops.push(height); height += h; }
+  function layout() {
+    items = []; tops = []; height = 0;
+    if (!hits) {
+      [['favs', favs, 'f'], ['recent', recent, 'r']].forEach(function (m) {
+        if (!m[1].length) return;
+        add('m', m[0], HEAD);
+        if (mineOpen[m[0]]) m[1].forEach(function (id) { add(m[2], byId[id], ROW); });
+      });
+    }
+    var lastList = -1;
+    for (var g = 0; g < groups.length; g++) {
+      var members = groupMembers[g];
+      if (!members.length || (hits && !groupHits[g])) continue;
+      if (sections && groups[g][1] !== lastList) { lastList = groups[g][1]; add('s', lastList, SECTION); }
+      add('g', g, HEAD);
+      if (!hits && !open[g]) continue;
+      for (var k = 0; k < members.length; k++)
+        if (!hits || hits[members[k]]) add('c', members[k], ROW);
+    }
+    box.style.height = height + 'px';
+    render();
+  }
+
+  // First line whose bottom is below `y`.
+  function lineAt(y) {
+    var lo = 0, hi = items.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (tops[mid + 1] <= y) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  // ------------------------------------------------------------------ drawing
+  var shown = new Map(); // line key -> element
+  function keyOf(item) { return item[0] + item[1]; }
+  function el(tag, cls, text) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+  function initials(name) {
+    var out = '', words = String(name).split(' ');
+    for (var i = 0; i < words.length && out.length < 2; i++) {
+      var m = /[\p{L}\p{N}]/u.exec(words[i].charAt(0));
+      if (m) out += m[0].toUpperCase();
+    }
+    return out || '?';
+  }
+  function logoAddress(i) {
+    var logo = raw[i][4];
+    if (!logo) return '';
+    return logo.indexOf('://') >= 0 ? logo : '/data/' + logo;
+  }
+  function makeChannel(i, mine) {
+    var row = el('div', 'row' + (mine ? ' mine' : ''));
+    if (mine) row.dataset.g = mine === 'f' ? 'favs' : 'recent';
+    var b = el('button', 'ch');
+    b.type = 'button';
+    b.dataset.id = ids[i];
+    b.appendChild(el('span', 'no', String(raw[i][2])));
+    var logo = el('span', 'logo', initials(names[i]));
+    logo.setAttribute('aria-hidden', 'true');
+    var address = logoAddress(i);
+    if (address) {
+      var img = el('img');
+      img.alt = ''; img.loading = 'lazy'; img.src = address;
+      logo.appendChild(img);
+    }
+    b.appendChild(logo);
+    var text = el('span', 'text');
+    text.appendChild(el('span', 'name', names[i]));
+    b.appendChild(text);
+    b.appendChild(el('span', 'badge', BADGES[raw[i][3]] || ''));
+    row.appendChild(b);
+    var star = el('button', 'star');
+    star.type = 'button'; star.tabIndex = -1;
+    star.setAttribute('aria-label', (texts.star || '') + ': ' + names[i]);
+    star.title = texts.star || '';
+    row.appendChild(star);
+    return row;
+  }
+  // What changes without the row being made again: stars, the playing mark, the guide.
+  function refreshChannel(row, i) {
+    var id = ids[i], fav = !!favSet[id], b = row.firstElementChild;
+    row.classList.toggle('fav', fav);
+    row.lastElementChild.setAttribute('aria-pressed', fav ? 'true' : 'false');
+    var playing = id === current;
+    b.classList.toggle('active', playing);
+    if (playing) b.setAttribute('aria-current', 'true'); else b.removeAttribute('aria-current');
+    var line = guideLine(id), now = b.querySelector('.now');
+    if (!line) { if (now) now.remove(); return; }
+    if (!now) { now = el('span', 'now'); b.querySelector('.text').appendChild(now); }
+    if (now.textContent !== line) { now.textContent = line; now.title = line; }
+  }
+  function makeHead(item) {
+    var kind = item[0], h;
+    if (kind === 's') {
+      return el('h2', 'section', lists[item[1]].name || '');
+    }
+    h = el('h3', 'ghead' + (kind === 'm' ? ' mine' : ''));
+    var b = el('button', 'group-head');
+    b.type = 'button';
+    b.dataset.g = item[1];
+    var chev = el('span', 'chev'); chev.setAttribute('aria-hidden', 'true');
+    b.appendChild(chev);
+    b.appendChild(el('span', 'glabel',
+      kind === 'm' ? (item[1] === 'favs' ? texts.favourites : texts.recent) || '' : groups[item[1]][0]));
+    b.appendChild(el('span', 'gcount'));
+    h.appendChild(b);
+    if (kind === 'm') h.id = item[1];
+    return h;
+  }
+  function refreshHead(h, item) {
+    if (item[0] === 's') return;
+    var b = h.firstElementChild, expanded, label;
+    if (item[0] === 'm') {
+      expanded = mineOpen[item[1]];
+      label = String((item[1] === 'favs' ? favs : recent).length);
+    } else {
+      var all = groupMembers[item[1]].length;
+      expanded = !!hits || open[item[1]];
+      label = hits ? groupHits[item[1]] + ' / ' + all : String(all);
+    }
+    b.setAttribute('aria-expanded', expanded ? 'true' : 'false');
+    h.classList.toggle('closed', !expanded);
+    b.lastElementChild.textContent = label;
+  }
+  var keepIndex = -1; // a line that holds the focus stays drawn
+  function render() {
+    if (!items.length) { shown.forEach(function (e) { e.remove(); }); shown = new Map(); return; }
+    var top = main.scrollTop, bottom = top + (main.clientHeight || 400);
+    var first = lineAt(Math.max(0, top - OVERSCAN)), last = lineAt(bottom + OVERSCAN);
+    var next = new Map();
+    function draw(n) {
+      var item = items[n], key = keyOf(item), e = shown.get(key);
+      if (!e) {
+        e = item[0] === 'c' || item[0] === 'f' || item[0] === 'r'
+          ? makeChannel(item[1], item[0] === 'c' ? '' : item[0]) : makeHead(item);
+        box.appendChild(e);
+      }
+      e.style.top = tops[n] + 'px';
+      e.dataset.line = n;
+      if (item[0] === 's' || item[0] === 'g' || item[0] === 'm') refreshHead(e, item);
+      else refreshChannel(e, item[1]);
+      next.set(key, e);
+    }
+    for (var n = first; n <= last; n++) draw(n);
+    var focused = document.activeElement && document.activeElement.closest &&
+      document.activeElement.closest('#rows > *');
+    shown.forEach(function (e, key) {
+      if (next.has(key)) return;
+      if (e === focused && e.dataset.line < items.length && keyOf(items[e.dataset.line]) === key) {
+        draw(+e.dataset.line);
+        return;
+      }
+      e.remove();
     });
-    box.querySelector('.gcount').textContent = ids.length;
-    box.hidden = ids.length === 0;
+    shown = next;
+    guideSoon();
   }
-  function showStars() {
-    var set = {};
-    favs.forEach(function (id) { set[id] = true; });
-    rows.forEach(function (li) { li.classList.toggle('fav', !!set[li.firstElementChild.dataset.id]); });
-    fill(favBox, favs);
-    fill(recentBox, recent);
-    mark(current);
-  }
+  var drawing = false;
+  main.addEventListener('scroll', function () {
+    if (drawing) return;
+    drawing = true;
+    requestAnimationFrame(function () { drawing = false; render(); });
+  }, { passive: true });
+  window.addEventListener('resize', function () { render(); });
+
+  // ------------------------------------------------------ favourites and recent
   function toggleFavourite(id) {
     var at = favs.indexOf(id);
     if (at >= 0) favs.splice(at, 1); else favs.push(id);
+    favSet = Object.create(null);
+    favs.forEach(function (x) { favSet[x] = true; });
     save(FAV_KEY, favs);
-    showStars();
+    layout();
   }
   function played(id) {
     recent = [id].concat(recent.filter(function (x) { return x !== id; })).slice(0, RECENT_MAX);
     save(RECENT_KEY, recent);
-    fill(recentBox, recent);
-    mark(id);
-  }
-
-  // The channel that plays: from a reload's first title, then from clicks.
-  if (document.title.indexOf('id=') === 0) current = document.title.slice(3).split('*')[0];
-  function mark(id) {
     current = id;
-    var all = main.querySelectorAll('.ch.active');
-    for (var i = 0; i < all.length; i++) all[i].classList.remove('active');
-    if (!id) return;
-    var now = main.querySelectorAll('.ch[data-id="' + id + '"]');
-    for (var j = 0; j < now.length; j++) now[j].classList.add('active');
-  }
-
-  function play(button) {
-    document.title = button.dataset.t;
-    played(button.dataset.id);
-  }
-
-  // The star's tooltip, given when the pointer comes (thousands of rows need not carry it).
-  main.addEventListener('mouseover', function (e) {
-    if (e.target.classList && e.target.classList.contains('star') && !e.target.title) e.target.title = texts.star || '';
-  });
-  main.addEventListener('click', function (e) {
-    var star = e.target.closest('.star');
-    if (star) { toggleFavourite(star.parentElement.firstElementChild.dataset.id); return; }
-    var ch = e.target.closest('.ch');
-    if (ch) { play(ch); return; }
-    var head = e.target.closest('.group-head');
-    if (head) {
-      var closed = head.parentElement.classList.toggle('closed');
-      head.setAttribute('aria-expanded', closed ? 'false' : 'true');
+    // Drawn right after the selection's answer has gone out, before anything else
+    // runs: the program waits for the answer, a screenful waits for nobody.
+    if (!relayout) {
+      relayout = true;
+      queueMicrotask(function () { relayout = false; layout(); });
     }
-  });
+  }
+  var relayout = false;
+  function play(i) {
+    document.title = typeof raw[i][0] === 'string' ? raw[i][0] : '';
+    played(ids[i]);
+  }
 
   // A logo shows once it has loaded; until then, and where it fails, the
-  // channel's initials under it. Some may have loaded or failed before this ran.
-  main.addEventListener('load', function (e) {
+  // channel's initials under it.
+  box.addEventListener('load', function (e) {
     if (e.target && e.target.tagName === 'IMG') e.target.classList.add('ok');
   }, true);
-  main.addEventListener('error', function (e) {
+  box.addEventListener('error', function (e) {
     if (e.target && e.target.tagName === 'IMG') e.target.remove();
   }, true);
-  Array.prototype.forEach.call(main.querySelectorAll('.logo img'), function (img) {
-    if (img.complete) { if (img.naturalWidth) img.classList.add('ok'); else img.remove(); }
+
+  function lineOf(e) {
+    var row = e && e.closest && e.closest('#rows > *');
+    return row ? +row.dataset.line : -1;
+  }
+  box.addEventListener('click', function (e) {
+    var n = lineOf(e.target);
+    if (n < 0 || n >= items.length) return;
+    var item = items[n];
+    if (e.target.closest('.star')) { toggleFavourite(ids[item[1]]); return; }
+    if (e.target.closest('.ch')) { play(item[1]); return; }
+    if (e.target.closest('.group-head')) {
+      if (item[0] === 'm') mineOpen[item[1]] = !mineOpen[item[1]];
+      else if (!hits) open[item[1]] = !open[item[1]];
+      layout();
+    }
   });
 
-  // Search: every row whose folded name holds the folded words, in all groups,
-  // folded ones too.
-  function filter() {
-    var words = zavrekFold(search.value).split(/\s+/).filter(Boolean);
-    if (!folded) folded = rows.map(function (li) { return zavrekFold(li.querySelector('.name').textContent); });
-    var searching = words.length > 0, found = 0;
-    main.classList.toggle('searching', searching);
-    for (var i = 0; i < rows.length; i++) {
-      var hit = true;
-      for (var w = 0; w < words.length && hit; w++) hit = folded[i].indexOf(words[w]) >= 0;
-      rows[i].classList.toggle('miss', searching && !hit);
-      if (hit) found++;
-    }
-    var groups = main.querySelectorAll('.group:not(.mine)');
-    // Each group says how many of its channels match.
-    for (var g = 0; g < groups.length; g++) {
-      var count = groups[g].querySelector('.gcount');
-      if (!count.dataset.all) count.dataset.all = count.textContent;
-      var hits = searching ? groups[g].querySelectorAll('li:not(.miss)').length : 0;
-      count.textContent = searching ? hits + ' / ' + count.dataset.all : count.dataset.all;
-      groups[g].classList.toggle('empty', searching && hits === 0);
-    }
-    none.hidden = !searching || found > 0;
-    if (searching) main.scrollTop = 0;
+  // ---------------------------------------------------------------- keyboard
+  // "/" or Ctrl+F to the search box, arrows through the lines that show (Left
+  // and Right fold and unfold a group), Enter plays (a focused button clicks
+  // itself), "*" or "f" stars, Escape clears the search.
+  function focusLine(n) {
+    if (n < 0 || n >= items.length) return;
+    var h = n + 1 < items.length ? tops[n + 1] - tops[n] : height - tops[n];
+    if (tops[n] < main.scrollTop) main.scrollTop = tops[n];
+    else if (tops[n] + h > main.scrollTop + main.clientHeight) main.scrollTop = tops[n] + h - main.clientHeight;
+    render();
+    var e = shown.get(keyOf(items[n]));
+    var target = e && e.querySelector('button');
+    if (target) target.focus({ preventScroll: true });
   }
-  search.addEventListener('input', filter);
-
-  // Keyboard: "/" to the search box, arrows through the channels that show,
-  // Enter plays (a focused button clicks itself), "*" or "f" stars, Escape clears.
-  // From the classes alone: asking the layout would lay out every row.
-  function visibleButtons() {
-    var out = [], searching = main.classList.contains('searching');
-    var groups = main.querySelectorAll('.group');
-    for (var g = 0; g < groups.length; g++) {
-      var group = groups[g], mine = group.classList.contains('mine');
-      if (group.hidden || group.classList.contains('empty') || (mine && searching) ||
-          (group.classList.contains('closed') && !searching)) continue;
-      var items = group.querySelectorAll('li');
-      for (var i = 0; i < items.length; i++)
-        if (!items[i].classList.contains('miss')) out.push(items[i].firstElementChild);
-    }
-    return out;
-  }
+  // A search unfolds every group it finds in: their heads are then only labels.
+  function focusable(n) { return items[n] && items[n][0] !== 's' && !(hits && items[n][0] === 'g'); }
   function move(from, step) {
-    var list = visibleButtons();
-    var at = list.indexOf(from);
-    var next = at < 0 ? (step > 0 ? 0 : list.length - 1) : at + step;
-    if (next < 0) { search.focus(); return; }
-    if (next >= list.length) return;
-    list[next].focus();
-    list[next].scrollIntoView({ block: 'nearest' });
+    var n = from < 0 ? (step > 0 ? -1 : items.length) : from;
+    do n += step; while (n >= 0 && n < items.length && !focusable(n));
+    if (n < 0) { search.focus(); return; }
+    if (n >= items.length) return;
+    focusLine(n);
+  }
+  function headOf(n) {
+    for (; n >= 0; n--) if (items[n][0] === 'g' || items[n][0] === 'm') return n;
+    return -1;
   }
   document.addEventListener('keydown', function (e) {
-    if (e.altKey || e.ctrlKey || e.metaKey) return;
     var inSearch = e.target === search;
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && (e.key === 'f' || e.key === 'F')) {
+      search.focus(); search.select(); e.preventDefault(); return;
+    }
+    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    var n = inSearch ? -1 : lineOf(e.target);
     if (e.key === '/' && !inSearch) { search.focus(); search.select(); e.preventDefault(); return; }
     if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-      move(inSearch ? null : e.target.closest && e.target.closest('.ch'), e.key === 'ArrowDown' ? 1 : -1);
       if (inSearch && e.key === 'ArrowUp') return;
+      move(n, e.key === 'ArrowDown' ? 1 : -1);
+      e.preventDefault();
+      return;
+    }
+    if (!inSearch && (e.key === 'Home' || e.key === 'End') && items.length) {
+      move(e.key === 'Home' ? -1 : items.length, e.key === 'Home' ? 1 : -1);
+      e.preventDefault();
+      return;
+    }
+    if (!inSearch && n >= 0 && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) {
+      var item = items[n], head = item[0] === 'g' || item[0] === 'm' ? n : headOf(n);
+      if (head < 0) return;
+      var h = items[head], want = e.key === 'ArrowRight';
+      var isOpen = h[0] === 'm' ? mineOpen[h[1]] : (!!hits || open[h[1]]);
+      if (head !== n && !want) { focusLine(head); e.preventDefault(); return; }
+      if (isOpen !== want && !(h[0] === 'g' && hits)) {
+        if (h[0] === 'm') mineOpen[h[1]] = want; else open[h[1]] = want;
+        layout();
+        focusLine(head);
+      }
       e.preventDefault();
       return;
     }
     if (inSearch && e.key === 'Enter') {
-      var first = visibleButtons()[0];
-      if (first) { first.focus(); play(first); }
+      for (var k = 0; k < items.length; k++) {
+        if (items[k][0] === 'c') { focusLine(k); play(items[k][1]); break; }
+      }
       e.preventDefault();
       return;
     }
-    if (e.key === 'Escape' && search.value) { search.value = ''; filter(); search.focus(); e.preventDefault(); return; }
-    if (!inSearch && (e.key === '*' || e.key === 'f') && e.target.closest && e.target.closest('.ch')) {
-      toggleFavourite(e.target.closest('.ch').dataset.id);
+    if (e.key === 'Escape' && search.value) {
+      search.value = ''; filter(); search.focus(); e.preventDefault(); return;
+    }
+    if (!inSearch && (e.key === '*' || e.key === 'f') && n >= 0 && items[n][0] !== 'g' &&
+        items[n][0] !== 'm' && items[n][0] !== 's') {
+      // The favourites above move the lines: the focus stays with the row itself.
+      var key = keyOf(items[n]);
+      toggleFavourite(ids[items[n][1]]);
+      for (var j = 0; j < items.length; j++) if (keyOf(items[j]) === key) { focusLine(j); break; }
       e.preventDefault();
     }
   });
 
-  // Now and next from the programme guide, for channels it knows; fetched again
-  // when the first shown programme ends.
-  var guideTimer = null;
+  // ------------------------------------------------------------------ the guide
+  // Now and next for the channels in view only: the whole guide of a long list
+  // would be megabytes nobody looks at. Asked again when the first shown
+  // programme ends.
+  var guide = Object.create(null); // id -> {p: programmes, until: ms to ask again}
+  var asking = Object.create(null);
   function clock(ms) {
     var d = new Date(ms);
     return ('0' + d.getHours()).slice(-2) + ':' + ('0' + d.getMinutes()).slice(-2);
   }
-  // One pass over the rows (copies too): a look-up per channel would search
-  // the whole page thousands of times.
-  function showGuide(data) {
-    var now = Date.now(), soonest = Infinity, channels = data.channels || {};
-    var all = main.querySelectorAll('.ch');
-    for (var i = 0; i < all.length; i++) {
-      var button = all[i];
-      var shown = (channels[button.dataset.id] || []).filter(function (p) { return p[1] > now; });
-      var line = '';
-      if (shown.length) {
-        var p = shown[0];
-        line = (p[0] <= now ? '' : clock(p[0]) + ' ') + p[2];
-        if (shown[1]) line += '  \u2022  ' + clock(shown[1][0]) + ' ' + shown[1][2];
-        soonest = Math.min(soonest, p[1]);
-      }
-      var el = button.querySelector('.now');
-      if (!line) { if (el) el.remove(); continue; }
-      if (!el) {
-        el = document.createElement('span'); el.className = 'now';
-        button.querySelector('.name').after(el);
-      }
-      if (el.textContent !== line) { el.textContent = line; el.title = line; }
-    }
-    if (guideTimer) clearTimeout(guideTimer);
-    var wait = soonest === Infinity ? 15 * 60000 : Math.max(5000, Math.min(soonest - now + 1000, 30 * 60000));
-    guideTimer = setTimeout(loadGuide, wait);
+  function upcoming(id) {
+    var now = Date.now(), g = guide[id];
+    return g ? g.p.filter(function (p) { return p[1] > now; }) : [];
   }
-  function loadGuide() {
-    if (!cfg.guide) return;
-    fetch(cfg.guide, { cache: 'no-cache' }).then(function (r) { return r.ok ? r.json() : { channels: {} }; })
-      .then(function (data) {
-        if (data.pending) guideTimer = setTimeout(loadGuide, 3000);
-        else showGuide(data);
-      }).catch(function () { guideTimer = setTimeout(loadGuide, 5 * 60000); });
+  function guideLine(id) {
+    var shows = upcoming(id);
+    if (!shows.length) return '';
+    var now = Date.now(), p = shows[0];
+    var line = (p[0] <= now ? '' : clock(p[0]) + ' ') + p[2];
+    if (shows[1]) line += '  \u2022  ' + clock(shows[1][0]) + ' ' + shows[1][2];
+    return line;
   }
+  function askGuide(wanted, then) {
+    if (!cfg.guide || !wanted.length) { if (then) then(); return; }
+    wanted.forEach(function (id) { asking[id] = true; });
+    fetch(cfg.guide + '?ids=' + wanted.map(encodeURIComponent).join(','), { cache: 'no-cache' })
+      .then(function (r) { return r.ok ? r.json() : { channels: {} }; })
+      .then(function (answer) {
+        var now = Date.now(), channels = answer.channels || {};
+        wanted.forEach(function (id) {
+          delete asking[id];
+          var p = Array.isArray(channels[id]) ? channels[id] : [];
+          var ends = p.length ? p[0][1] : Infinity;
+          // A guide still being read is asked again in a moment.
+          guide[id] = { p: p, until: answer.pending ? now + 3000 : Math.min(ends + 1000, now + 30 * 60000) };
+        });
+        render();
+        if (then) then();
+      }).catch(function () {
+        var later = Date.now() + 5 * 60000;
+        wanted.forEach(function (id) { delete asking[id]; guide[id] = { p: [], until: later }; });
+        if (then) then();
+      });
+  }
+  var guideTimer = null;
+  function guideSoon() {
+    if (guideTimer) return;
+    guideTimer = setTimeout(function () {
+      guideTimer = null;
+      var now = Date.now(), wanted = [];
+      shown.forEach(function (e) {
+        var b = e.querySelector('.ch');
+        var id = b && b.dataset.id;
+        if (id && !asking[id] && (!guide[id] || guide[id].until <= now) && wanted.indexOf(id) < 0)
+          wanted.push(id);
+      });
+      askGuide(wanted.slice(0, 200));
+    }, 150);
+  }
+  // Programmes end while the menu stays open.
+  setInterval(function () { render(); }, 60000);
 
-  showStars();
-  // After a theme change the playing channel is in view, its group open.
-  var active = main.querySelector('.group:not(.mine) .ch.active');
-  if (active) {
-    var group = active.closest('.group');
-    group.classList.remove('closed');
-    group.querySelector('.group-head').setAttribute('aria-expanded', 'true');
-    active.scrollIntoView({ block: 'nearest' });
+  // ------------------------------------------------------- channel switching
+  // For the program (channel keys, typed numbers, the desktop's Next/Previous).
+  // It asks from its own script world with a JSON text in a
+  // "zavrek-channel-request" event (texts cross worlds, objects do not) and hears
+  // the answer in a "zavrek-channel-answer" event. Steps and numbers follow the
+  // list's own order, never the favourites or recent copies, the search or the
+  // folded groups: what the menu shows at the moment must not change the channel
+  // a key leads to.
+  function listFor(from) {
+    var i = byId[from];
+    return listMembers[i !== undefined ? listOf[i] : 0] || [];
   }
-  loadGuide();
+  // Each list's numbers, looked up once: typed numbers come key after key.
+  var numbered = [];
+  function byNumber(number, from) {
+    var i = byId[from], l = i !== undefined ? listOf[i] : 0;
+    if (!numbered[l]) {
+      numbered[l] = new Map();
+      (listMembers[l] || []).forEach(function (k) {
+        if (!numbered[l].has(raw[k][2])) numbered[l].set(raw[k][2], k);
+      });
+    }
+    var found = numbered[l].get(number);
+    return found === undefined ? -1 : found;
+  }
+  function answer(reply) {
+    document.dispatchEvent(new CustomEvent('zavrek-channel-answer', { detail: JSON.stringify(reply) }));
+  }
+  // Selected exactly as a click selects, so the program cannot tell them apart.
+  function select(i) {
+    if (i < 0 || i === undefined) return '';
+    play(i);
+    return ids[i];
+  }
+  function describe(id) {
+    var i = byId[id];
+    if (i === undefined) { answer({ op: 'describe', id: id, found: false }); return; }
+    var shows = upcoming(id), now = Date.now();
+    var onNow = shows[0] && shows[0][0] <= now ? shows[0] : null;
+    var after = onNow ? shows[1] : shows[0];
+    var logo = logoAddress(i);
+    answer({ op: 'describe', id: id, found: true, number: raw[i][2], name: names[i],
+             list: lists[listOf[i]].name || '', logo: logo ? new URL(logo, location.href).href : '',
+             now: onNow ? onNow[2] : '', nowStart: onNow ? onNow[0] : 0, nowEnd: onNow ? onNow[1] : 0,
+             next: after ? after[2] : '' });
+  }
+  document.addEventListener('zavrek-channel-request', function (e) {
+    var req;
+    try { req = JSON.parse(typeof e.detail === 'string' ? e.detail : ''); } catch (err) { return; }
+    if (!req || typeof req !== 'object') return;
+    var from = typeof req.from === 'string' ? req.from : '';
+    var number = typeof req.number === 'number' ? req.number : parseInt(req.number, 10);
+    if (req.op === 'step') {
+      var list = listFor(from), delta = parseInt(req.delta, 10) || 0, target = -1;
+      if (list.length) {
+        var i = byId[from];
+        target = i === undefined ? list[0]
+          : list[(((positionOf[i] + delta) % list.length) + list.length) % list.length];
+      }
+      answer({ op: 'step', id: select(target) });
+    } else if (req.op === 'tune') {
+      answer({ op: 'tune', id: select(byNumber(number, from)) });
+    } else if (req.op === 'lookup') {
+      var found = byNumber(number, from);
+      answer(found >= 0 ? { op: 'lookup', number: number, found: true, id: ids[found], name: names[found] }
+                        : { op: 'lookup', number: number, found: false });
+    } else if (req.op === 'describe') {
+      var id = typeof req.id === 'string' ? req.id : '';
+      var g = guide[id];
+      // A channel out of view has no guide lines here yet: asked for first.
+      if (byId[id] !== undefined && (!g || g.until <= Date.now())) askGuide([id], function () { describe(id); });
+      else describe(id);
+    }
+  });
+
+  // ------------------------------------------------------------------- start
+  // After a theme change the playing channel is in view, its group open.
+  var playing = byId[current];
+  if (playing !== undefined) open[groupOf[playing]] = true;
+  layout();
+  if (playing !== undefined) {
+    for (var n = 0; n < items.length; n++) {
+      if (items[n][0] === 'c' && items[n][1] === playing) {
+        main.scrollTop = Math.max(0, tops[n] - main.clientHeight / 2);
+        render();
+        break;
+      }
+    }
+  }
+  // For measurements: when the first rows have been painted.
+  requestAnimationFrame(function () {
+    setTimeout(function () { if (performance.mark) performance.mark('zavrek-menu-rows'); }, 0);
+  });
+  setTimeout(foldLater, 300);
   window.zavrekMenu = { fold: zavrekFold, favourites: function () { return favs.slice(); },
-    recent: function () { return recent.slice(); } };
+    recent: function () { return recent.slice(); }, count: count,
+    // The kinds of the menu's lines, drawn or not (for tests).
+    lines: function () { return items.map(function (item) { return item[0]; }); } };
 })();

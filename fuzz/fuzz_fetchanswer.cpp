@@ -1,0 +1,42 @@
+// What the server makes of an answer from a list or guide address (a list, a
+// guide, a login page, a JSON error, binary; a guide whole or cut short), and the
+// masking of secrets that every logged address goes through.
+#include "fuzzsupport.h"
+#include "lists/answerkind.h"
+#include "lists/guideend.h"
+#include "lists/redact.h"
+
+#include <QRegularExpression>
+
+using namespace zavrek::server;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const AnswerKind kind = classifyAnswer(bytes);
+    // Only the first few kilobytes decide.
+    FUZZ_ASSERT(classifyAnswer(bytes.left(4096)) == kind);
+    // A kind is taken for a list or a guide, never for both; anything else says why.
+    const QString asList = answerProblem(kind, false);
+    const QString asGuide = answerProblem(kind, true);
+    FUZZ_ASSERT(asList.isEmpty() == (kind == AnswerKind::Playlist || kind == AnswerKind::Text));
+    FUZZ_ASSERT(asGuide.isEmpty() == (kind == AnswerKind::Guide));
+
+    // Whether a guide arrived whole does not depend on how the network cut it up.
+    GuideEnd whole, split;
+    whole.add(bytes);
+    const qsizetype cut = size > 0 ? qsizetype(data[0]) % (bytes.size() + 1) : 0;
+    split.add(bytes.left(cut));
+    split.add(bytes.mid(cut));
+    FUZZ_ASSERT(whole.complete() == split.complete());
+
+    const QString text = fuzzText(data, size);
+    const QString masked = redactSecrets(text);
+    // Masking what is masked changes nothing, and no password value is left.
+    FUZZ_ASSERT(redactSecrets(masked) == masked);
+    static const QRegularExpression left(
+        QStringLiteral(R"((?:^|[?&;\s"'])password=(?!\*\*\*)[^&#\s"'<>])"),
+        QRegularExpression::CaseInsensitiveOption);
+    FUZZ_ASSERT(!left.match(masked).hasMatch());
+    return 0;
+}

@@ -110,6 +110,7 @@ private:
     QImage m_stickyPicture;
     std::array<QImage, 2> m_backPictures;
     std::array<QImage, 2> m_logoPictures;
+    std::array<QImage, 2> m_closePictures; // released, pressed; none until an accent
 
     QTimer m_workingTimer;
     QTimer m_addTimer;

@@ -454,6 +454,7 @@ void TestPopupHost::picturesFollowTheTheme()
     rig.host->addPopup(QStringLiteral("x"));
     QCOMPARE(rig.host->popups().item(1)->background(), g);
     QCOMPARE(rig.host->popups().item(1)->logo(), PopupArt::envelopeLogo(accent));
+    QCOMPARE(rig.host->popups().item(1)->closeUp(), PopupArt::closeUp(accent));
 }
 
 void TestPopupHost::pictures()

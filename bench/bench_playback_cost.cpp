@@ -1,7 +1,7 @@
 // What the whole program costs while a channel plays, against a one-window web view
 // on the same player page. Run by hand on an X server, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_playback_cost [CHANNEL-ID]
-//       [--render software|gpu|auto]
+//       [--render software|gpu|auto] [--tv-only]
 // (default channel: zavrek.canli, the HLS channel of the default list; --render is
 // handed to the program, so the GPU and the software path can be measured side by side).
 //
@@ -10,6 +10,12 @@
 //                       with the start pages, then playing CHANNEL picked in the menu;
 //   --reference URL     a minimal QWebEngineView window on the player page, Qt's
 //                       defaults; with --software also on the software path.
+//   --tv BASE CHANNEL   the real program on the content server BASE, CHANNEL
+//                       (1280x720 H.264) picked in the menu and played in the
+//                       full-screen window; compared with a one-window view of the
+//                       same full-screen page at the screen's size and with mpv on
+//                       the same stream (when installed). For the TV-size row run
+//                       it on a 1920x1080 screen: -s "-screen 0 1920x1080x24".
 // For each it prints whole-tree CPU (100 = one core) and PSS over the sample,
 // the main thread's share, the ratio to the reference, the rendering path and the
 // times from process start to the window's first paint and the menu's (the
@@ -18,6 +24,7 @@
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
+#include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "proctree.h"
@@ -29,9 +36,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -202,12 +213,46 @@ int runProgram(QApplication& app, const QString& channel, const QString& render)
     return QApplication::exec();
 }
 
-int runReference(QApplication& app, const QString& url)
+// The program on another content server, the channel in its full-screen window.
+int runTv(const QString& base, const QString& channel)
+{
+    QTemporaryDir home;
+    ZavrekApp::Options options;
+    options.home = home.path();
+    options.cli.content = base;
+    ZavrekApp zavrek(options);
+    if (!zavrek.start()) {
+        say(QStringLiteral("error ") + zavrek.errorText());
+        return 1;
+    }
+    MainWindow* window = zavrek.mainWindow();
+    WebEnginePane* menu = window->webPane(PaneId::Menu);
+    if (!waitForMenu(menu, 60000) || !clickChannel(menu, channel)) {
+        say(QStringLiteral("error no channel ") + channel);
+        return 1;
+    }
+    if (!waitFor([&] { return window->fullScreenButton()->isVisible(); }, 60000)) {
+        say(QStringLiteral("error no full-screen button"));
+        return 1;
+    }
+    window->fullScreenButton()->click();
+    FullScreenWindow* full = nullptr;
+    if (!waitFor([&] { return (full = fullScreenWindow()) != nullptr; }, 20000) ||
+        !waitFor([&] { return mediaTime(full->webPane()->view()->page()) > 0.2; }, 60000)) {
+        say(QStringLiteral("error the full-screen window does not play"));
+        return 1;
+    }
+    say(QStringLiteral("size %1x%2").arg(full->width()).arg(full->height()));
+    say(QStringLiteral("playing ") + full->webPane()->locationUrl());
+    return QApplication::exec();
+}
+
+int runReference(QApplication& app, const QString& url, const QSize& size = QSize(842, 631))
 {
     PaintMarks marks;
     app.installEventFilter(&marks);
     QWebEngineView view;
-    view.resize(842, 631);
+    view.resize(size);
     view.setObjectName(QStringLiteral("reference"));
     marks.watchWindowNamed(view.objectName());
     marks.watchPage(&view, QStringLiteral("page"));
@@ -335,6 +380,144 @@ QString figures(const Sample& s)
         .arg(s.pssMb, 5, 'f', 0);
 }
 
+// A 1280x720 H.264/AAC recording as HLS (the page plays it over and over), made
+// with ffmpeg in `folder`; the playlist names it. Empty on failure.
+QString makeTvChannel(const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/media/tv"));
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(folder + QStringLiteral("/media/tv"));
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel",
+                                            "error",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=size=1280x720:rate=25",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=frequency=440",
+                                            "-t",
+                                            "20",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "veryfast",
+                                            "-b:v",
+                                            "2500k",
+                                            "-g",
+                                            "50",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:a",
+                                            "aac",
+                                            "-b:a",
+                                            "96k",
+                                            "-f",
+                                            "hls",
+                                            "-hls_time",
+                                            "2",
+                                            "-hls_playlist_type",
+                                            "vod",
+                                            "index.m3u8"});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QString list = folder + QStringLiteral("/channels.m3u");
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    // Two channels: the menu counts as ready from two on.
+    file.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"bench.tv\" tvg-chno=\"1\",Bench 720p\n"
+               "media/tv/index.m3u8\n"
+               "#EXTINF:-1 tvg-id=\"bench.tv2\" tvg-chno=\"2\",Bench 720p 2\n"
+               "media/tv/index.m3u8\n");
+    return list;
+}
+
+// The full-screen window at TV size against one window of that size and mpv.
+int driveTv()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QTemporaryDir folder;
+    const QString list = makeTvChannel(folder.path());
+    if (list.isEmpty()) {
+        say(QStringLiteral("The 720p channel could not be made (ffmpeg)."));
+        return 1;
+    }
+    auto options = zavrek::server::ServerOptions::defaults();
+    options.playlistFile = list;
+    options.dataDir = folder.path();
+    zavrek::server::EmbeddedServer server;
+    if (!server.start(options)) {
+        say(QStringLiteral("The reference server does not start."));
+        return 1;
+    }
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    say(QStringLiteral("TV size: 1280x720 H.264 on a %1x%2 screen%3")
+            .arg(screen.width())
+            .arg(screen.height())
+            .arg(screen == QSize(1920, 1080) ? QString()
+                                             : QStringLiteral(" (not 1920x1080: run with "
+                                                              "-s \"-screen 0 1920x1080x24\")")));
+    Sample program;
+    QString fullUrl;
+    {
+        Child tv({QStringLiteral("--tv"), server.baseUrl(), QStringLiteral("bench.tv")}, env);
+        if (!tv.await(QStringLiteral("playing"), 180000)) {
+            say(QStringLiteral("program: ") + tv.failure());
+            return 1;
+        }
+        fullUrl = tv.line(QStringLiteral("playing")).section(' ', 1);
+        say(QStringLiteral("program's full-screen window: ") +
+            tv.line(QStringLiteral("size")).section(' ', 1));
+        pause(kSettleMs);
+        program = measure(tv.pid());
+    }
+    Sample reference;
+    {
+        Child one({QStringLiteral("--reference-size"), fullUrl,
+                   QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height())},
+                  env);
+        if (!one.await(QStringLiteral("playing"), 90000)) {
+            say(QStringLiteral("reference: ") + one.failure());
+            return 1;
+        }
+        pause(kSettleMs);
+        reference = measure(one.pid());
+    }
+    say(QStringLiteral("program, full screen:   %1  ratio CPU %2")
+            .arg(figures(program))
+            .arg(program.cpu / reference.cpu, 0, 'f', 2));
+    say(QStringLiteral("one window, same size:  %1").arg(figures(reference)));
+
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty()) {
+        say(QStringLiteral("mpv: not installed"));
+        return 0;
+    }
+    QProcess player;
+    player.start(mpv,
+                 {"--no-terminal", "--really-quiet", "--loop-file=inf", "--fs", "--vo=gpu,x11,",
+                  "--hwdec=no", server.baseUrl() + "/data/media/tv/index.m3u8"});
+    if (!player.waitForStarted(10000)) {
+        say(QStringLiteral("mpv: does not start"));
+        return 0;
+    }
+    pause(kSettleMs * 2);
+    if (player.state() != QProcess::Running) {
+        say(QStringLiteral("mpv: ended early: ") +
+            QString::fromUtf8(player.readAllStandardError()));
+        return 0;
+    }
+    const Sample viaMpv = measure(player.processId());
+    player.terminate();
+    player.waitForFinished(5000);
+    say(QStringLiteral("mpv, full screen:       %1  program/mpv CPU %2")
+            .arg(figures(viaMpv))
+            .arg(program.cpu / viaMpv.cpu, 0, 'f', 2));
+    return 0;
+}
+
 int drive(const QString& channel, const QString& render)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -431,8 +614,9 @@ int drive(const QString& channel, const QString& render)
             .arg(base.window)
             .arg(base.page)
             .arg(double(programWindow) / double(base.window), 0, 'f', 2));
+    const int tv = driveTv();
     say(QStringLiteral("load average at end: %1").arg(loadAverage()));
-    return 0;
+    return tv;
 }
 
 } // namespace
@@ -440,21 +624,35 @@ int drive(const QString& channel, const QString& render)
 int main(int argc, char** argv)
 {
     const QByteArray role = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (role == "--program" || role == "--reference") {
-        if (role == "--program")
+    if (role == "--program" || role == "--reference" || role == "--tv" ||
+        role == "--reference-size") {
+        if (role == "--program" || role == "--tv")
             WebEngineEnvironment::prepareProcess();
         else if (::geteuid() == 0)
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QApplication app(argc, argv);
         const QString value = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-        const QString render = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-        return role == "--program" ? runProgram(app, value, render) : runReference(app, value);
+        const QString third = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+        if (role == "--tv")
+            return runTv(value, third);
+        if (role == "--reference-size")
+            return runReference(
+                app, value, QSize(third.section('x', 0, 0).toInt(), third.section('x', 1).toInt()));
+        return role == "--program" ? runProgram(app, value, third) : runReference(app, value);
     }
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qsizetype renderAt = args.indexOf(QStringLiteral("--render"));
     const QString render =
         renderAt > 0 && renderAt + 1 < args.size() ? args[renderAt + 1] : QString();
+    // The TV-size rows alone.
+    if (args.contains(QStringLiteral("--tv-only"))) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            say(QStringLiteral("Needs an X server: xvfb-run -a -s \"-screen 0 1920x1080x24\" ..."));
+            return 2;
+        }
+        return driveTv();
+    }
     QString channel = QStringLiteral("zavrek.canli");
     if (args.size() > 1 && !args[1].startsWith(QLatin1String("--")))
         channel = args[1];

@@ -14,6 +14,8 @@ run=(
     libqt6opengl6-dev libgl-dev
     # The reference server's HTTP and compression.
     libmicrohttpd-dev zlib1g-dev
+    # The desktop's secret store (Secret Service or KWallet) keeps list passwords.
+    qtkeychain-qt6-dev
     # npm fetches the pieces the server serves; ffmpeg generates the sample media.
     ca-certificates ffmpeg
     # The session bus carries the desktop's media controls.

@@ -30,8 +30,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool key --delay 150 Tab Tab Tab Tab Tab
 i=0
 while [ "$i" -lt "$steps" ]; do xdotool key Return; sleep 0.6; i=$((i + 1)); done
-# On through the options button into the menu's search; a channel by its name.
-xdotool key --delay 200 Tab Tab
+# On through the options and lists buttons into the menu's search; a channel by
+# its name.
+xdotool key --delay 200 Tab Tab Tab
 xdotool type --delay 80 Haber
 xdotool key Return
 sleep 9

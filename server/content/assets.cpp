@@ -19,7 +19,8 @@ const QHash<QString, Asset>& all()
     static const QHash<QString, Asset> table = [] {
         initServerAssets();
         QHash<QString, Asset> out;
-        for (const char* name : {"menu.js", "player.js", "ticker.js", "banner.js", "blank.js"}) {
+        for (const char* name :
+             {"menu.js", "player.js", "player-tracks.js", "ticker.js", "banner.js", "blank.js"}) {
             QFile file(QStringLiteral(":/zavrek-server/assets/") + QLatin1String(name));
             if (!file.open(QIODevice::ReadOnly))
                 qFatal("server asset %s missing from the build", name);

@@ -27,7 +27,7 @@ MenuCache::EntryPtr MenuCache::build(const PlaylistStore::Snapshot& list, Langua
                                      const Theme& theme)
 {
     auto e = std::make_shared<Entry>();
-    e->page = pages::menu(list.channels, lang, theme).toUtf8();
+    e->page = pages::menu(list.channels, lang, theme, {}, list.notes).toUtf8();
     // The page without a current channel has "TV" as its first title.
     e->titleAt = e->page.indexOf("<title>TV</title>") + 7;
     e->generation = list.generation;

@@ -127,7 +127,7 @@ QList<int> shownNumbers(const ChannelList& channels)
 // ---------------------------------------------------------------------------- menu
 
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,
-             const QString& currentChannelId)
+             const QString& currentChannelId, const QList<ListNote>& notes)
 {
     // The rows are drawn by the page's script, only those near the screen, all
     // of one height: tens of thousands of channels cost what a screenful does.
@@ -155,6 +155,7 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
 #rows>*{position:absolute;left:0;right:0}
 .section{height:30px;padding:8px 8px 0;font-size:12px;font-weight:800;color:#e8ecf3;white-space:nowrap;
  overflow:hidden;text-overflow:ellipsis;border-bottom:1px solid rgba(255,255,255,.1)}
+.lnote{margin-left:8px;font-size:10.5px;font-weight:400;color:#f0c27a}
 .ghead{height:32px;padding-top:2px;font-size:11px}
 .group-head{display:flex;align-items:center;gap:8px;width:100%;height:30px;padding:0 8px;border-radius:7px;
  color:var(--accent-light);font-weight:700;text-transform:uppercase;letter-spacing:.8px;outline:none}
@@ -273,7 +274,7 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
     out += QStringLiteral("</main><div id=\"status\" class=\"sr\" role=\"status\" "
                           "aria-live=\"polite\"></div>");
 
-    const QString config =
+    QString config =
         QStringLiteral("{\"guide\":%1,\"texts\":{\"star\":%2,\"favourites\":%3,\"recent\":%4,"
                        "\"found\":%5,\"none\":%6,\"badges\":[%7,\"HLS\",\"TV\"]}}")
             .arg(jsString(QStringLiteral("/guide/now.json")),
@@ -284,6 +285,16 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
                  jsString(tr(lang, "%n kanal bulundu", "%n channels found")),
                  jsString(tr(lang, "Aramaya uyan kanal yok.", "No channel matches.")),
                  jsString(kindBadge(StreamKind::Video, true, lang)));
+    // A list whose last fetch failed is shown from its last good copy: its
+    // heading says how old that copy is. The page counts the age itself, so a
+    // kept page never tells a stale one.
+    const QString staleTexts =
+        QStringLiteral(",\"stale\":{\"minutes\":%1,\"hours\":%2,\"never\":%3,\"failed\":%4}")
+            .arg(jsString(tr(lang, "%n dakika önce güncellendi", "updated %n minutes ago")),
+                 jsString(tr(lang, "%n saat önce güncellendi", "updated %n hours ago")),
+                 jsString(tr(lang, "henüz güncellenmedi", "not updated yet")),
+                 jsString(tr(lang, "son deneme başarısız: %1", "the last try failed: %1")));
+    config.insert(config.size() - 2, staleTexts);
     out += QStringLiteral("<script type=\"application/json\" id=\"menu-config\">") + config +
            QStringLiteral("</script><script type=\"application/json\" id=\"menu-data\">"
                           "{\"lists\":[");
@@ -292,6 +303,14 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
         out += jsString(listIds[l]);
         out += QLatin1String(",\"name\":");
         out += jsString(listNames[l]);
+        for (const ListNote& note : notes) {
+            if (note.listId != listIds[l] || note.lastError.isEmpty())
+                continue;
+            out += QLatin1String(",\"updated\":");
+            out += QString::number(note.updated.isValid() ? note.updated.toMSecsSinceEpoch() : 0);
+            out += QLatin1String(",\"error\":");
+            out += jsString(note.lastError);
+        }
         out += u'}';
     }
     out += QLatin1String("],\"groups\":[");
@@ -461,8 +480,9 @@ body.full #msg .t{font-size:24px}
 
     const QString script =
         QStringLiteral("<script type=\"application/json\" id=\"player-config\">%1</script>"
-                       "<script src=\"%2\"></script>")
-            .arg(config, assets::address(QStringLiteral("player.js")));
+                       "<script src=\"%3\"></script><script src=\"%2\"></script>")
+            .arg(config, assets::address(QStringLiteral("player.js")),
+                 assets::address(QStringLiteral("player-tracks.js")));
 
     const QString bar =
         QStringLiteral(
@@ -537,8 +557,8 @@ body{background:#0d1016;height:20px;margin:0;overflow:hidden}
         QStringLiteral("<body><main aria-label=\"%2\"><p id=\"message\" class=\"unseen\"></p>"
                        "<p class=\"unseen\">%3</p></main>%1</body>")
             .arg(filled, tr(lang, "Kayan yazı", "Ticker"),
-                 tr(lang, "P tuşu kayan yazıyı durdurur ya da sürdürür.",
-                    "The P key holds or resumes the ticker."));
+                 tr(lang, "H tuşu kayan yazıyı durdurur ya da sürdürür.",
+                    "The H key holds or resumes the ticker."));
     return page(protocol::tickerColourTitle(protocol::isHexColour(theme.light) ? theme.light
                                                                                : Theme{}.light),
                 lang, QString::fromUtf8(css), body, theme);
@@ -637,7 +657,7 @@ body.held #hold{background:var(--accent);color:#fff}
             "</section>%3</body>")
             .arg(slides, dots, script, QString::number(first), tr(lang, "atlıkarınca", "carousel"),
                  tr(lang, "Tanıtımlar", "Promotions"),
-                 tr(lang, "Tanıtımları durdur (P)", "Hold the promotions (P)"));
+                 tr(lang, "Tanıtımları durdur (H)", "Hold the promotions (H)"));
     return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
 }
 

@@ -31,8 +31,10 @@ QList<int> shownNumbers(const ChannelList& channels);
 
 // `currentChannelId`: the channel the program plays, for a reload of the menu; its
 // title becomes the page's first title. Empty on the first load.
+// `notes`: what is known of each user list's last fetch; a list whose last try
+// failed says so under its section heading.
 QString menu(const ChannelList& channels, Language lang, const Theme& theme,
-             const QString& currentChannelId = {});
+             const QString& currentChannelId = {}, const QList<ListNote>& notes = {});
 // `channel` null: the id was not found. `streamUrl` is the address the page opens.
 // `programmes`: the channel's current and next programmes from the guide, if any.
 // `relayUrl`: the same stream through the server's relay, for the page to switch

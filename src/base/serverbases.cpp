@@ -4,9 +4,10 @@
 #include <QUrl>
 
 namespace {
-QHash<QString, QString> parseConf(const QString& text)
+// Every "key=value" line in the file's order.
+QList<std::pair<QString, QString>> confLines(const QString& text)
 {
-    QHash<QString, QString> values;
+    QList<std::pair<QString, QString>> pairs;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
@@ -15,8 +16,17 @@ QHash<QString, QString> parseConf(const QString& text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        pairs.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
     }
+    return pairs;
+}
+
+// A key named twice: the last line wins.
+QHash<QString, QString> parseConf(const QString& text)
+{
+    QHash<QString, QString> values;
+    for (const auto& [key, value] : confLines(text))
+        values.insert(key, value);
     return values;
 }
 } // namespace
@@ -24,6 +34,15 @@ QHash<QString, QString> parseConf(const QString& text)
 QString ServerConfig::confValue(const QString& confText, const QString& key)
 {
     return parseConf(confText).value(key);
+}
+
+QStringList ServerConfig::confValues(const QString& confText, const QString& key)
+{
+    QStringList values;
+    for (const auto& [k, value] : confLines(confText))
+        if (k == key && !value.isEmpty())
+            values.append(value);
+    return values;
 }
 
 std::optional<QString> ServerConfig::normaliseBase(const QString& text)

@@ -43,4 +43,6 @@ public:
 
     // The value of `key` in zavrek.conf text, empty when it is not there.
     static QString confValue(const QString& confText, const QString& key);
+    // Every value of a key that may repeat, in the file's order.
+    static QStringList confValues(const QString& confText, const QString& key);
 };

@@ -27,6 +27,12 @@ QString FullScreenController::videoId(const QString& selection)
     return selection.mid(start - 1, length);
 }
 
+QString FullScreenController::windowAddress() const
+{
+    return m_bases.video + QStringLiteral("/video/player_full.asp?video_id=") +
+           videoId(m_selection.text());
+}
+
 void FullScreenController::enter()
 {
     // The small player stops and its address is kept to come back to. With the
@@ -35,7 +41,9 @@ void FullScreenController::enter()
     // address to return to. A player that is still blank keeps the saved one.
     const QString blank = QStringLiteral("about:blank");
     if (m_player) {
-        const QString location = m_player->locationUrl();
+        QString location = m_player->locationUrl();
+        if ((location.isEmpty() || location == blank) && m_playerAddress)
+            location = m_playerAddress();
         if (!m_viewLife || (!location.isEmpty() && location != blank)) {
             m_playerLocation = location;
             if (m_fallbacks)
@@ -44,8 +52,7 @@ void FullScreenController::enter()
         }
     }
 
-    const QString address = m_bases.video + QStringLiteral("/video/player_full.asp?video_id=") +
-                            videoId(m_selection.text());
+    const QString address = windowAddress();
 
     if (!m_viewLife && m_factory) {
         m_view = m_factory([this] { onClosed(); });
@@ -58,6 +65,21 @@ void FullScreenController::enter()
     if (BrowserPane* pane = m_view->pane())
         pane->navigate(address);
     m_view->showAndFocus();
+}
+
+void FullScreenController::followSelection(const QString& playerAddress)
+{
+    if (!m_viewLife)
+        return;
+    m_playerLocation = playerAddress;
+    if (m_player) {
+        if (m_fallbacks)
+            m_fallbacks->programNavigates(m_player);
+        m_player->navigate(QStringLiteral("about:blank"));
+    }
+    const QString address = windowAddress();
+    if (BrowserPane* pane = m_view->pane())
+        pane->navigate(address);
 }
 
 void FullScreenController::onClosed()

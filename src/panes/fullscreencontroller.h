@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 struct ServerBases;
 class BrowserPane;
 class PaneFallbacks;
@@ -36,14 +38,27 @@ public:
     // reversed or starts beyond the end.
     static QString videoId(const QString& selection);
 
+    // The address the small player is meant to show: a load the program started
+    // there may not have replaced the blank page yet, and entering then must not
+    // take the blank page for the address to come back to.
+    void setPlayerAddress(std::function<QString()> address)
+    {
+        m_playerAddress = std::move(address);
+    }
+
     // Click of fullScreenButton.
     void enter();
+    // Another channel was selected (`playerAddress`: its page in the small
+    // player). While the window is open the channel plays there, the small
+    // player stays empty, and closing the window shows the new channel.
+    void followSelection(const QString& playerAddress);
 
     const QString& playerLocation() const { return m_playerLocation; }
     bool isOpen() const { return m_viewLife != nullptr; }
 
 private:
     void onClosed();
+    QString windowAddress() const;
 
     const ServerBases& m_bases;
     const TextHolder& m_selection;
@@ -53,4 +68,5 @@ private:
     FullScreenView* m_view = nullptr;
     QPointer<QObject> m_viewLife;
     QString m_playerLocation;
+    std::function<QString()> m_playerAddress;
 };

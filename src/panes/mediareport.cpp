@@ -29,14 +29,16 @@ std::optional<MediaReport> MediaReport::parse(const QString& text)
     MediaReport report;
     const QChar kind = text.at(0);
     const QString data = text.mid(1);
-    if (kind == QLatin1Char('e')) {
+    if (kind == QLatin1Char('e') || kind == QLatin1Char('s')) {
         if (data != QLatin1String("0") && data != QLatin1String("1"))
             return std::nullopt;
-        report.kind = Kind::Editing;
-        report.editing = data == QLatin1String("1");
+        const bool on = data == QLatin1String("1");
+        report.kind = kind == QLatin1Char('e') ? Kind::Editing : Kind::Support;
+        report.editing = kind == QLatin1Char('e') && on;
+        report.supported = kind == QLatin1Char('s') && on;
         return report;
     }
-    if (kind != QLatin1Char('m'))
+    if (kind != QLatin1Char('m') && kind != QLatin1Char('c') && kind != QLatin1Char('p'))
         return std::nullopt;
 
     QJsonParseError error{};
@@ -44,6 +46,11 @@ std::optional<MediaReport> MediaReport::parse(const QString& text)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
+    if (kind != QLatin1Char('m')) {
+        report.kind = kind == QLatin1Char('c') ? Kind::ChannelAnswer : Kind::PlayerAnswer;
+        report.answer = o;
+        return report;
+    }
     const auto status = statusFromName(o.value(QLatin1String("status")).toString());
     if (!status)
         return std::nullopt;
@@ -53,6 +60,7 @@ std::optional<MediaReport> MediaReport::parse(const QString& text)
     report.media.volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
     report.media.muted = o.value(QLatin1String("muted")).toBool();
     report.media.live = o.value(QLatin1String("live")).toBool();
+    report.media.video = o.value(QLatin1String("video")).toBool();
     report.media.document = o.value(QLatin1String("doc")).toString().left(64);
     return report;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,8 @@ struct MediaState
     bool muted = false;
     // A stream without an end (live broadcast): it cannot be sought.
     bool live = false;
+    // A picture plays (a video element), not sound alone.
+    bool video = false;
     // Tells documents apart: a new page is a new programme even when its
     // element reports the same status.
     QString document;
@@ -38,18 +41,26 @@ struct MediaState
 // One report of the media-control script. A report is a kind letter followed by
 // its data: "m" and a JSON object for the media element
 // ({"status":"playing","volume":0.5,"muted":false,"live":true,"doc":"..."}),
-// "e" and "1" or "0" when a text field of the page gains or loses the focus.
+// "e" and "1" or "0" when a text field of the page gains or loses the focus,
+// "s" and "1" or "0" once the document is read: whether the page switches
+// channels on request, "c" and "p" and a JSON object: an answer of the page to a
+// channel or player request.
 struct MediaReport
 {
     enum class Kind
     {
         Media,
-        Editing
+        Editing,
+        Support,
+        ChannelAnswer,
+        PlayerAnswer
     };
 
     Kind kind = Kind::Media;
     MediaState media;
     bool editing = false;
+    bool supported = false;
+    QJsonObject answer;
 
     // std::nullopt for anything that is not a well-formed report.
     static std::optional<MediaReport> parse(const QString& text);

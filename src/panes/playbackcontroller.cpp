@@ -109,6 +109,12 @@ void PlaybackController::navigate(BrowserPane* pane, const QString& url, bool se
         pane->navigate(url);
 }
 
+QString PlaybackController::playerAddress(const QString& selection) const
+{
+    // The first three characters go whatever they are, wherever "id=" stands.
+    return contentUrl(QStringLiteral("/wmp_player2.asp?url=") + selection.mid(3));
+}
+
 void PlaybackController::onMenuTitle(const QString& title)
 {
     m_selection.setText(title); // the selection-changed steps run inside this call
@@ -142,11 +148,7 @@ void PlaybackController::onSelectionChanged()
                 m_player->setVisible(true);
             }
         });
-        // The first three characters go whatever they are, wherever "id=" stands.
-        attempt([&] {
-            navigate(m_player,
-                     contentUrl(QStringLiteral("/wmp_player2.asp?url=") + selection.mid(3)), true);
-        });
+        attempt([&] { navigate(m_player, playerAddress(selection), true); });
         attempt([&] { m_view.setPlayerFrameVisible(true); });
         attempt([&] {
             if (m_ticker)

@@ -72,6 +72,9 @@ public:
     // selection-changed steps once more.
     void closeProgram();
 
+    // The player page of a channel's menu title.
+    QString playerAddress(const QString& selection) const;
+
     TextHolder& selectionHolder() { return m_selection; }
     TextHolder& programmeTitleHolder() { return m_programmeTitle; }
     const QString& selection() const { return m_selection.text(); }

@@ -121,8 +121,11 @@ private slots:
 
     void aChannelStartsWithKeys()
     {
-        // On from the options button (the full-screen button is hidden before
-        // anything plays) into the menu's page: its search field comes first.
+        // On from the options button past the lists button (the full-screen button
+        // is hidden before anything plays) into the menu's page: its search field
+        // comes first.
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_window->listsButton());
         press(Qt::Key_Tab);
         QVERIFY(menuHasFocus());
         QVERIFY(waitFor(

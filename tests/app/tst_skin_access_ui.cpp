@@ -134,6 +134,7 @@ private slots:
         // Read by the text they show, which stays Turkish for everyone.
         add("optionsButton", QAccessible::Button, "Seçenekler", "Seçenekler");
         add("fullScreenButton", QAccessible::Button, "Tam Ekran", "Tam Ekran");
+        add("listsButton", QAccessible::Button, "Kanal Listeleri", "Kanal Listeleri");
         add("themeLabel", QAccessible::StaticText, "Renkler", "Renkler");
         add("newsIcon", QAccessible::Button, "Okunmamış yeni iletiler var",
             "Unread new announcements");
@@ -201,7 +202,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         m_window->aboutButton()->setFocus(Qt::TabFocusReason);
         const QStringList expected{"aboutButton",    "minimiseButton",  "closeButton",
-                                   "themeLeftArrow", "themeRightArrow", "optionsButton"};
+                                   "themeLeftArrow", "themeRightArrow", "optionsButton",
+                                   "listsButton"};
         QStringList walked;
         for (int i = 0; i < expected.size(); ++i) {
             walked << focus()->objectName();

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -167,6 +168,51 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "private session bus missing");
+    }
+
+    // Next and Previous step through the channel list while one is known; the
+    // desktop hears when that changes.
+    void nextAndPreviousStepChannels()
+    {
+        MprisNowPlaying player;
+        QTRY_COMPARE(player.busName(), MprisNowPlaying::serviceName());
+        PlayerPane playerPane(player);
+        BusClient client;
+        const QString service = MprisNowPlaying::serviceName();
+        ChangeListener listener;
+        QVERIFY(client.connection().connect(
+            service, MprisNowPlaying::objectPath(),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+            &listener, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+        auto can = [&](const char* name) {
+            return client.property(service, kPlayer, QLatin1String(name)).toBool();
+        };
+
+        QList<int> steps;
+        bool known = false;
+        // Not steerable until the program says how.
+        QVERIFY(!can("CanGoNext"));
+        QCOMPARE(client.callPlayer(service, QStringLiteral("Next")).type(),
+                 QDBusMessage::ReplyMessage);
+        player.setChannelSteps([&](int delta) { steps << delta; }, [&] { return known; });
+        QVERIFY(!can("CanGoNext"));
+        QVERIFY(!can("CanGoPrevious"));
+        client.callPlayer(service, QStringLiteral("Next"));
+        QVERIFY(steps.isEmpty());
+
+        known = true;
+        player.channelsChanged();
+        QTRY_VERIFY(std::any_of(listener.changes.cbegin(), listener.changes.cend(),
+                                [](const QVariantMap& c) {
+                                    return c.value(QStringLiteral("CanGoNext")).toBool() &&
+                                           c.value(QStringLiteral("CanGoPrevious")).toBool();
+                                }));
+        QVERIFY(can("CanGoNext"));
+        QVERIFY(can("CanGoPrevious"));
+        client.callPlayer(service, QStringLiteral("Next"));
+        client.callPlayer(service, QStringLiteral("Previous"));
+        client.callPlayer(service, QStringLiteral("Next"));
+        QCOMPARE(steps, (QList<int>{1, -1, 1}));
     }
 
     // The status is the media element's; the caption is added to what plays

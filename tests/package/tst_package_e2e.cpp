@@ -126,7 +126,19 @@ private slots:
         const QString usr = m_root + "/usr";
         QSettings entry(usr + "/share/applications/zavrek.desktop", QSettings::IniFormat);
         entry.beginGroup("Desktop Entry");
-        QCOMPARE(entry.value("Exec").toString(), QString("zavrek"));
+        // Files and links handed over by "Open with" reach the program as arguments.
+        QCOMPARE(entry.value("Exec").toString(), QString("zavrek %U"));
+        // QSettings takes ';' for the start of a comment: the list is read as written.
+        QFile raw(usr + "/share/applications/zavrek.desktop");
+        QVERIFY(raw.open(QIODevice::ReadOnly | QIODevice::Text));
+        QStringList types;
+        for (const QByteArray& line : raw.readAll().split('\n')) {
+            if (line.startsWith("MimeType="))
+                types = QString::fromUtf8(line.mid(9)).split(u';', Qt::SkipEmptyParts);
+        }
+        for (const char* type : {"audio/x-mpegurl", "audio/mpegurl",
+                                 "application/vnd.apple.mpegurl", "application/x-mpegurl"})
+            QVERIFY2(types.contains(QString(type)), type);
         QCOMPARE(entry.value("Icon").toString(), QString("zavrek"));
         QCOMPARE(entry.value("StartupWMClass").toString(), QString("zavrek"));
         for (const char* icon : {"16x16/apps/zavrek.png", "48x48/apps/zavrek.png",

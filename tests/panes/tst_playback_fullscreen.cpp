@@ -52,7 +52,57 @@ private slots:
     void windowDestroyedUnclosed();
     void buttonFollowsThePlayer();
     void anotherChannelPickedWhileOpen();
+    void channelStepsInFullScreen();
+    void enteredWhileThePlayerStillLoads();
 };
+
+// The small player was just told to load a channel and still shows its blank
+// page: entering takes the channel, not the blank page, as the way back.
+void TestPlaybackFullScreen::enteredWhileThePlayerStillLoads()
+{
+    Rig rig;
+    const QString channel = QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=c*son");
+    rig.controller->setPlayerAddress([&] { return channel; });
+    rig.selection.setText(QStringLiteral("id=c*son"));
+    rig.player.setLocation(QStringLiteral("about:blank"));
+    rig.controller->enter();
+    QCOMPARE(rig.controller->playerLocation(), channel);
+    rig.window()->close();
+    QCOMPARE(rig.player.lastNavigation(), channel);
+
+    // A player that shows a page keeps it as the way back.
+    rig.player.setLocation(kPlayer);
+    rig.controller->enter();
+    QCOMPARE(rig.controller->playerLocation(), kPlayer);
+}
+
+// A channel changed by key while the window is open plays in the window; the
+// small player stays empty and shows that channel when the window closes.
+void TestPlaybackFullScreen::channelStepsInFullScreen()
+{
+    Rig rig;
+    const QString second = QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=b*son");
+    rig.controller->followSelection(second); // closed: nothing to follow
+    QVERIFY(rig.player.navigations().isEmpty());
+    QCOMPARE(rig.controller->playerLocation(), QString());
+
+    rig.selection.setText(QStringLiteral("id=a*son"));
+    rig.controller->enter();
+    rig.player.clearLog();
+    // The selection holder already holds the new channel when this is called;
+    // meanwhile the playback logic started it in the small player.
+    rig.selection.setText(QStringLiteral("id=b*son"));
+    rig.player.setLocation(second);
+    rig.controller->followSelection(second);
+    QCOMPARE(rig.player.navigations(), QStringList{"about:blank"});
+    QCOMPARE(rig.window()->fakePane.lastNavigation(),
+             QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=b"));
+    QCOMPARE(rig.windows.size(), size_t(1));
+
+    rig.player.setLocation(QStringLiteral("about:blank"));
+    rig.window()->close();
+    QCOMPARE(rig.player.lastNavigation(), second);
+}
 
 void TestPlaybackFullScreen::videoId_data()
 {

@@ -1,6 +1,7 @@
 // One pane on the real web engine against a loopback server that logs every
 // request: what the program relies on from a pane, where only the engine shows
 // whether it holds.
+#include "panes/pagerequest.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "support/fakes.h"
@@ -8,6 +9,7 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -36,6 +38,16 @@ const QByteArray kAdFrame = R"html(<html><head><title>AD TITLE</title></head><bo
 </script></body></html>)html";
 
 // Opens a window by itself when it loads, and two at once on a click.
+// A menu page that answers channel requests with the channel it was asked from.
+const QByteArray kSwitches = R"html(<html><head>
+<meta name="zavrek-channels" content="1"></head><body><script>
+document.addEventListener('zavrek-channel-request', function (e) {
+  var r = JSON.parse(e.detail);
+  document.dispatchEvent(new CustomEvent('zavrek-channel-answer',
+    {detail: JSON.stringify({op: r.op, id: r.from + '!'})}));
+});
+</script></body></html>)html";
+
 const QByteArray kOpener = R"html(<html><body style="margin:0">
 <button id="b" style="position:absolute;left:0;top:0;width:300px;height:200px"
   onclick="window.open('http://www.example.com/a%20b'); window.open('http://www.example.com/2')">
@@ -244,6 +256,32 @@ private slots:
             !shown->view()->page()->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
         delete shown->view();
         delete hidden->view();
+    }
+
+    // Whether a page switches channels is read from its head once the document
+    // is there; a request reaches the page's own script and its answer comes back
+    // as a report, whatever quotes the text holds.
+    void channelRequestsCrossToThePage()
+    {
+        m_server.setPage("/switches", kSwitches);
+        m_server.setPage("/plain", kPlain);
+        QStringList reports;
+        const auto connection = connect(m_pane, &BrowserPane::mediaReport, this,
+                                        [&](const QString& r) { reports << r; });
+
+        m_pane->navigate(url("/plain"));
+        QVERIFY(loaded(url("/plain")));
+        QVERIFY(waitFor([&] { return reports.contains(QStringLiteral("s0")); }));
+        reports.clear();
+        m_pane->navigate(url("/switches"));
+        QVERIFY(loaded(url("/switches")));
+        QVERIFY(waitFor([&] { return reports.contains(QStringLiteral("s1")); }));
+        PageRequest::send(m_pane, PageRequest::channelEvent,
+                          QJsonObject{{"op", "step"}, {"delta", 1}, {"from", "a'b\"c"}});
+        QVERIFY(waitFor([&] {
+            return reports.contains(QStringLiteral("c{\"op\":\"step\",\"id\":\"a'b\\\"c!\"}"));
+        }));
+        disconnect(connection);
     }
 
     void cleanupTestCase()

@@ -152,7 +152,7 @@ private slots:
     }
 
     // Moving text holds still for a reader: while the focus is on it, and on the
-    // P key until it is pressed again.
+    // H key until it is pressed again.
     void movingTextHolds_data()
     {
         QTest::addColumn<QString>("path");
@@ -185,17 +185,17 @@ private slots:
         QVERIFY(waitFor(held));
 
         // The key holds it on after the focus leaves, until it is pressed again.
-        const QString pressP =
+        const QString pressH =
             QStringLiteral("document.activeElement.dispatchEvent(new KeyboardEvent('keydown', "
-                           "{key: 'p', bubbles: true})); 0");
-        runJs(page, pressP);
+                           "{key: 'h', bubbles: true})); 0");
+        runJs(page, pressH);
         elsewhere->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(elsewhere));
         QVERIFY(waitFor(held));
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         m_view->setFocus(Qt::TabFocusReason);
-        runJs(page, pressP);
+        runJs(page, pressH);
         elsewhere->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(elsewhere));
         QVERIFY(waitFor([&] { return !held(); }));

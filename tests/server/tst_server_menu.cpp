@@ -253,6 +253,33 @@ private slots:
         QCOMPARE(placed, (QStringList{"0", "2", "1", "3", "0"}));
     }
 
+    // A list shown from its last good copy carries when that copy was fetched and
+    // why the last try failed; a list whose last try worked carries neither, and a
+    // note of a list without channels in the menu is left out.
+    void listNotesReachTheSections()
+    {
+        auto make = [](const char* id, const char* list) {
+            Channel ch;
+            ch.id = QLatin1String(id);
+            ch.name = QLatin1String(id);
+            ch.listId = QLatin1String(list);
+            ch.listName = QString::fromLatin1(list).toUpper();
+            return ch;
+        };
+        const QDateTime fetched = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+        QList<ListNote> notes;
+        notes << ListNote{"ev", "EV", 1, fetched, QStringLiteral("HTTP 500")}
+              << ListNote{"is", "IS", 1, fetched, QString()}
+              << ListNote{"yok", "YOK", -1, QDateTime(), QStringLiteral("timeout")};
+        const QJsonObject data = menuData(pages::menu({make("a1", "ev"), make("b1", "is")},
+                                                      Language::English, Theme{}, {}, notes));
+        QJsonArray lists;
+        lists << QJsonObject{{"id", "ev"}, {"name", "EV"}, {"updated", 1'700'000'000'000.0},
+                             {"error", "HTTP 500"}}
+              << QJsonObject{{"id", "is"}, {"name", "IS"}};
+        QCOMPARE(data.value(QLatin1String("lists")).toArray(), lists);
+    }
+
     // What the menu shows before each name and the program tunes by.
     void shownNumbers_data()
     {

@@ -3,7 +3,7 @@
   var s = document.querySelectorAll('.slide'), d = document.querySelectorAll('.dots i'), i = Number(document.body.dataset.first) || 0;
   var hold = document.getElementById('hold');
   // Held while the pointer or the focus is on the banner, and for as long as the
-  // user asks with the button or the P key: nothing moves under someone reading.
+  // user asks with the button or the H key: nothing moves under someone reading.
   var pointer = false, focus = false, asked = false;
   function show() {
     var held = asked || pointer || focus;
@@ -19,7 +19,7 @@
   window.addEventListener('blur', function(){ focus = false; show(); });
   if (hold) hold.addEventListener('click', toggle);
   document.addEventListener('keydown', function(e){
-    if ((e.key === 'p' || e.key === 'P') && !e.ctrlKey && !e.altKey && !e.metaKey) { toggle(); e.preventDefault(); }
+    if ((e.key === 'h' || e.key === 'H') && !e.ctrlKey && !e.altKey && !e.metaKey) { toggle(); e.preventDefault(); }
   });
   show();
   // A slide change now and then, never while nobody can see it or the user

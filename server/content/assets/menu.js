@@ -222,10 +222,27 @@ function zavrekFold(text) {
     if (!now) { now = el('span', 'now'); b.querySelector('.text').appendChild(now); }
     if (now.textContent !== line) { now.textContent = line; now.title = line; }
   }
+  // "updated 3 hours ago; the last try failed: …" for a list shown from its last
+  // good copy, counted when drawn.
+  function staleNote(list) {
+    var t = texts.stale;
+    if (!list || typeof list.error !== 'string' || !list.error || !t) return '';
+    var age = '', updated = Number(list.updated) || 0;
+    if (!updated) age = t.never || '';
+    else {
+      var minutes = Math.max(0, Math.floor((Date.now() - updated) / 60000));
+      age = minutes < 60 ? String(t.minutes || '').replace('%n', minutes)
+                         : String(t.hours || '').replace('%n', Math.floor(minutes / 60));
+    }
+    return age + '; ' + String(t.failed || '').replace('%1', list.error);
+  }
   function makeHead(item) {
     var kind = item[0], h;
     if (kind === 's') {
-      return el('h2', 'section', lists[item[1]].name || '');
+      var sh = el('h2', 'section', lists[item[1]].name || '');
+      var stale = staleNote(lists[item[1]]);
+      if (stale) { sh.appendChild(el('span', 'lnote', stale)); sh.title = sh.textContent; }
+      return sh;
     }
     h = el('h3', 'ghead' + (kind === 'm' ? ' mine' : ''));
     var b = el('button', 'group-head');

@@ -127,6 +127,7 @@
     hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
     hls.on(window.Hls.Events.MANIFEST_PARSED, play);
     hls.on(window.Hls.Events.FRAG_LOADED, function(){ dataAt = Date.now(); });
+    if (window.zavrekTracks) window.zavrekTracks.hls(hls, el);
     hls.loadSource(cfg.url);
     hls.attachMedia(el);
   }
@@ -141,6 +142,7 @@
       { enableWorker: false, liveBufferLatencyChasing: true, liveBufferLatencyMaxLatency: 6,
         liveBufferLatencyMinRemain: 1.5, lazyLoad: false, autoCleanupSourceBuffer: true });
     var player = ts;
+    if (window.zavrekTracks) window.zavrekTracks.other(ts, el);
     ts.on(m.Events.MEDIA_INFO, function(info){
       // The stream's codecs, as the MP4 that mpegts.js makes of them.
       var type = info && info.mimeType && info.mimeType.replace(/^[^;]*/, 'video/mp4');

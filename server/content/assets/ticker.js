@@ -5,7 +5,7 @@
   var shown = document.getElementById('message');
   var i = 0;
   // Held while the pointer or the focus is on the strip, and while the user asks
-  // with the P key: the message being read stays.
+  // with the H key: the message being read stays.
   var pointer = false, focus = false, asked = false;
   function held() { return asked || pointer || focus; }
   function mark() { document.body.dataset.held = held() ? '1' : ''; }
@@ -15,7 +15,7 @@
   document.addEventListener('focusout', function(e){ if (!e.relatedTarget) { focus = false; mark(); } });
   window.addEventListener('blur', function(){ focus = false; mark(); });
   document.addEventListener('keydown', function(e){
-    if ((e.key === 'p' || e.key === 'P') && !e.ctrlKey && !e.altKey && !e.metaKey) { asked = !asked; mark(); e.preventDefault(); }
+    if ((e.key === 'h' || e.key === 'H') && !e.ctrlKey && !e.altKey && !e.metaKey) { asked = !asked; mark(); e.preventDefault(); }
   });
   mark();
   // One message at a time, by plain assignment: the program hears every

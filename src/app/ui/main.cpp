@@ -1,9 +1,12 @@
 #include "app/platformchoice.h"
 #include "app/ui/zavrekapp.h"
+#include "lists/opentarget.h"
+#include "lists/ui/singleinstance.h"
 #include "panes/ui/webengineenvironment.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -62,12 +65,24 @@ int main(int argc, char** argv)
                        "render=, then auto, which asks OpenGL whether it has a real GPU)."),
         QStringLiteral("PATH"));
     parser.addOptions({home, content, ticker, video, render});
+    parser.addPositionalArgument(
+        QStringLiteral("ADDRESS-OR-FILE"),
+        QStringLiteral("Channel lists to add, or streams to play at once (an HLS playlist, a "
+                       "stream address). A program already running takes them over."),
+        QStringLiteral("[ADDRESS-OR-FILE...]"));
     parser.process(app);
+
+    QStringList open;
+    for (const QString& argument : parser.positionalArguments())
+        open.append(OpenTarget::normalise(argument, QDir::currentPath()));
+    if (!open.isEmpty() && SingleInstance::handOver(open))
+        return 0;
 
     ZavrekApp::Options options;
     options.home = parser.value(home);
     options.cli = {parser.value(content), parser.value(ticker), parser.value(video)};
     options.render = parser.value(render);
+    options.open = open;
 
     ZavrekApp zavrek(options);
     if (!zavrek.start()) {

@@ -206,6 +206,15 @@ void MainWindow::buildControls()
     m_optionsButton->setStyleSheet(buttonStyle());
     m_optionsButton->setGeometry(712, 192, 69, 21);
 
+    // Beside "Seçenekler", in the free strip left of it.
+    m_listsButton = new QPushButton(QStringLiteral("Listeler"), this);
+    m_listsButton->setObjectName(QStringLiteral("listsButton"));
+    m_listsButton->setFont(buttonFont);
+    m_listsButton->setStyleSheet(buttonStyle());
+    m_listsButton->setGeometry(639, 192, 69, 21);
+    m_listsButton->setToolTip(QStringLiteral("Kanal Listeleri (Ctrl+L)"));
+    m_listsButton->setAccessibleName(QStringLiteral("Kanal Listeleri"));
+
     m_tickerLabel = new QLabel(this);
     m_tickerLabel->setObjectName(QStringLiteral("tickerLabel"));
     m_tickerLabel->setFont(bold);
@@ -307,6 +316,7 @@ void MainWindow::setLookAccent(const QColor& accent)
     const QString style = ThemeLook::skinButtonStyle(accent);
     m_fullScreenButton->setStyleSheet(style);
     m_optionsButton->setStyleSheet(style);
+    m_listsButton->setStyleSheet(style);
 }
 
 void MainWindow::setTickerColour(const QColor& colour)

@@ -102,6 +102,7 @@ public:
     QLabel* newsIcon() const { return m_newsIcon; }
     QPushButton* fullScreenButton() const { return m_fullScreenButton; }
     QPushButton* optionsButton() const { return m_optionsButton; }
+    QPushButton* listsButton() const { return m_listsButton; }
 
     // Repaints the background and caption buttons from the surfaces.
     void showSurfaces();
@@ -147,4 +148,5 @@ private:
     ColourPanel* m_colourPanel = nullptr;
     QPushButton* m_fullScreenButton = nullptr;
     QPushButton* m_optionsButton = nullptr;
+    QPushButton* m_listsButton = nullptr;
 };

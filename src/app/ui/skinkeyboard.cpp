@@ -151,7 +151,7 @@ void SkinKeyboard::orderTabs()
     QList<QWidget*> chain{m_window.aboutButton(),     m_window.minimiseButton(),
                           m_window.closeButton(),     m_window.themeLeftArrow(),
                           m_window.themeRightArrow(), m_window.optionsButton(),
-                          m_window.fullScreenButton()};
+                          m_window.listsButton(),     m_window.fullScreenButton()};
     for (PaneId id : {PaneId::Menu, PaneId::Player, PaneId::Centre})
         if (WebEnginePane* pane = m_window.webPane(id); pane && pane->view())
             chain << (pane->view()->focusProxy() ? pane->view()->focusProxy() : pane->view());

@@ -6,28 +6,43 @@
 #include "app/themelook.h"
 #include "app/themetable.h"
 #include "app/ui/colourpanel.h"
+#include "app/ui/listsbridge.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
 #include "app/ui/qtmessageboxes.h"
 #include "app/ui/skinkeyboard.h"
 #include "app/ui/themewindowlook.h"
+#include "base/localeinfo.h"
+#include "lists/ui/dropcatcher.h"
+#include "lists/ui/listwindow.h"
+#include "lists/ui/singleinstance.h"
 #include "news/announcementpoller.h"
 #include "news/ui/labelannouncementicon.h"
 #include "news/ui/lazypopuphost.h"
 #include "options/messengerintegration.h"
+#include "options/ui/dbusscreenawake.h"
 #include "options/ui/desktopmessenger.h"
 #include "options/ui/mprisnowplaying.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
+#include "panes/awakekeeper.h"
+#include "panes/channelswitcher.h"
 #include "panes/fullscreencontroller.h"
 #include "panes/mediacontroller.h"
+#include "panes/mediareport.h"
+#include "panes/pagerequest.h"
 #include "panes/panefallbacks.h"
 #include "panes/playbackcontroller.h"
 #include "panes/qtpanetimer.h"
+#include "panes/resumechannel.h"
+#include "panes/sleeptimer.h"
 #include "panes/tickercontroller.h"
+#include "panes/ui/channeloverlay.h"
 #include "panes/ui/desktopbrowser.h"
+#include "panes/ui/doubleclickfilter.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
+#include "panes/ui/miniplayerwindow.h"
 #include "panes/ui/openglprobe.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
@@ -35,8 +50,10 @@
 #include "service/embeddedserver.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -55,6 +72,12 @@ ZavrekApp::ZavrekApp(Options options, QObject* parent)
 ZavrekApp::~ZavrekApp()
 {
     unload();
+    m_instance.reset();
+    m_drops.reset();
+    // A window of its own, not the main window's: it goes before the web profile.
+    delete m_miniWindow;
+    m_playerDoubleClick.reset();
+    m_mini.reset();
     // Controllers refer to the window; the window's panes to the profile.
     m_keyboard.reset();
     m_optionsDialog.reset();
@@ -62,8 +85,16 @@ ZavrekApp::~ZavrekApp()
     m_popupHost.reset();
     m_newsIcon.reset();
     m_ticker.reset();
-    if (m_mpris)
+    if (m_mpris) {
         m_mpris->setMediaControl(nullptr);
+        m_mpris->setChannelSteps({}, {});
+    }
+    // Lets go of the screen before anything else goes.
+    m_awakeKeeper.reset();
+    m_awake.reset();
+    m_sleep.reset();
+    m_channels.reset();
+    m_overlay.reset();
     m_mediaKeys.reset();
     m_fullScreen.reset();
     m_media.reset();
@@ -76,18 +107,28 @@ ZavrekApp::~ZavrekApp()
     m_window.reset();
     m_mpris.reset();
     m_server.reset();
+    // After the server: it reports the lists' states to the bridge until it stops.
+    m_lists.reset();
+}
+
+QString ZavrekApp::confText() const
+{
+    const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
+    return conf ? QString::fromUtf8(*conf) : QString();
 }
 
 bool ZavrekApp::resolveServers(ServerBases& bases)
 {
-    const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
-    const ServerConfig::Result config =
-        ServerConfig::resolve(m_options.cli, conf ? QString::fromUtf8(*conf) : QString());
+    const ServerConfig::Result config = ServerConfig::resolve(m_options.cli, confText());
     if (!config.errors.isEmpty()) {
         m_error = config.errors.join(QLatin1Char('\n'));
         return false;
     }
     bases = config.bases;
+    m_lists = std::make_unique<ListsBridge>(m_folder->path(), confText(),
+                                            userLocaleName(LocaleEnglishLanguage) ==
+                                                QLatin1String("Turkish"),
+                                            !config.useEmbeddedServer);
     if (!config.useEmbeddedServer)
         return true;
 
@@ -98,6 +139,7 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
     m_server = std::make_unique<zavrek::server::EmbeddedServer>();
     const QString portFile = m_folder->filePath(QStringLiteral("server-port"));
     auto serverOptions = zavrek::server::ServerOptions::defaults();
+    m_lists->prepare(serverOptions);
     const auto remembered = readWholeFile(portFile);
     bool portOk = false;
     const uint lastPort = remembered ? remembered->trimmed().toUInt(&portOk) : 0;
@@ -109,6 +151,7 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
                      "with --content-server URL.");
         return false;
     }
+    m_lists->attach(m_server.get());
     if (m_server->port() != lastPort)
         writeFileAtomically(portFile, QByteArray::number(m_server->port()) + '\n');
     const QString base = m_server->baseUrl();
@@ -126,9 +169,7 @@ bool ZavrekApp::chooseRenderPath()
     QString asked = m_options.render;
     QString source = QStringLiteral("--render");
     if (asked.isEmpty()) {
-        const auto conf = readWholeFile(m_folder->filePath(QStringLiteral("zavrek.conf")));
-        asked = ServerConfig::confValue(conf ? QString::fromUtf8(*conf) : QString(),
-                                        RenderPath::confKey());
+        asked = ServerConfig::confValue(confText(), RenderPath::confKey());
         source = QStringLiteral("zavrek.conf render=");
     }
     const auto request = RenderPath::parseRequest(asked);
@@ -200,7 +241,9 @@ bool ZavrekApp::start()
     m_controller->load();
     wirePanes();
     wireMediaControls();
+    wireTelevision();
     wireNewsAndOptions();
+    wireLists();
     m_keyboard->nameControls(state.isTurkish());
     m_keyboard->orderTabs();
 
@@ -215,6 +258,8 @@ bool ZavrekApp::start()
     m_window->show();
     m_window->activateWindow();
     startEngine();
+    for (const QString& location : std::as_const(m_options.open))
+        m_lists->open(location);
     return true;
 }
 
@@ -300,6 +345,8 @@ void ZavrekApp::wireWindow()
             applyThemeLook(m_optionsDialog->dialog(), *m_themes);
         if (m_popupHost)
             m_popupHost->setAccent(accent);
+        if (m_lists && m_lists->window())
+            applyThemeLook(m_lists->window(), *m_themes);
     });
 
     // The skin has no menu bar: the usual keys close the program and go full screen.
@@ -353,6 +400,7 @@ void ZavrekApp::wirePanes()
         if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
             m_mediaKeys->addWindow(window);
             m_mediaKeys->watchPane(window->webPane());
+            window->setEscapeGuard([this] { return m_channels && m_channels->isEntering(); });
         }
         m_media->setFullScreenPane(view->pane());
         return view;
@@ -397,6 +445,186 @@ void ZavrekApp::wireMediaControls()
         });
 }
 
+void ZavrekApp::wireTelevision()
+{
+    MainWindow* w = m_window.get();
+    BrowserPane* menu = w->pane(PaneId::Menu);
+    const QString conf = confText();
+
+    // Over the picture of whichever window plays it.
+    m_overlay = std::make_unique<ChannelOverlay>([this, w]() -> QWidget* {
+        if (auto* pane = qobject_cast<WebEnginePane*>(m_media->target()))
+            if (QWidget* view = pane->view(); view && view->isVisible())
+                return view;
+        return w;
+    });
+    m_channels = std::make_unique<ChannelSwitcher>(menu, *m_overlay, QtPaneTimer::factory());
+    m_resume = std::make_unique<ResumeChannel>(m_folder->filePath(QStringLiteral("last-channel")),
+                                               ResumeChannel::enabledByConf(conf));
+    // After the playback controller's own handler: the selection is the new one.
+    connect(menu, &BrowserPane::titleChange, this, &ZavrekApp::selectionMayHaveChanged);
+    // The last channel plays again once the menu is there, as if clicked.
+    connect(menu, &BrowserPane::navigateComplete2, this, [this](const QString& url) {
+        if (m_resumed || PaneFallbacks::isOfflinePage(url))
+            return;
+        m_resumed = true;
+        const QString saved = m_resume->saved();
+        if (!saved.isEmpty() && ChannelSwitcher::channelId(m_playback->selection()).isEmpty()) {
+            m_playback->onMenuTitle(saved);
+            selectionMayHaveChanged();
+        }
+    });
+
+    m_mpris->setChannelSteps([this](int delta) { m_channels->step(delta); },
+                             [this] { return m_channels && m_channels->canSwitch(); });
+    connect(m_channels.get(), &ChannelSwitcher::availabilityChanged, m_mpris.get(),
+            &MprisNowPlaying::channelsChanged);
+
+    m_sleep = std::make_unique<SleepTimer>(QtPaneTimer::factory(),
+                                           [] { return QDateTime::currentMSecsSinceEpoch(); });
+    connect(m_channels.get(), &ChannelSwitcher::described, this,
+            [this](const ChannelInfo& info) { m_sleep->setProgrammeEnd(info.nowEnd); });
+    connect(m_sleep.get(), &SleepTimer::expired, this, [this, w] {
+        m_media->stop();
+        m_channels->showMessage(SleepTimer::expiredText());
+        w->setNowPlayingCaption(SleepTimer::expiredText());
+    });
+
+    // The player page draws the stream's figures and picks the tracks.
+    m_audioLanguage = ServerConfig::confValue(conf, QStringLiteral("audio-language")).trimmed();
+    if (m_audioLanguage.isEmpty())
+        m_audioLanguage = m_controller->state().isTurkish()
+                              ? QStringLiteral("tr")
+                              : QLocale::system().name().section(QLatin1Char('_'), 0, 0);
+    connect(m_channels.get(), &ChannelSwitcher::infoRequested, this, [this] {
+        PageRequest::send(m_media->target(), PageRequest::playerEvent, QJsonObject{{"op", "info"}});
+    });
+    auto playerAnswers = [this](BrowserPane* pane) {
+        connect(pane, &BrowserPane::mediaReport, this, [this, pane](const QString& text) {
+            const auto report = MediaReport::parse(text);
+            if (!report || report->kind != MediaReport::Kind::PlayerAnswer)
+                return;
+            const QString op = report->answer.value(QLatin1String("op")).toString();
+            if (op == QLatin1String("ready"))
+                PageRequest::send(pane, PageRequest::playerEvent,
+                                  QJsonObject{{"op", "prefs"}, {"audioLanguage", m_audioLanguage}});
+            else if (op == QLatin1String("sleep"))
+                televisionKey(Qt::Key_Z, Qt::NoModifier);
+        });
+    };
+    playerAnswers(w->pane(PaneId::Player));
+    connect(m_media.get(), &MediaController::changed, this, [this, playerAnswers] {
+        // The full-screen window's pane, once, when it first plays.
+        BrowserPane* target = m_media->target();
+        if (target && target != m_window->pane(PaneId::Player) &&
+            !target->property("zavrekAnswers").toBool()) {
+            target->setProperty("zavrekAnswers", true);
+            playerAnswers(target);
+        }
+    });
+
+    m_mediaKeys->setOtherKeys(
+        [this](int key, Qt::KeyboardModifiers modifiers) { return televisionKey(key, modifiers); });
+
+    // The mini player: while it is open the main window steps aside.
+    auto miniWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
+        startEngine();
+        MiniPlayerWindow::Controls controls;
+        controls.name = [this] { return m_channels->current().name; };
+        controls.playPause = [this] { m_media->playPause(); };
+        controls.volume = [this] { return m_media->state().volume; };
+        controls.setVolume = [this](double volume) { m_media->setVolume(volume); };
+        auto* window = new MiniPlayerWindow(
+            m_profile, m_browser.get(), m_folder->filePath(QStringLiteral("mini-player")),
+            std::move(controls), [this, w, closed = std::move(closed)] {
+                if (m_media)
+                    m_media->setFullScreenPane(nullptr);
+                closed();
+                if (!m_unloaded) {
+                    w->show();
+                    w->raise();
+                    w->activateWindow();
+                }
+            });
+        m_miniWindow = window;
+        m_mediaKeys->addWindow(window);
+        m_mediaKeys->watchPane(window->webPane());
+        new DoubleClickFilter(
+            window, [this] { toggleMiniPlayer(); }, window);
+        m_media->setFullScreenPane(window->pane());
+        w->hide();
+        return window;
+    };
+    m_mini = std::make_unique<FullScreenController>(
+        m_controller->state().bases, m_playback->selectionHolder(), w->pane(PaneId::Player),
+        std::move(miniWindows), m_fallbacks.get());
+    // Both windows come back to the channel that is selected, loaded or not.
+    auto selectedPage = [this] {
+        const QString selection = m_playback->selection();
+        return ChannelSwitcher::channelId(selection).isEmpty()
+                   ? QString()
+                   : m_playback->playerAddress(selection);
+    };
+    m_fullScreen->setPlayerAddress(selectedPage);
+    m_mini->setPlayerAddress(selectedPage);
+    m_playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
+                                                              [this] { toggleMiniPlayer(); });
+
+    m_awake = std::make_unique<DBusScreenAwake>();
+    m_awakeKeeper = std::make_unique<AwakeKeeper>(*m_media, *m_awake);
+}
+
+void ZavrekApp::selectionMayHaveChanged()
+{
+    const QString selection = m_playback->selection();
+    if (selection == m_lastSelection)
+        return;
+    m_lastSelection = selection;
+    m_channels->onSelection(selection);
+    m_resume->remember(selection);
+    if (!ChannelSwitcher::channelId(selection).isEmpty()) {
+        m_fullScreen->followSelection(m_playback->playerAddress(selection));
+        m_mini->followSelection(m_playback->playerAddress(selection));
+    }
+}
+
+void ZavrekApp::toggleMiniPlayer()
+{
+    if (m_miniWindow) {
+        m_miniWindow->close();
+        return;
+    }
+    if (m_fullScreen->isOpen() || ChannelSwitcher::channelId(m_playback->selection()).isEmpty())
+        return;
+    m_mini->enter();
+}
+
+bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (m_channels->handleKey(key, modifiers))
+        return true;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Z:
+        m_channels->showMessage(SleepTimer::text(m_sleep->step()));
+        return true;
+    case Qt::Key_A:
+        PageRequest::send(m_media->target(), PageRequest::playerEvent,
+                          QJsonObject{{"op", "audio"}});
+        return true;
+    case Qt::Key_S:
+        PageRequest::send(m_media->target(), PageRequest::playerEvent,
+                          QJsonObject{{"op", "subtitles"}});
+        return true;
+    case Qt::Key_P:
+        toggleMiniPlayer();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ZavrekApp::wireNewsAndOptions()
 {
     MainWindow* w = m_window.get();
@@ -439,6 +667,46 @@ void ZavrekApp::wireNewsAndOptions()
     connect(w, &MainWindow::newsIconClicked, this, [this] { m_optionsDialog->openFromIcon(); });
 }
 
+void ZavrekApp::wireLists()
+{
+    MainWindow* w = m_window.get();
+    ListsBridge::Hooks hooks;
+    // A stream opened from outside plays exactly as a click in the menu would.
+    hooks.select = [this](const QString& title) {
+        if (m_playback && !m_unloaded)
+            m_playback->onMenuTitle(title);
+    };
+    hooks.reloadMenu = [w] {
+        if (BrowserPane* menu = w->pane(PaneId::Menu))
+            menu->refresh();
+    };
+    hooks.dressWindow = [this](QWidget* window) { applyThemeLook(window, *m_themes); };
+    m_lists->setHooks(std::move(hooks));
+    connect(w->listsButton(), &QPushButton::clicked, this,
+            [this] { m_lists->openWindow(m_window.get()); });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), w);
+    connect(shortcut, &QShortcut::activated, this, [this] { m_lists->openWindow(m_window.get()); });
+
+    m_drops = std::make_unique<DropCatcher>(w);
+    connect(m_drops.get(), &DropCatcher::dropped, this, [this](const QStringList& locations) {
+        for (const QString& location : locations)
+            m_lists->open(location);
+    });
+
+    // The first program of the session takes what later starts hand over.
+    m_instance = std::make_unique<SingleInstance>();
+    if (m_instance->claim()) {
+        connect(m_instance.get(), &SingleInstance::openRequested, this,
+                [this, w](const QString& location) {
+                    if (w->isMinimized())
+                        w->showNormal();
+                    w->raise();
+                    w->activateWindow();
+                    m_lists->open(location);
+                });
+    }
+}
+
 void ZavrekApp::unload()
 {
     if (m_unloaded || !m_window)
@@ -456,4 +724,6 @@ void ZavrekApp::unload()
             top->close();
     if (m_messenger)
         m_messenger->clearNowPlaying();
+    // The screen may blank again once the program is going.
+    m_awakeKeeper.reset();
 }

@@ -123,6 +123,26 @@ void MprisNowPlaying::setMediaControl(MediaController* media)
     announceChanges();
 }
 
+void MprisNowPlaying::setChannelSteps(std::function<void(int)> step,
+                                      std::function<bool()> available)
+{
+    m_step = std::move(step);
+    m_canStep = std::move(available);
+    announceChanges();
+}
+
+void MprisNowPlaying::next()
+{
+    if (canStep())
+        m_step(1);
+}
+
+void MprisNowPlaying::previous()
+{
+    if (canStep())
+        m_step(-1);
+}
+
 void MprisNowPlaying::setWindowActions(std::function<void()> raise, std::function<void()> quit)
 {
     m_raise = std::move(raise);
@@ -230,6 +250,8 @@ QVariantMap MprisNowPlaying::playerProperties() const
         {QStringLiteral("CanControl"), control},
         {QStringLiteral("CanPlay"), control},
         {QStringLiteral("CanPause"), control},
+        {QStringLiteral("CanGoNext"), canStep()},
+        {QStringLiteral("CanGoPrevious"), canStep()},
     };
 }
 

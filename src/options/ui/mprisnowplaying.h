@@ -49,6 +49,15 @@ public:
     // orderly close. Until set, the player cannot be raised or quit.
     void setWindowActions(std::function<void()> raise, std::function<void()> quit);
 
+    // What Next and Previous do (a step of +1 or -1 through the channel list) and
+    // whether a channel list is known now; call channelsChanged() when that may
+    // have changed. Until set, there is no next or previous.
+    void setChannelSteps(std::function<void(int delta)> step, std::function<bool()> available);
+    void channelsChanged() { announceChanges(); }
+    bool canStep() const { return m_step && m_canStep && m_canStep(); }
+    void next();
+    void previous();
+
     // True when connected and the player object is on the bus.
     bool isAvailable() const { return m_registered; }
     // The bus name once the bus has granted one, else empty.
@@ -87,6 +96,8 @@ private:
     QPointer<MediaController> m_media;
     std::function<void()> m_raise;
     std::function<void()> m_quit;
+    std::function<void(int)> m_step;
+    std::function<bool()> m_canStep;
     bool m_published = false;
     QString m_title;
     QString m_artist;

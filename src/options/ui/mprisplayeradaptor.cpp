@@ -32,6 +32,21 @@ bool MprisPlayerAdaptor::canControl() const
     return m_player->canControl();
 }
 
+bool MprisPlayerAdaptor::canStep() const
+{
+    return m_player->canStep();
+}
+
+void MprisPlayerAdaptor::Next()
+{
+    m_player->next();
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    m_player->previous();
+}
+
 void MprisPlayerAdaptor::Pause()
 {
     m_player->pause();

@@ -8,8 +8,8 @@
 class MprisNowPlaying;
 
 // The transport of the media element that plays, and what it plays. The
-// program's channels are broadcasts: there is no next or previous programme,
-// and nothing is sought.
+// program's channels are broadcasts: nothing is sought; next and previous are
+// the channels beside the one that plays, in its list's order.
 class MprisPlayerAdaptor final : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -22,8 +22,8 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
-    Q_PROPERTY(bool CanGoNext READ cannot)
-    Q_PROPERTY(bool CanGoPrevious READ cannot)
+    Q_PROPERTY(bool CanGoNext READ canStep)
+    Q_PROPERTY(bool CanGoPrevious READ canStep)
     Q_PROPERTY(bool CanPlay READ canControl)
     Q_PROPERTY(bool CanPause READ canControl)
     Q_PROPERTY(bool CanSeek READ cannot)
@@ -42,10 +42,11 @@ public:
     qlonglong position() const { return 0; }
     bool canControl() const;
     bool cannot() const { return false; }
+    bool canStep() const;
 
 public slots:
-    void Next() {}
-    void Previous() {}
+    void Next();
+    void Previous();
     void Pause();
     void PlayPause();
     void Stop();

@@ -93,11 +93,18 @@ void FullScreenWindow::notifyClosed()
 
 bool FullScreenWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && isVisible()) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
         if (widget && widget->window() == this && key->key() == Qt::Key_Escape &&
             !key->isAutoRepeat()) {
+            // The press is seen before the program's keys act on it.
+            if (event->type() == QEvent::KeyPress) {
+                m_keepOpenOnRelease = m_escapeTaken && m_escapeTaken();
+                return false;
+            }
+            if (std::exchange(m_keepOpenOnRelease, false))
+                return true;
             close();
             return true;
         }

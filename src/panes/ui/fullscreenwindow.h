@@ -43,6 +43,9 @@ public:
     void dispose() override { deleteLater(); }
 
     WebEnginePane* webPane() const { return m_pane; }
+    // Asked when Esc goes down: true while Esc belongs to something else (a
+    // channel number being typed), and its release then leaves the window open.
+    void setEscapeGuard(std::function<bool()> taken) { m_escapeTaken = std::move(taken); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,4 +58,6 @@ private:
 
     WebEnginePane* m_pane = nullptr;
     std::function<void()> m_closed;
+    std::function<bool()> m_escapeTaken;
+    bool m_keepOpenOnRelease = false;
 };

@@ -101,6 +101,8 @@ bool MediaKeyFilter::keepsOwnKey(const QWidget* focus, MediaController::Action a
 
 bool MediaKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease)
+        m_offered = {};
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
@@ -109,11 +111,19 @@ bool MediaKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const auto action = MediaController::actionForKey(key->key(), key->modifiers());
-    if (!action)
+    if (!action && !m_otherKeys)
         return false;
     QWidget* focus = QApplication::focusWidget();
     if (isTyping(focus && focus->window() == window ? focus : widget))
         return false;
+    if (!action) {
+        // A key the handler left goes on to the parents, and comes by here again.
+        const Offered offered{event, key->key(), key->timestamp()};
+        if (offered == m_offered)
+            return false;
+        m_offered = offered;
+        return m_otherKeys(key->key(), key->modifiers());
+    }
     if (focus && focus->window() == window && keepsOwnKey(focus, *action))
         return false;
     // Holding Space or M down would toggle again and again.

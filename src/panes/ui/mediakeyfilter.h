@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include <vector>
 
 class MediaController;
@@ -20,6 +22,8 @@ class WebEnginePane;
 // one of the program's own, or one in a page (the media-control script reports
 // that). Looked at before the focused widget sees the key, so a page that
 // scrolls on Space or a button that clicks on it does not take the key first.
+// The other keys of the windows (channels, sleep timer, tracks) go to the
+// handler given to setOtherKeys, under the same rule.
 class MediaKeyFilter final : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,12 @@ public:
 
     // A window whose keys are handled, until it is destroyed.
     void addWindow(QWidget* window);
+    // Called for keys that are not the media controls' own; returns whether it
+    // used the key.
+    void setOtherKeys(std::function<bool(int key, Qt::KeyboardModifiers modifiers)> handler)
+    {
+        m_otherKeys = std::move(handler);
+    }
     // A pane whose page may hold a text field with the focus.
     void watchPane(WebEnginePane* pane);
 
@@ -51,4 +61,14 @@ private:
     MediaController* m_media;
     std::vector<QPointer<QWidget>> m_windows;
     QHash<const QWebEngineView*, bool> m_pageTyping;
+    std::function<bool(int, Qt::KeyboardModifiers)> m_otherKeys;
+    // The key press last offered to that handler, until a key is released.
+    struct Offered
+    {
+        const QEvent* event = nullptr;
+        int key = 0;
+        quint64 timestamp = 0;
+        friend bool operator==(const Offered&, const Offered&) = default;
+    };
+    Offered m_offered;
 };

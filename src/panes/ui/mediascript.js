@@ -37,6 +37,26 @@
     // A new page starts with nothing typed into.
     report('e0');
 
+    // ---- requests to the page and its answers. Only text crosses between the
+    // worlds: the page's objects are never looked into.
+    var ANSWERS = { 'zavrek-channel-answer': 'c', 'zavrek-player-answer': 'p' };
+    Object.keys(ANSWERS).forEach(function (type) {
+        document.addEventListener(type, function (e) {
+            var detail = e.detail;
+            if (typeof detail === 'string' && detail.length <= 65536) report(ANSWERS[type] + detail);
+        });
+    });
+    function reportSupport() {
+        var meta = document.querySelector('meta[name="zavrek-channels"]');
+        report('s' + (meta && meta.getAttribute('content') === '1' ? '1' : '0'));
+    }
+    var REQUESTS = { 'zavrek-channel-request': 1, 'zavrek-player-request': 1 };
+    function request(type, text) {
+        if (!REQUESTS[type]) return false;
+        document.dispatchEvent(new CustomEvent(type, { detail: String(text) }));
+        return true;
+    }
+
     // ---- the media element of the page
     var documentId = Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
     var stopped = false;
@@ -64,7 +84,7 @@
     function reportMedia() {
         var m = element();
         var text = stringify({ status: status(m), volume: m ? m.volume : 1, muted: m ? m.muted : false,
-                               live: isLive(m), doc: documentId });
+                               live: isLive(m), video: !!m && m.tagName === 'VIDEO', doc: documentId });
         if (text !== last) { last = text; report('m' + text); }
     }
 
@@ -77,7 +97,7 @@
         }, true);
     });
     reportMedia();
-    document.addEventListener('DOMContentLoaded', reportMedia);
+    document.addEventListener('DOMContentLoaded', function () { reportMedia(); reportSupport(); });
     window.addEventListener('load', reportMedia);
 
     function clamp(v) { return Math.min(1, Math.max(0, Number(v) || 0)); }
@@ -115,5 +135,5 @@
         reportMedia();
         return true;
     }
-    Object.defineProperty(window, '__zavrekMedia', { value: Object.freeze({ command: command }) });
+    Object.defineProperty(window, '__zavrekMedia', { value: Object.freeze({ command: command, request: request }) });
 })();

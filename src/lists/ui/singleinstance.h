@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// One program per user: the running program owns a name on the session bus and
+// takes addresses to open over it, so that "Open with" and the command line reach
+// the program already on screen instead of starting a second one.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.zavrek.MediaCenter")
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    static QString serviceName() { return QStringLiteral("org.zavrek.MediaCenter"); }
+    static QString objectPath() { return QStringLiteral("/org/zavrek/MediaCenter"); }
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Gives every location to the program that owns the name; true when it took
+    // them all. False when none runs (or no session bus answers).
+    static bool handOver(const QStringList& locations);
+
+    // Takes the name for this program; false when another owns it already.
+    bool claim();
+
+public slots:
+    Q_SCRIPTABLE void Open(const QString& location);
+
+signals:
+    void openRequested(const QString& location);
+
+private:
+    bool m_claimed = false;
+};

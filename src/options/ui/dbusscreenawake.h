@@ -1,0 +1,46 @@
+#pragma once
+
+#include "panes/screenawake.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QDBusPendingCallWatcher;
+
+// Keeps the screen on through the session bus: the desktop portal's Inhibit
+// where a portal runs (idle for a picture, suspend for sound alone; let go by
+// closing the portal's request), else the screen saver's Inhibit and UnInhibit
+// (which knows only the screen: sound alone then holds nothing). Calls go out
+// without waiting for the answer, except when the object goes: the hold is let
+// go before the program leaves.
+class DBusScreenAwake final : public QObject, public ScreenAwake
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DBusScreenAwake)
+
+public:
+    explicit DBusScreenAwake(QObject* parent = nullptr);
+    explicit DBusScreenAwake(const QDBusConnection& connection, QObject* parent = nullptr);
+    ~DBusScreenAwake() override;
+
+    void hold(Hold hold) override;
+    // What is held on the bus now (a call still under way counts once answered).
+    Hold held() const { return m_held; }
+
+private:
+    bool usesPortal();
+    void apply();
+    void release(bool waitForIt);
+    void acquired(QDBusPendingCallWatcher* watcher, Hold hold, bool viaPortal);
+
+    QDBusConnection m_connection;
+    Hold m_wanted = Hold::None;
+    Hold m_held = Hold::None;
+    QPointer<QDBusPendingCallWatcher> m_pending;
+    int m_portal = -1; // unknown until first asked
+    bool m_heldViaPortal = false;
+    uint m_cookie = 0;
+    QString m_request;
+};

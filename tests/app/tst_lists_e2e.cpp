@@ -1,0 +1,418 @@
+// The whole program on the real web engine with a provider's list: set in zavrek.conf,
+// its channels reach the menu, a live channel plays with its programme from the
+// provider's guide, a changed list shows its new channel after a refresh, and a
+// provider that fails or is gone leaves the last good list in place. Files and
+// addresses opened from outside reach the running program over the session bus, and
+// a provider's password shows in no log line and no file others can read.
+#include "app/ui/listsbridge.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/zavrekapp.h"
+#include "lists/listconfig.h"
+#include "lists/listscontroller.h"
+#include "lists/openedaddresses.h"
+#include "lists/ui/listwindow.h"
+#include "panes/playbackcontroller.h"
+#include "panes/ui/webengineenvironment.h"
+#include "support/e2epages.h"
+#include "support/privatesessionbus.h"
+#include "tst_lists_e2e_provider.h"
+
+#include "content/channel.h"
+#include "content/protocol.h"
+#include "lists/channelid.h"
+#include "service/embeddedserver.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+QStringList* logLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (logLines)
+        logLines->append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+class TestListsE2e final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QTemporaryDir m_files;
+    std::unique_ptr<LoopbackProvider> m_provider;
+    std::unique_ptr<ZavrekApp> m_app;
+    QStringList m_log;
+    QString m_listId;
+
+    MainWindow* window() const { return m_app->mainWindow(); }
+    WebEnginePane* pane(PaneId id) const { return window()->webPane(id); }
+    ListsController& lists() const { return m_app->lists()->controller(); }
+    int channels() const { return lists().state(m_listId).channels; }
+
+    void startProgram(const QStringList& open = {})
+    {
+        ZavrekApp::Options options;
+        options.home = m_home.path();
+        options.open = open;
+        m_app = std::make_unique<ZavrekApp>(options);
+        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+        QVERIFY(m_app->embeddedServer());
+    }
+
+    QString channelId(const QString& tvgId, int number) const
+    {
+        return zavrek::server::listChannelId(m_listId, tvgId, m_provider->streamAddress(number));
+    }
+
+    // Picks the channel as a click in the menu would, and waits until it plays.
+    void play(const QString& id, const QString& name)
+    {
+        zavrek::server::Channel channel;
+        channel.id = id;
+        channel.name = name;
+        m_app->playback()->onMenuTitle(zavrek::server::protocol::channelTitle(channel));
+        QVERIFY(
+            waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; }, 20000));
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Player),
+                             "(function(){var m=document.querySelector('video,audio');"
+                             "return m?m.currentTime:0;})()")
+                           .toDouble() > 0.2;
+            },
+            30000));
+    }
+
+    // What the embedded server answers at `path`, as the menu page asks it.
+    QByteArray fetch(const QString& path)
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(m_app->embeddedServer()->baseUrl() + path))));
+        waitFor([&] { return reply->isFinished(); }, 10000);
+        return reply->readAll();
+    }
+
+    bool menuShows(const QString& text)
+    {
+        pane(PaneId::Menu)->refresh();
+        QElapsedTimer sinceReload;
+        sinceReload.start();
+        const bool shown = waitFor(
+            [&] {
+                // A reload that met the page still loading may be lost: ask again now
+                // and then.
+                if (sinceReload.elapsed() > 10000) {
+                    pane(PaneId::Menu)->refresh();
+                    sinceReload.restart();
+                }
+                // Folded groups hide their channels from the eye, not from the page.
+                return runJs(pane(PaneId::Menu),
+                             QStringLiteral("document.body?document.body.textContent"
+                                            ".indexOf(%1)>=0:false")
+                                 .arg(zavrek::server::protocol::jsString(text)))
+                    .toBool();
+            },
+            // A menu of 20,000 channels, on a busy machine.
+            60000);
+        if (!shown) {
+            const QUrl at(pane(PaneId::Menu)->locationUrl());
+            qWarning() << "menu at" << at << "server has it:"
+                       << fetch(at.path() + "?" + at.query()).contains(text.toUtf8());
+        }
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_files.isValid());
+        logLines = &m_log;
+        previousHandler = qInstallMessageHandler(keepLogLine);
+        const QString segments = QStringLiteral(ZAVREK_SOURCE_DIR "/server/share/media/canli");
+        QVERIFY2(QFile::exists(segments + "/seg000.ts"), "the sample media is generated");
+        m_provider = std::make_unique<LoopbackProvider>(segments);
+        QVERIFY(m_provider->listen());
+        m_provider->panel().rememberPort();
+
+        // The user's own file: nobody else reads the provider's password in it.
+        const QByteArray conf =
+            "playlist=" + m_provider->listAddress().toUtf8() + "\nlist-refresh-minutes=1\n";
+        QFile file(m_home.filePath("zavrek.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(conf);
+        file.close();
+        m_listId = ListConfig::idFor(m_provider->listAddress());
+        startProgram();
+    }
+
+    void providerListShowsAndPlays()
+    {
+        QVERIFY(waitFor([&] { return channels() == LoopbackProvider::channelCount; }, 60000));
+        QVERIFY(lists().state(m_listId).lastError.isEmpty());
+        QVERIFY(menuShows(QStringLiteral("Kanal 1")));
+        // The menu's now-playing lines carry the programme on now, from the guide
+        // the list names, once the server has read it.
+        QVERIFY(waitFor(
+            [&] {
+                return QString::fromUtf8(fetch(QStringLiteral("/guide/now.json")))
+                    .contains(QStringLiteral("Akşam Bülteni"));
+            },
+            30000));
+        play(channelId("kanal1.tr", 1), QStringLiteral("Kanal 1"));
+        // And the player page shows it under the channel.
+        const bool shown = waitFor(
+            [&] {
+                return runJs(pane(PaneId::Player),
+                             "(function(){var p=document.getElementById('programme');"
+                             "return p?p.textContent:'';})()")
+                    .toString()
+                    .contains(QStringLiteral("Akşam Bülteni"));
+            },
+            20000);
+        QVERIFY2(shown, qPrintable(runJs(pane(PaneId::Player),
+                                         "document.getElementById('player-config').textContent")
+                                       .toString()));
+    }
+
+    void unchangedListCostsNoDownload()
+    {
+        const int before304 = m_provider->listAnswers304;
+        const int before200 = m_provider->listAnswers200;
+        lists().refresh(m_listId);
+        QVERIFY(waitFor([&] { return m_provider->listAnswers304 > before304; }, 30000));
+        QCOMPARE(m_provider->listAnswers200, before200);
+    }
+
+    void changedListShowsItsNewChannel()
+    {
+        m_provider->changed = true;
+        // What the refresh timer does every minute, and the window's button at once.
+        lists().refresh(m_listId);
+        QVERIFY(waitFor([&] { return channels() == LoopbackProvider::channelCount + 1; }, 60000));
+        QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        play(channelId("yeni.tr", LoopbackProvider::channelCount + 1),
+             QStringLiteral("Yepyeni Kanal"));
+    }
+
+    void failingProviderKeepsTheLastGoodList()
+    {
+        m_provider->failing = true;
+        lists().refresh(m_listId);
+        QVERIFY(waitFor([&] { return !lists().state(m_listId).lastError.isEmpty(); }, 30000));
+        QCOMPARE(channels(), LoopbackProvider::channelCount + 1);
+        QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        play(channelId("kanal1.tr", 1), QStringLiteral("Kanal 1"));
+    }
+
+    void unreachableProviderAtStartKeepsTheLastGoodList()
+    {
+        m_app.reset();
+        // Nothing answers at the list's address any more; the streams' host still does.
+        m_provider->panel().close();
+        startProgram();
+        QVERIFY(waitFor([&] { return channels() == LoopbackProvider::channelCount + 1; }, 30000));
+        QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        play(channelId("yeni.tr", LoopbackProvider::channelCount + 1),
+             QStringLiteral("Yepyeni Kanal"));
+    }
+
+    void openedFromOutside_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("channel list file") << QStringLiteral("file");
+        QTest::newRow("stream address") << QStringLiteral("address");
+    }
+
+    // A second start hands over to the running program and ends at once.
+    void openedFromOutside()
+    {
+        QFETCH(QString, what);
+        QString argument;
+        if (what == QLatin1String("file")) {
+            argument = m_files.filePath(QStringLiteral("benim kanallarım.m3u"));
+            QFile m3u(argument);
+            QVERIFY(m3u.open(QIODevice::WriteOnly));
+            m3u.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"dosya.tr\",Dosyadaki Kanal\n" +
+                      m_provider->streamAddress(7).toUtf8() + "\n");
+        } else {
+            argument = m_provider->streamAddress(5);
+        }
+        QProcess second;
+        second.setProgram(QStringLiteral(ZAVREK_BIN));
+        second.setArguments({QStringLiteral("--home"), m_home.path(), argument});
+        second.start();
+        // Events keep running meanwhile: the running program answers the hand-over
+        // in this very process.
+        QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        if (what == QLatin1String("file")) {
+            QString id;
+            QVERIFY(waitFor(
+                [&] {
+                    for (const UserList& list : lists().lists())
+                        if (list.location == argument && list.enabled)
+                            id = list.id;
+                    return !id.isEmpty() && lists().state(id).channels == 1;
+                },
+                10000));
+            QVERIFY(menuShows(QStringLiteral("Dosyadaki Kanal")));
+        } else {
+            QVERIFY(waitFor(
+                [&] {
+                    return m_app->playback()->selection().startsWith(QStringLiteral("id=") +
+                                                                     OpenedAddresses::listId());
+                },
+                30000));
+            QVERIFY(waitFor(
+                [&] {
+                    return runJs(pane(PaneId::Player),
+                                 "(function(){var m=document.querySelector('video,audio');"
+                                 "return m?m.currentTime:0;})()")
+                               .toDouble() > 0.2;
+                },
+                30000));
+            QCOMPARE(lists().lists().last().id, OpenedAddresses::listId());
+        }
+    }
+
+    // "zavrek ADDRESS" with no program running: the stream plays as soon as the
+    // program is up.
+    void startedWithAStreamPlaysIt()
+    {
+        m_app.reset();
+        const QString stream = m_provider->streamAddress(3);
+        startProgram({stream});
+        zavrek::server::Channel channel;
+        channel.id = zavrek::server::listChannelId(OpenedAddresses::listId(), QString(), stream);
+        QVERIFY(waitFor(
+            [&] {
+                return m_app->playback()->selection().startsWith(QStringLiteral("id=") +
+                                                                 channel.id + QLatin1Char('*'));
+            },
+            30000));
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Player),
+                             "(function(){var m=document.querySelector('video,audio');"
+                             "return m?m.currentTime:0;})()")
+                           .toDouble() > 0.2;
+            },
+            30000));
+    }
+
+    // Ctrl+L opens the list window; Space on a row turns that list off for the
+    // server, and on again.
+    void windowFromTheKeyboard()
+    {
+        window()->raise();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(waitFor(
+            [&] { return m_app->lists()->window() && m_app->lists()->window()->isVisible(); },
+            5000));
+        ListWindow* lists = m_app->lists()->window();
+        QVERIFY(QTest::qWaitForWindowActive(lists));
+        QTreeWidget* table = lists->table();
+        const int row = lists->rowOf(m_listId);
+        QVERIFY(row >= 0);
+        table->setFocus();
+        table->setCurrentItem(table->topLevelItem(row));
+        const auto served = [&] {
+            for (const UserList& list : m_app->lists()->controller().servedLists())
+                if (list.id == m_listId)
+                    return list.enabled;
+            return false;
+        };
+        QVERIFY(served());
+        QTest::keyClick(table, Qt::Key_Space);
+        QVERIFY(waitFor([&] { return !served(); }, 10000));
+        // The table was filled again meanwhile: the row is found anew.
+        table->setCurrentItem(table->topLevelItem(lists->rowOf(m_listId)));
+        QTest::keyClick(table, Qt::Key_Space);
+        QVERIFY(waitFor(served, 10000));
+        // Its last good copy stayed while it was off: the provider is gone by now.
+        QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        QCOMPARE(channels(), LoopbackProvider::channelCount + 1);
+        lists->close();
+    }
+
+    void providerPasswordStaysSecret()
+    {
+        const QString panelPassword = QStringLiteral("Panel.Parola-58");
+        UserList login;
+        login.kind = UserList::Kind::Provider;
+        login.location = m_provider->streamHost().base();
+        login.user = QStringLiteral("veli");
+        login.password = panelPassword;
+        // What the window's "Add provider login" does.
+        const QString id = lists().add(login);
+        QVERIFY(!id.isEmpty());
+        QVERIFY(waitFor([&] { return !lists().state(id).lastError.isEmpty(); }, 30000));
+
+        for (const QString& secret : {panelPassword, LoopbackProvider::password})
+            for (const QString& line : std::as_const(m_log))
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+
+        QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int holding = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray content = file.readAll();
+            if (!content.contains(panelPassword.toUtf8()) &&
+                !content.contains(LoopbackProvider::password.toUtf8()))
+                continue;
+            ++holding;
+            const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+            QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
+        }
+        // At least zavrek.conf and where the secrets went.
+        QVERIFY(holding >= 1);
+
+        // Removing the list takes its secret along.
+        QVERIFY(lists().remove(id));
+        const auto secrets = readWholeFile(m_home.filePath("lists/secrets.json"));
+        QVERIFY(!secrets || !secrets->contains(panelPassword.toUtf8()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        qInstallMessageHandler(previousHandler);
+        logLines = nullptr;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Before the application object: the program claims its name on this bus, and no
+    // secret store answers on it.
+    PrivateSessionBus bus;
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestListsE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_lists_e2e.moc"

@@ -39,6 +39,8 @@ test=(
     weston xwayland nginx wrk openssl
     # The validators of the menu entry and the AppStream metainfo.
     desktop-file-utils appstream
+    # The accessibility bus, which the screen-reader test starts on its session bus.
+    at-spi2-core
 )
 
 # The libFuzzer targets (scripts/fuzz.sh), built with the tests.

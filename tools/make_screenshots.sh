@@ -19,8 +19,8 @@ pid=$!
 sleep 12
 window=$(xdotool search --sync --onlyvisible --classname zavrek | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# The first channel row of the menu page, in window pixels.
-xdotool mousemove $((X + 585)) $((Y + 311)) click 1
+# The first channel row of the menu page (below its group's heading), in window pixels.
+xdotool mousemove $((X + 585)) $((Y + 342)) click 1
 xdotool mousemove $((X + 300)) $((Y + 20))
 sleep 10
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2/shot.png"

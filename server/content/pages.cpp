@@ -412,7 +412,7 @@ body.buffering #buffering{display:flex}
  font-size:13px;text-align:center}
 #bar button:hover{background:rgba(255,255,255,.25)}
 #volume{width:90px;accent-color:#7fa7ff}
-#livebadge{display:none;margin-left:auto;padding:2px 7px;border-radius:4px;background:#e53935;font-size:10px;
+#livebadge{display:none;margin-left:auto;padding:2px 7px;border-radius:4px;background:#c62828;color:#fff;font-size:10px;
  font-weight:800;letter-spacing:1px}
 body.onair #livebadge{display:block}
 body.full .caption{font-size:16px;left:20px;top:20px}
@@ -422,8 +422,9 @@ body.full #msg .t{font-size:24px}
     if (!channel) {
         const QString body =
             QStringLiteral(
-                "<body><div id=\"stage\"><div id=\"msg\" class=\"fail\"><div class=\"t\">%1"
-                "</div><div class=\"s\">%2</div></div></div></body>")
+                "<body><div id=\"stage\" role=\"main\"><div id=\"msg\" class=\"fail\" "
+                "role=\"alert\"><div class=\"t\">%1</div><div class=\"s\">%2</div></div></div>"
+                "</body>")
                 .arg(tr(lang, "Kanal bulunamadı", "Channel not found"),
                      requestedId.isEmpty()
                          ? tr(lang, "Menüden bir kanal seçin.", "Pick a channel in the menu.")
@@ -444,12 +445,14 @@ body.full #msg .t{font-size:24px}
                 ? htmlEscape(initials(channel->name))
                 : QStringLiteral("<img alt=\"\" src=\"%1\">").arg(htmlEscape(logoUrl));
         media = QStringLiteral("<div class=\"radio\"><div class=\"logo\">%1</div>"
-                               "<div class=\"title\">%2</div><div class=\"bars\"><i></i><i></i><i>"
+                               "<div class=\"title\">%2</div><div class=\"bars\" aria-hidden=\"true\"><i></i><i></i><i>"
                                "</i><i></i><i></i><i></i><i></i></div></div>"
-                               "<audio id=\"media\" preload=\"auto\"></audio>")
+                               "<audio id=\"media\" preload=\"auto\" aria-label=\"%2\"></audio>")
                     .arg(logo, htmlEscape(channel->name));
     } else {
-        media = QStringLiteral("<video id=\"media\" playsinline preload=\"auto\"></video>");
+        media = QStringLiteral("<video id=\"media\" playsinline preload=\"auto\" "
+                               "aria-label=\"%1\"></video>")
+                    .arg(htmlEscape(channel->name));
     }
 
     QStringList shows;
@@ -493,21 +496,28 @@ body.full #msg .t{font-size:24px}
 
     const QString bar =
         QStringLiteral(
-            "<div id=\"bar\"><button id=\"playpause\" type=\"button\" title=\"%1\">"
-            "\u275A\u275A</button><button id=\"mute\" type=\"button\" title=\"%2\">"
+            "<div id=\"bar\" role=\"toolbar\" aria-label=\"%6\"><button id=\"playpause\" "
+            "type=\"button\" title=\"%1\" aria-label=\"%1\">\u275A\u275A</button>"
+            "<button id=\"mute\" type=\"button\" title=\"%2\" aria-label=\"%2\">"
             "\u266A</button><input id=\"volume\" type=\"range\" min=\"0\" max=\"1\" "
-            "step=\"0.05\" value=\"1\" title=\"%3\"><span id=\"livebadge\">%4</span>"
-            "</div><div id=\"buffering\"><div class=\"spin\"></div><span>%5</span></div>")
+            "step=\"0.05\" value=\"1\" title=\"%3\" aria-label=\"%3\"><span "
+            "id=\"livebadge\">%4</span></div><div id=\"buffering\" role=\"status\" "
+            "aria-live=\"polite\"><div class=\"spin\" aria-hidden=\"true\"></div><span>%5"
+            "</span></div>")
             .arg(tr(lang, "Oynat / duraklat (Boşluk)", "Play / pause (Space)"),
                  tr(lang, "Sessiz / sesli (M)", "Mute (M)"),
                  tr(lang, "Ses düzeyi (Yukarı / Aşağı)", "Volume (Up / Down)"),
-                 tr(lang, "CANLI", "LIVE"), tr(lang, "Arabelleğe alınıyor…", "Buffering…"));
+                 tr(lang, "CANLI", "LIVE"), tr(lang, "Arabelleğe alınıyor…", "Buffering…"),
+                 tr(lang, "Oynatıcı denetimleri", "Player controls"));
     // One multi-argument arg() call: a name holding "%1" stays as it is.
     const QString body =
-        QStringLiteral("<body class=\"%1\"><div id=\"stage\">%2<div class=\"caption\"><span "
-                       "class=\"live\"></span><span>%3</span><span id=\"programme\" "
-                       "class=\"prog\"></span></div>%7<div id=\"msg\"><div "
-                       "class=\"spin\"></div><div class=\"t\"></div><div class=\"s\"></div></div>"
+        QStringLiteral("<body class=\"%1\"><div id=\"stage\" role=\"main\">%2<div "
+                       "class=\"caption\" role=\"status\" aria-live=\"polite\" "
+                       "aria-atomic=\"true\"><span class=\"live\" aria-hidden=\"true\"></span>"
+                       "<span>%3</span><span id=\"programme\" class=\"prog\"></span></div>%7<div "
+                       "id=\"msg\" role=\"status\" aria-live=\"polite\"><div class=\"spin\" "
+                       "aria-hidden=\"true\"></div><div class=\"t\"></div><div class=\"s\">"
+                       "</div></div>"
                        "<button id=\"unmute\" type=\"button\">%4</button></div>%5%6</body>")
             .arg(QStringLiteral("%1 %2").arg(audio ? QStringLiteral("audio")
                                                    : QStringLiteral("video"),
@@ -528,6 +538,7 @@ QString ticker(const QList<Announcements::Item>& items, Language lang, const The
 {
     const char* css = R"CSS(
 body{background:#0d1016;height:20px;margin:0;overflow:hidden}
+.unseen{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 )CSS";
     QList<Announcements::Item> messages = items;
     if (messages.isEmpty()) {
@@ -550,7 +561,14 @@ body{background:#0d1016;height:20px;margin:0;overflow:hidden}
         QStringLiteral("<script type=\"application/json\" id=\"ticker-config\">[%1]</script>"
                        "<script src=\"%2\"></script>")
             .arg(list, assets::address(QStringLiteral("ticker.js")));
-    const QString body = QStringLiteral("<body>%1</body>").arg(filled);
+    // The program types the message over this strip; the page keeps it for a reader
+    // as well, out of sight, and says how to hold it.
+    const QString body =
+        QStringLiteral("<body><main aria-label=\"%2\"><p id=\"message\" class=\"unseen\"></p>"
+                       "<p class=\"unseen\">%3</p></main>%1</body>")
+            .arg(filled, tr(lang, "Kayan yazı", "Ticker"),
+                 tr(lang, "H tuşu kayan yazıyı durdurur ya da sürdürür.",
+                    "The H key holds or resumes the ticker."));
     return page(protocol::tickerColourTitle(protocol::isHexColour(theme.light) ? theme.light
                                                                                : Theme{}.light),
                 lang, QString::fromUtf8(css), body, theme);
@@ -601,12 +619,16 @@ body{background:linear-gradient(110deg,#0f1320 0%,#151b2b 55%,rgba(var(--accent-
 .kicker{font-size:11px;letter-spacing:2.5px;color:var(--accent-light);font-weight:700}
 .slide{display:none}
 .slide.on{display:block;animation:fade .25s ease-out}
-h1{font-size:24px;line-height:1.2;margin:6px 0 4px;font-weight:800}
+h2{font-size:24px;line-height:1.2;margin:6px 0 4px;font-weight:800}
 p{color:#aab3c5;font-size:13px}
 .dots{display:flex;gap:6px;flex:none}
 .dots i{width:7px;height:7px;border-radius:50%;background:rgba(255,255,255,.25)}
 .dots i.on{background:var(--accent-light)}
 @keyframes fade{from{opacity:0}to{opacity:1}}
+#hold{flex:none;width:26px;height:26px;border-radius:50%;display:grid;place-items:center;
+ background:rgba(255,255,255,.12);font-size:11px;text-align:center;color:#e8ecf3}
+#hold:focus-visible{outline:2px solid var(--accent-light);outline-offset:2px}
+body.held #hold{background:var(--accent);color:#fff}
 )CSS";
     const QList<QPair<QString, QString>> promos = {
         {tr(lang, "Canlı TV ve radyo, tek pencerede", "Live TV and radio in one window"),
@@ -623,19 +645,29 @@ p{color:#aab3c5;font-size:13px}
     QString slides;
     QString dots;
     for (int i = 0; i < promos.size(); ++i) {
-        slides += QStringLiteral("<div class=\"slide%1\"><h1>%2</h1><p>%3</p></div>")
+        slides += QStringLiteral("<div class=\"slide%1\" role=\"group\" "
+                                 "aria-roledescription=\"%4\" aria-label=\"%5 / %6\"><h2>%2</h2>"
+                                 "<p>%3</p></div>")
                       .arg(i == first ? QStringLiteral(" on") : QString(),
-                           htmlEscape(promos[i].first), htmlEscape(promos[i].second));
+                           htmlEscape(promos[i].first), htmlEscape(promos[i].second),
+                           tr(lang, "tanıtım", "slide"), QString::number(i + 1),
+                           QString::number(promos.size()));
         dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
     }
     const QString script = QStringLiteral("<script src=\"%1\"></script>")
                                .arg(assets::address(QStringLiteral("banner.js")));
     const QString body =
         QStringLiteral(
-            "<body data-first=\"%4\"><div class=\"glow\"></div><div class=\"wrap\">"
-            "<div class=\"emblem\"></div><div class=\"copy\"><div class=\"kicker\">"
-            "ZAVREK MEDIA CENTER</div>%1</div><div class=\"dots\">%2</div></div>%3</body>")
-            .arg(slides, dots, script, QString::number(first));
+            "<body data-first=\"%4\"><div class=\"glow\" aria-hidden=\"true\"></div><section "
+            "class=\"wrap\" aria-roledescription=\"%5\" aria-label=\"%6\"><div "
+            "class=\"emblem\" aria-hidden=\"true\"></div><div class=\"copy\" "
+            "aria-live=\"off\"><h1 class=\"kicker\">ZAVREK MEDIA CENTER</h1>%1</div><div "
+            "class=\"dots\" aria-hidden=\"true\">%2</div><button id=\"hold\" type=\"button\" "
+            "aria-pressed=\"false\" aria-label=\"%7\" title=\"%7\">\u275A\u275A</button>"
+            "</section>%3</body>")
+            .arg(slides, dots, script, QString::number(first), tr(lang, "atlıkarınca", "carousel"),
+                 tr(lang, "Tanıtımlar", "Promotions"),
+                 tr(lang, "Tanıtımları durdur (H)", "Hold the promotions (H)"));
     return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
 }
 
@@ -648,6 +680,7 @@ body{background:radial-gradient(circle at 30% 20%,rgba(var(--accent-rgb),.3) 0,r
  background:linear-gradient(135deg,var(--accent-light),var(--accent));box-shadow:0 10px 30px -8px var(--accent)}
 .emblem:after{content:"";position:absolute;left:25px;top:19px;border-left:20px solid #fff;
  border-top:13px solid transparent;border-bottom:13px solid transparent}
+main{display:flex;flex-direction:column;gap:14px}
 h1{font-size:26px;font-weight:800}
 .lead{color:#c3cad8;font-size:14px}
 .lead b{color:var(--accent-light)}
@@ -656,8 +689,9 @@ li{display:flex;gap:10px;align-items:center;color:#aab3c5;font-size:12.5px}
 li:before{content:"";width:6px;height:6px;border-radius:50%;background:var(--accent-light);flex:none}
 )CSS";
     const QString body =
-        QStringLiteral("<body><div class=\"emblem\"></div><h1>%1</h1><div class=\"lead\">%2</div>"
-                       "<ul><li>%3</li><li>%4</li><li>%5</li></ul></body>")
+        QStringLiteral("<body><main><div class=\"emblem\" aria-hidden=\"true\"></div><h1>%1</h1>"
+                       "<p class=\"lead\">%2</p><ul><li>%3</li><li>%4</li><li>%5</li></ul></main>"
+                       "</body>")
             .arg(tr(lang, "Hoş geldiniz", "Welcome"),
                  tr(lang, "<b>%1 kanal</b> hazır. Sağdaki menüden birini seçin.",
                     "<b>%1 channels</b> are ready. Pick one in the menu on the right.")

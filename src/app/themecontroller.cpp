@@ -35,6 +35,7 @@ void ThemeController::onHueChanged()
     m_surfaces.recolour(static_cast<float>(m_hue) / 10.0f,
                         static_cast<float>(m_saturation) / 100.0f);
     m_view.showRecolouredSurfaces();
+    emit recoloured();
 }
 
 void ThemeController::hueSliderChanged(int value)

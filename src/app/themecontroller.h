@@ -83,6 +83,10 @@ public:
     int hue() const { return m_hue; }
     int saturation() const { return m_saturation; }
 
+signals:
+    // The skin took new colours: the program's own windows follow (ThemeLook).
+    void recoloured();
+
 private:
     QString colourRequest(const std::optional<ThemeRow>& row) const;
     QString skinFile(const QString& name) const;

@@ -14,6 +14,7 @@
 struct ProgramState;
 class MessageBoxes;
 class OptionsDialogView;
+class QWidget;
 
 // What the options dialog asks of the main window. Every member may be left empty;
 // the dialog then skips that step.
@@ -33,6 +34,8 @@ struct OptionsDialogServices
     std::function<void()> load;
     // MessengerIntegration::recommendToContacts.
     std::function<void()> recommendToContacts;
+    // Gives the new dialog the current colour theme's look (applyThemeLook).
+    std::function<void(QWidget* dialog)> dressWindow;
 };
 
 // The logic of the options dialog: filling it from "settings.dat", the skin

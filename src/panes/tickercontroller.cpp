@@ -66,6 +66,7 @@ void TickerController::onStatusText(const QString& status)
     m_totalSteps = status.size();
     m_steps = 0;
     m_caption.clear();
+    m_view.setTickerMessage(m_typing, !m_link.isEmpty());
     m_view.setTickerCaption(m_caption);
     typeNext();
 }

@@ -82,6 +82,8 @@ void Popup::createPopup(PopupStack& parent)
     w.setBackColor(m_backColor);
     w.setLogo(m_logo);
     w.setBackground(m_background);
+    if (!m_closeUp.isNull())
+        w.setClosePictures(m_closeUp, m_closeDown);
     w.setProgressBarVisible(m_progressBar);
     w.setProgressBarTag(m_progressBar ? QStringLiteral("True") : QStringLiteral("False"));
     w.resizeControls(msgHeight, msgWidth);

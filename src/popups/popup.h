@@ -38,6 +38,12 @@ public:
     void setBackColor(std::uint32_t value) { m_backColor = value; }
     const QImage& logo() const { return m_logo; }
     void setLogo(const QImage& value) { m_logo = value; }
+    const QImage& closeUp() const { return m_closeUp; }
+    void setClosePictures(const QImage& up, const QImage& down)
+    {
+        m_closeUp = up;
+        m_closeDown = down;
+    }
     const QImage& background() const { return m_background; }
     void setBackground(const QImage& value) { m_background = value; }
     const QString& wavFile() const { return m_wavFile; }
@@ -89,6 +95,8 @@ private:
     std::uint32_t m_foreColor = 0;
     std::uint32_t m_backColor = ButtonFace;
     QImage m_logo;
+    QImage m_closeUp;
+    QImage m_closeDown;
     QImage m_background;
     QString m_wavFile;
     bool m_progressBar = false;

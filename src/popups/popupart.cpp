@@ -5,31 +5,53 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
+// Pictures are drawn at twice their size and say so: on a screen scaled to 200 %
+// they stay sharp, and a painter draws them at their logical size everywhere.
+constexpr int kScale = 2;
+
+QImage canvas(int w, int h, QImage::Format format)
+{
+    QImage img(w * kScale, h * kScale, format);
+    img.setDevicePixelRatio(kScale);
+    return img;
+}
+
 QImage blank(int w, int h)
 {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     return img;
 }
 
-QImage closeButton(bool pressed)
+// The accent in its own hue at the given lightness, its saturation held in.
+QColor tone(const QColor& accent, double lightness, double maxSaturation = 0.65)
 {
+    const float hue = std::max(0.0f, accent.hslHueF());
+    const float saturation = std::min(accent.hslSaturationF(), float(maxSaturation));
+    return QColor::fromHslF(hue, saturation, float(lightness));
+}
+
+QImage closeButton(bool pressed, const QColor& accent)
+{
+    // A polished piece of the skin: the theme's colour, deep enough for the
+    // white cross to stand out.
     QImage img = blank(16, 16);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 0, 16);
     if (pressed) {
-        fill.setColorAt(0, QColor(150, 30, 24));
-        fill.setColorAt(1, QColor(110, 16, 12));
+        fill.setColorAt(0, tone(accent, 0.22));
+        fill.setColorAt(1, tone(accent, 0.14));
     } else {
-        fill.setColorAt(0, QColor(236, 96, 80));
-        fill.setColorAt(1, QColor(196, 40, 30));
+        fill.setColorAt(0, tone(accent, 0.42));
+        fill.setColorAt(1, tone(accent, 0.26));
     }
-    p.setPen(QPen(pressed ? QColor(80, 10, 8) : QColor(140, 24, 18), 1));
+    p.setPen(QPen(pressed ? tone(accent, 0.10) : tone(accent, 0.16), 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3.5, 3.5);
     p.setPen(QPen(pressed ? QColor(255, 255, 255, 150) : QColor(255, 255, 255), 2, Qt::SolidLine,
@@ -43,20 +65,27 @@ QImage closeButton(bool pressed)
 
 namespace PopupArt {
 
-QImage closeUp()
+QColor defaultAccent()
 {
-    return closeButton(false);
+    return QColor(0x1E, 0x4E, 0xB0);
 }
 
-QImage closeDown()
+QImage closeUp(const QColor& accent)
 {
-    return closeButton(true);
+    return closeButton(false, accent);
+}
+
+QImage closeDown(const QColor& accent)
+{
+    return closeButton(true, accent);
 }
 
 QImage linkPointer()
 {
-    // Drawn without antialiasing: a pointer picture is black, white or clear.
-    QImage img = blank(32, 32);
+    // Drawn without antialiasing: a pointer picture is black, white or clear. The
+    // system scales pointers itself, so this one keeps its own pixels.
+    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath hand;
@@ -93,28 +122,37 @@ QImage linkPointer()
     return img;
 }
 
-QImage gradientBackground()
+QImage gradientBackground(const QColor& accent)
 {
-    QImage img(119, 154, QImage::Format_RGB32);
+    // The skin's polish in the theme's hue: a rim of the theme's colour on top,
+    // a sheen, and light enough everywhere for the popup's dark text.
+    const QRectF area(0, 0, 119, 154);
+    QImage img = canvas(119, 154, QImage::Format_RGB32);
     QPainter p(&img);
-    QLinearGradient g(0, 0, 0, img.height());
-    g.setColorAt(0.0, QColor(138, 150, 222));
-    g.setColorAt(0.45, QColor(184, 198, 240));
-    g.setColorAt(1.0, QColor(238, 244, 255));
-    p.fillRect(img.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, area.height());
+    g.setColorAt(0.0, tone(accent, 0.74));
+    g.setColorAt(0.45, tone(accent, 0.86));
+    g.setColorAt(1.0, tone(accent, 0.96, 0.5));
+    p.fillRect(area, g);
+    QLinearGradient sheen(0, 0, 0, 40);
+    sheen.setColorAt(0.0, QColor(255, 255, 255, 90));
+    sheen.setColorAt(1.0, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(0, 0, area.width(), 40), sheen);
+    p.fillRect(QRectF(0, 0, area.width(), 3), tone(accent, 0.40, 0.8));
     return img;
 }
 
 QImage skyBackground()
 {
-    QImage img(120, 160, QImage::Format_RGB32);
+    QImage img = canvas(120, 160, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, img.height());
+    QLinearGradient sky(0, 0, 0, 160);
     sky.setColorAt(0.0, QColor(38, 96, 186));
     sky.setColorAt(0.6, QColor(92, 152, 222));
     sky.setColorAt(1.0, QColor(170, 208, 244));
-    p.fillRect(img.rect(), sky);
+    p.fillRect(QRectF(0, 0, 120, 160), sky);
     // Clouds: clusters of soft white puffs.
     struct Puff
     {
@@ -149,14 +187,14 @@ QImage skyBackground()
 
 QImage stickyBackground()
 {
-    QImage img(111, 63, QImage::Format_RGB32);
+    QImage img = canvas(111, 63, QImage::Format_RGB32);
     img.fill(QColor(255, 251, 204));
     QPainter p(&img);
     p.setPen(QColor(232, 222, 160));
-    for (int y = 8; y < img.height(); y += 9)
-        p.drawLine(0, y, img.width(), y);
-    for (int x = 10; x < img.width(); x += 20)
-        p.drawLine(x, 0, x, img.height());
+    for (int y = 8; y < 63; y += 9)
+        p.drawLine(0, y, 111, y);
+    for (int x = 10; x < 111; x += 20)
+        p.drawLine(x, 0, x, 63);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(214, 190, 120), 1.2));
     const std::array<QPointF, 7> points{
@@ -165,15 +203,15 @@ QImage stickyBackground()
     return img;
 }
 
-QImage informationLogo()
+QImage informationLogo(const QColor& accent)
 {
     QImage img = blank(16, 16);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient g(QPointF(6, 5), 10);
-    g.setColorAt(0, QColor(120, 170, 255));
-    g.setColorAt(1, QColor(20, 70, 190));
-    p.setPen(QPen(QColor(16, 50, 140), 1));
+    g.setColorAt(0, tone(accent, 0.62, 0.9));
+    g.setColorAt(1, tone(accent, 0.30, 0.9));
+    p.setPen(QPen(tone(accent, 0.20, 0.9), 1));
     p.setBrush(g);
     p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
     p.setPen(Qt::NoPen);
@@ -183,7 +221,7 @@ QImage informationLogo()
     return img;
 }
 
-QImage envelopeLogo()
+QImage envelopeLogo(const QColor& accent)
 {
     QImage img = blank(16, 16);
     QPainter p(&img);
@@ -192,7 +230,7 @@ QImage envelopeLogo()
     QLinearGradient g(0, 3, 0, 14);
     g.setColorAt(0, QColor(255, 252, 236));
     g.setColorAt(1, QColor(236, 226, 190));
-    p.setPen(QPen(QColor(120, 100, 60), 1));
+    p.setPen(QPen(tone(accent, 0.28), 1));
     p.setBrush(g);
     p.drawRect(body);
     // The flap.
@@ -202,7 +240,9 @@ QImage envelopeLogo()
     flap.lineTo(15.5, 3.5);
     p.setBrush(Qt::NoBrush);
     p.drawPath(flap);
-    p.setPen(QPen(QColor(120, 100, 60, 120), 1));
+    QColor fold = tone(accent, 0.28);
+    fold.setAlpha(120);
+    p.setPen(QPen(fold, 1));
     p.drawLine(QPointF(0.5, 13.5), QPointF(6, 8.5));
     p.drawLine(QPointF(15.5, 13.5), QPointF(10, 8.5));
     return img;

@@ -31,6 +31,13 @@ PopupHost::PopupHost(const ProgramFolder& folder, PopupDesktop& desktop, const C
     connect(&m_addTimer, &QTimer::timeout, this, &PopupHost::onAddTick);
 }
 
+void PopupHost::setAccent(const QColor& accent)
+{
+    m_backPictures[0] = PopupArt::gradientBackground(accent);
+    m_logoPictures = {PopupArt::informationLogo(accent), PopupArt::envelopeLogo(accent)};
+    m_closePictures = {PopupArt::closeUp(accent), PopupArt::closeDown(accent)};
+}
+
 PopupHost::~PopupHost()
 {
     m_workingTimer.stop();
@@ -66,6 +73,7 @@ void PopupHost::addPopup(const QString& msg)
     else
         popup->setBackground(m_backgroundChoice == 0 ? m_backPictures[0] : m_backPictures[1]);
     popup->setLogo(m_logoChoice == 0 ? m_logoPictures[0] : m_logoPictures[1]);
+    popup->setClosePictures(m_closePictures[0], m_closePictures[1]);
 
     const QStringList fields = SettingsFiles(m_folder).readSettingsRecord(2);
     if (fields.size() >= 2 && SettingsFiles::fieldEqualsOne(fields.at(1))) {

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/programfolder.h"
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QSizeF>
@@ -58,6 +59,9 @@ public:
     void setSticky(CheckState state) { m_sticky = state; }
     void setBackgroundChoice(int index) { m_backgroundChoice = index; } // 0 gradient, 1 sky
     void setLogoChoice(int index) { m_logoChoice = index; }             // 0 badge, 1 envelope
+    // The colour theme's accent: popups added from now on wear it (those shown
+    // keep theirs).
+    void setAccent(const QColor& accent);
     void setWavChoice(int index) { m_wavChoice = index; } // 0 typing, 1 e-mail, 2 online
     void setDirection(int index);
     void setFading(bool on);
@@ -106,6 +110,7 @@ private:
     QImage m_stickyPicture;
     std::array<QImage, 2> m_backPictures;
     std::array<QImage, 2> m_logoPictures;
+    std::array<QImage, 2> m_closePictures; // released, pressed; none until an accent
 
     QTimer m_workingTimer;
     QTimer m_addTimer;

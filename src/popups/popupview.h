@@ -49,6 +49,12 @@ public:
     virtual void setBackColor(std::uint32_t colour) = 0;
     virtual void setLogo(const QImage& picture) = 0;
     virtual void setBackground(const QImage& picture) = 0;
+    // The close box's pictures, released and pressed; a view keeps its own without.
+    virtual void setClosePictures(const QImage& up, const QImage& down)
+    {
+        Q_UNUSED(up);
+        Q_UNUSED(down);
+    }
     virtual void setProgressBarVisible(bool visible) = 0;
     virtual void setProgressBarTag(const QString& tag) = 0;
     virtual void setProgressBarValue(int value) = 0;

@@ -6,6 +6,8 @@
 #include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
 #include "panes/mediacontroller.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
@@ -309,12 +311,21 @@ private slots:
             waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.55) < 1e-6; }, 10000));
         QCOMPARE(runJs(pane(PaneId::Menu), "window.scrollY").toInt(), scrollBefore);
 
-        // On a button of the window Space plays or pauses instead of pressing it.
+        // A focused button of the window keeps Space, its own key: it presses the
+        // button and leaves the stream playing.
         m_window->optionsButton()->setFocus();
         QSignalSpy clicked(m_window->optionsButton(), &QPushButton::clicked);
         pressKey(m_window, Qt::Key_Space);
+        QCOMPARE(clicked.size(), 1);
+        QVERIFY(!mediaFlag(player(), "paused"));
+        QVERIFY(advances(player()));
+        m_app->optionsDialog()->closeDialog();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        // Off the button Space is the play key again.
+        m_window->setFocus();
+        pressKey(m_window, Qt::Key_Space);
         QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
-        QCOMPARE(clicked.size(), 0);
         pressKey(m_window, Qt::Key_Space);
         QVERIFY(advances(player()));
     }

@@ -9,6 +9,8 @@
 #include "support/fakepopups.h"
 #include "support/fakes.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QTest>
 
@@ -64,6 +66,8 @@ private slots:
     void alignHolder();
     void colours_data();
     void colours();
+    void picturesFollowTheTheme_data();
+    void picturesFollowTheTheme();
     void pictures();
 };
 
@@ -398,18 +402,74 @@ void TestPopupHost::colours()
     QCOMPARE(popupcolour::toQColor(colour, pal), expected);
 }
 
+namespace {
+double relativeLuminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double hueDistance(const QColor& a, const QColor& b)
+{
+    const double d = std::fabs(a.hslHueF() - b.hslHueF()) * 360.0;
+    return std::min(d, 360.0 - d);
+}
+} // namespace
+
+void TestPopupHost::picturesFollowTheTheme_data()
+{
+    QTest::addColumn<QColor>("accent");
+    QTest::newRow("default blue") << PopupArt::defaultAccent();
+    QTest::newRow("warm orange") << QColor(0xCE, 0x23, 0x00);
+    QTest::newRow("bright yellow") << QColor(0xCE, 0x6D, 0x00);
+    QTest::newRow("green") << QColor(0x7E, 0xB7, 0x16);
+    QTest::newRow("violet") << QColor(0x43, 0x00, 0xCE);
+}
+
+void TestPopupHost::picturesFollowTheTheme()
+{
+    QFETCH(QColor, accent);
+    const QImage g = PopupArt::gradientBackground(accent);
+    // Twice the pixels, said in the picture, so painters draw it at its size.
+    QCOMPARE(g.devicePixelRatio(), 2.0);
+    QCOMPARE(g.size(), QSize(238, 308));
+    // The theme's hue, under the rim as well as in it.
+    QVERIFY(hueDistance(QColor(g.pixel(120, 2)), accent) < 12.0);
+    QVERIFY(hueDistance(QColor(g.pixel(120, 150)), accent) < 12.0);
+    // Popup text is black: below the rim it reads everywhere (4.5:1).
+    for (int y = 8; y < g.height(); ++y) {
+        const double contrast = (relativeLuminance(g.pixel(120, y)) + 0.05) / 0.05;
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("row %1: %2").arg(y).arg(contrast)));
+    }
+    // The badge wears the accent too.
+    const QImage badge = PopupArt::informationLogo(accent);
+    QVERIFY(hueDistance(QColor(badge.pixel(16, 22)), accent) < 12.0);
+
+    // A host given the accent dresses the popups it adds from then on in it.
+    HostRig rig;
+    rig.host->setAccent(accent);
+    rig.host->addPopup(QStringLiteral("x"));
+    QCOMPARE(rig.host->popups().item(1)->background(), g);
+    QCOMPARE(rig.host->popups().item(1)->logo(), PopupArt::envelopeLogo(accent));
+    QCOMPARE(rig.host->popups().item(1)->closeUp(), PopupArt::closeUp(accent));
+}
+
 void TestPopupHost::pictures()
 {
-    QCOMPARE(PopupArt::closeUp().size(), QSize(16, 16));
-    QCOMPARE(PopupArt::closeDown().size(), QSize(16, 16));
+    // Sizes are logical: the pictures are drawn at twice that for sharp 2x screens.
+    QCOMPARE(PopupArt::closeUp().deviceIndependentSize().toSize(), QSize(16, 16));
+    QCOMPARE(PopupArt::closeDown().deviceIndependentSize().toSize(), QSize(16, 16));
     QVERIFY(PopupArt::closeUp() != PopupArt::closeDown());
-    QCOMPARE(PopupArt::gradientBackground().size(), QSize(119, 154));
-    QCOMPARE(PopupArt::stickyBackground().size(), QSize(111, 63));
-    QCOMPARE(PopupArt::informationLogo().size(), QSize(16, 16));
-    QCOMPARE(PopupArt::envelopeLogo().size(), QSize(16, 16));
-    // Gradient: darker lavender-blue at the top than at the bottom.
+    QCOMPARE(PopupArt::gradientBackground().deviceIndependentSize().toSize(), QSize(119, 154));
+    QCOMPARE(PopupArt::stickyBackground().deviceIndependentSize().toSize(), QSize(111, 63));
+    QCOMPARE(PopupArt::informationLogo().deviceIndependentSize().toSize(), QSize(16, 16));
+    QCOMPARE(PopupArt::envelopeLogo().deviceIndependentSize().toSize(), QSize(16, 16));
+    // Gradient: darker blue at the top than at the bottom.
     const QImage g = PopupArt::gradientBackground();
-    QVERIFY(QColor(g.pixel(60, 0)).lightness() < QColor(g.pixel(60, 153)).lightness());
+    QVERIFY(QColor(g.pixel(60, 0)).lightness() < QColor(g.pixel(60, g.height() - 1)).lightness());
     QVERIFY(QColor(g.pixel(60, 0)).blue() > QColor(g.pixel(60, 0)).red());
     // The pointer's fingertip is its hot spot, and it is black and white only.
     const QImage hand = PopupArt::linkPointer();

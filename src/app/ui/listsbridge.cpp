@@ -175,6 +175,8 @@ void ListsBridge::openWindow(QWidget* parent)
         options.redact = [](const QString& text) { return srv::redactSecrets(text); };
         m_window = new ListWindow(*m_controller, std::move(options), parent);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        if (m_hooks.dressWindow)
+            m_hooks.dressWindow(m_window);
     }
     m_window->setSecretFallbackShown(m_secrets->usingFile());
     m_window->reload();

@@ -40,6 +40,8 @@ public:
         std::function<void(const QString& title)> select;
         // The menu page reads the lists again.
         std::function<void()> reloadMenu;
+        // Gives the new list window the colour theme's look (applyThemeLook).
+        std::function<void(QWidget* window)> dressWindow;
     };
 
     // Reads the kept lists, their secrets and the list lines of `confText`.

@@ -1,5 +1,6 @@
 #include "app/ui/mainwindow.h"
 
+#include "app/themelook.h"
 #include "app/ui/colourpanel.h"
 #include "app/ui/paneframe.h"
 #include "app/ui/picturebutton.h"
@@ -71,11 +72,7 @@ QPixmap envelopeIcon()
 
 QString buttonStyle()
 {
-    return QStringLiteral("QPushButton { background: rgb(224,224,224); color: #10204a;"
-                          " border: 1px solid #7d8fb8; border-radius: 3px; padding: 0px; }"
-                          "QPushButton:hover { background: #f2f5fc; }"
-                          "QPushButton:pressed { background: #c9d3ea; }"
-                          "QPushButton:focus { border: 1px solid #ffffff; }");
+    return ThemeLook::skinButtonStyle(ThemeLook::accent(0, 100));
 }
 } // namespace
 
@@ -192,6 +189,7 @@ void MainWindow::buildControls()
     // running under it.
     m_nowPlayingLabel->setMaximumWidth(412 - 38 - 4);
     m_nowPlayingLabel->adjustSize();
+    m_nowPlayingLabel->setAccessibleName(m_nowPlayingLabel->text());
 
     m_fullScreenButton = new QPushButton(QStringLiteral("Tam Ekran"), this);
     m_fullScreenButton->setObjectName(QStringLiteral("fullScreenButton"));
@@ -283,6 +281,9 @@ void MainWindow::setNowPlayingCaption(const QString& caption)
 {
     m_nowPlayingLabel->setText(caption);
     m_nowPlayingLabel->adjustSize();
+    // A screen reader hears the line once per change, not once per repeat of it.
+    if (m_nowPlayingLabel->accessibleName() != caption)
+        m_nowPlayingLabel->setAccessibleName(caption);
 }
 
 void MainWindow::setFullScreenButtonShown(bool shown)
@@ -299,6 +300,23 @@ void MainWindow::setTickerCaption(const QString& caption)
 {
     m_tickerLabel->setText(caption);
     m_tickerLabel->adjustSize();
+}
+
+void MainWindow::setTickerMessage(const QString& text, bool hasLink)
+{
+    // Named with the whole message before it types: the label's own text changes
+    // with every letter, and a reader would announce each of them.
+    if (m_tickerLabel->accessibleName() != text)
+        m_tickerLabel->setAccessibleName(text);
+    m_tickerLabel->setFocusPolicy(hasLink ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void MainWindow::setLookAccent(const QColor& accent)
+{
+    const QString style = ThemeLook::skinButtonStyle(accent);
+    m_fullScreenButton->setStyleSheet(style);
+    m_optionsButton->setStyleSheet(style);
+    m_listsButton->setStyleSheet(style);
 }
 
 void MainWindow::setTickerColour(const QColor& colour)

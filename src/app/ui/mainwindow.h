@@ -82,6 +82,10 @@ public:
     void setTickerCaption(const QString& caption) override;
     void setTickerColour(const QColor& colour) override;
     void setTickerUnderlined(bool underlined) override;
+    void setTickerMessage(const QString& text, bool hasLink) override;
+
+    // The theme's colour for what the program draws on the skin itself.
+    void setLookAccent(const QColor& accent);
 
     SkinSurfaces& surfaces() { return m_surfaces; }
     ColourPanel* colourPanel() const { return m_colourPanel; }

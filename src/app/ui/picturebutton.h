@@ -4,7 +4,9 @@
 #include <QWidget>
 
 // A control that shows one picture at its natural size and reports the pointer:
-// the skin's caption buttons and theme arrows.
+// the skin's caption buttons and theme arrows. Reached with Tab, it takes Space or
+// Enter as a left click, and Shift with either as the Shift + right click of the
+// theme arrows, so that everything the mouse does here the keyboard does too.
 class PictureButton final : public QWidget
 {
     Q_OBJECT
@@ -36,8 +38,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The button a held key stands for; NoButton when no key holds it down.
+    Qt::MouseButton m_keyButton = Qt::NoButton;
     QImage m_picture;
     const QImage* m_shown = nullptr;
 };

@@ -3,14 +3,18 @@
 #include "app/chromecontroller.h"
 #include "app/maincontroller.h"
 #include "app/themecontroller.h"
+#include "app/themelook.h"
 #include "app/themetable.h"
 #include "app/ui/colourpanel.h"
 #include "app/ui/listsbridge.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
 #include "app/ui/qtmessageboxes.h"
+#include "app/ui/skinkeyboard.h"
+#include "app/ui/themewindowlook.h"
 #include "base/localeinfo.h"
 #include "lists/ui/dropcatcher.h"
+#include "lists/ui/listwindow.h"
 #include "lists/ui/singleinstance.h"
 #include "news/announcementpoller.h"
 #include "news/ui/labelannouncementicon.h"
@@ -77,6 +81,7 @@ ZavrekApp::~ZavrekApp()
     m_playerDoubleClick.reset();
     m_mini.reset();
     // Controllers refer to the window; the window's panes to the profile.
+    m_keyboard.reset();
     m_optionsDialog.reset();
     m_news.reset();
     m_popupHost.reset();
@@ -243,12 +248,17 @@ bool ZavrekApp::start()
     wireTelevision();
     wireNewsAndOptions();
     wireLists();
+    m_keyboard->nameControls(state.isTurkish());
+    m_keyboard->orderTabs();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+    // The window itself holds the focus at first: Space plays and pauses there,
+    // and the first Tab goes to the first caption button.
+    m_window->setFocus(Qt::ActiveWindowFocusReason);
     m_window->show();
     m_window->activateWindow();
     startEngine();
@@ -279,6 +289,9 @@ void ZavrekApp::startEngine()
     qCDebug(lcRender, "window on screen after %lld ms; starting the web engine", waited.elapsed());
     m_profile = WebEngineEnvironment::sharedProfile(m_folder->path(), this);
     m_window->attachPanes(m_profile);
+    // The pages' own widgets exist from here on; they join the Tab chain in place.
+    if (m_keyboard)
+        m_keyboard->orderTabs();
 }
 
 void ZavrekApp::wireWindow()
@@ -325,6 +338,20 @@ void ZavrekApp::wireWindow()
                 [this, arrow](Qt::MouseButton) { m_themes->arrowReleased(arrow); });
     }
     w->colourPanel()->connectTo(m_themes.get());
+
+    m_keyboard = std::make_unique<SkinKeyboard>(*w);
+    // What the program draws itself follows the skin's colours.
+    connect(m_themes.get(), &ThemeController::recoloured, this, [this] {
+        const QColor accent = ThemeLook::accent(m_themes->hue(), m_themes->saturation());
+        m_window->setLookAccent(accent);
+        m_keyboard->setRingColour(ThemeLook::focusRingColour(accent));
+        if (m_optionsDialog && m_optionsDialog->dialog())
+            applyThemeLook(m_optionsDialog->dialog(), *m_themes);
+        if (m_popupHost)
+            m_popupHost->setAccent(accent);
+        if (m_lists && m_lists->window())
+            applyThemeLook(m_lists->window(), *m_themes);
+    });
 
     // The skin has no menu bar: the usual keys close the program and go full screen.
     connect(new QShortcut(QKeySequence::Quit, w), &QShortcut::activated, this,
@@ -616,6 +643,7 @@ void ZavrekApp::wireNewsAndOptions()
     ProgramState& state = m_controller->state();
     m_newsIcon = std::make_unique<LabelAnnouncementIcon>(w->newsIcon());
     m_popupHost = std::make_unique<LazyPopupHost>(*m_folder);
+    m_popupHost->setAccent(ThemeLook::accent(m_themes->hue(), m_themes->saturation()));
     m_news =
         std::make_unique<AnnouncementPoller>(state, *m_folder, *w->pane(PaneId::News), *m_newsIcon,
                                              *m_popupHost, QtPaneTimer::factory());
@@ -627,11 +655,27 @@ void ZavrekApp::wireNewsAndOptions()
     services.publishCaption = [this](const QString& c) { m_messenger->publishCaption(c); };
     services.clearNowPlaying = [this] { m_messenger->clearNowPlaying(); };
     services.setAlwaysOnTop = [this](bool on) { m_window->setAlwaysOnTop(on); };
-    services.load = [this] { m_controller->load(); };
+    services.load = [this] {
+        m_controller->load();
+        // A load makes the frames anew and may change the language.
+        m_keyboard->nameControls(m_controller->state().isTurkish());
+        m_keyboard->orderTabs();
+    };
     services.recommendToContacts = [this] { m_messenger->recommendToContacts(); };
+    services.dressWindow = [this](QWidget* dialog) { applyThemeLook(dialog, *m_themes); };
     m_optionsDialog = std::make_unique<OptionsDialogLauncher>(
         state, *m_folder, *m_boxes, w->pane(PaneId::Recommend), std::move(services));
     connect(w->optionsButton(), &QPushButton::clicked, this, [this] { m_optionsDialog->open(); });
+
+    // Popups take no focus: from the main window, F7 shows the newest announcement
+    // again and F8 closes the newest popup on screen.
+    connect(new QShortcut(QKeySequence(Qt::Key_F7), w), &QShortcut::activated, this, [this] {
+        const QString newest = AnnouncementPoller::storedAnnouncement(*m_folder);
+        if (!newest.isEmpty())
+            m_popupHost->addPopup(newest);
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_F8), w), &QShortcut::activated, this,
+            [this] { m_popupHost->closeNewest(); });
     connect(w, &MainWindow::newsIconClicked, this, [this] { m_optionsDialog->openFromIcon(); });
 }
 
@@ -648,6 +692,7 @@ void ZavrekApp::wireLists()
         if (BrowserPane* menu = w->pane(PaneId::Menu))
             menu->refresh();
     };
+    hooks.dressWindow = [this](QWidget* window) { applyThemeLook(window, *m_themes); };
     m_lists->setHooks(std::move(hooks));
     connect(w->listsButton(), &QPushButton::clicked, this,
             [this] { m_lists->openWindow(m_window.get()); });

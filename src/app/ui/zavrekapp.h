@@ -45,6 +45,7 @@ class MessengerIntegration;
 class MprisNowPlaying;
 class QtMessageBoxes;
 class QWebEngineProfile;
+class SkinKeyboard;
 class ThemeController;
 
 // Puts the program together: program folder, configuration, the shared web
@@ -92,6 +93,8 @@ public:
     SleepTimer* sleepTimer() const { return m_sleep.get(); }
     // The mini player's window while it is open.
     MiniPlayerWindow* miniPlayer() const { return m_miniWindow; }
+    SkinKeyboard* keyboard() const { return m_keyboard.get(); }
+    LazyPopupHost* popupHost() const { return m_popupHost.get(); }
 
 private:
     bool resolveServers(ServerBases& bases);
@@ -167,5 +170,6 @@ private:
     std::unique_ptr<OptionsDialogLauncher> m_optionsDialog;
     std::unique_ptr<DropCatcher> m_drops;
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<SkinKeyboard> m_keyboard;
     bool m_unloaded = false;
 };

@@ -3,6 +3,8 @@
 #include "base/programfolder.h"
 #include "news/announcementpopups.h"
 
+#include <QColor>
+
 #include <memory>
 
 class PopupSystem;
@@ -21,6 +23,13 @@ public:
     void setShowDelay(int ms) override;
     void addPopup(const QString& msg) override;
 
+    // Asks the newest popup on screen to close, as its close box does; false when
+    // none is shown.
+    bool closeNewest();
+
+    // The colour theme's accent for popups, kept for a host not made yet.
+    void setAccent(const QColor& accent);
+
     void release();
     bool isLoaded() const { return m_system != nullptr; }
     // The host while it is loaded, else null.
@@ -31,4 +40,5 @@ private:
 
     ProgramFolder m_folder;
     std::unique_ptr<PopupSystem> m_system;
+    QColor m_accent;
 };

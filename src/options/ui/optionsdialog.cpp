@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QThreadPool>
 
@@ -93,6 +94,9 @@ OptionsDialog::OptionsDialog(ProgramState& state, const ProgramFolder& folder, M
     setFont(dialogFont(false));
     setFixedSize(toPixelsX(kDialogWidthTwips), toPixelsY(kDialogHeightTwips));
     buildControls();
+    // Without a mouse the dialog closes as its close box closes it, nothing saved.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+            &QWidget::close);
 
     // The archive can hold months of announcements: it is read and sorted on a
     // worker thread, and the list fills in when that is done.

@@ -22,6 +22,8 @@ void OptionsDialogLauncher::open()
 {
     if (!m_dialog) {
         m_dialog = new OptionsDialog(m_state, m_folder, m_boxes, m_recommendPane, m_services);
+        if (m_services.dressWindow)
+            m_services.dressWindow(m_dialog);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = m_dialog->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

@@ -5,6 +5,7 @@
 #include "panes/ui/webenginepane.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -69,6 +70,35 @@ bool MediaKeyFilter::isTyping(const QWidget* focus) const
     return false;
 }
 
+bool MediaKeyFilter::keepsOwnKey(const QWidget* focus, MediaController::Action action)
+{
+    // Pages report their own controls through the media-control script.
+    if (!focus)
+        return false;
+    for (const QWidget* w = focus; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<const QWebEngineView*>(w))
+            return false;
+    QAccessibleInterface* control =
+        QAccessible::queryAccessibleInterface(const_cast<QWidget*>(focus));
+    if (!control)
+        return false;
+    switch (control->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Link:
+        return action == MediaController::Action::PlayPause; // Space presses it
+    case QAccessible::Slider:
+    case QAccessible::ScrollBar:
+    case QAccessible::List:
+    case QAccessible::ComboBox:
+        return action == MediaController::Action::VolumeUp ||
+               action == MediaController::Action::VolumeDown; // the arrows move it
+    default:
+        return false;
+    }
+}
+
 bool MediaKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease)
@@ -94,6 +124,8 @@ bool MediaKeyFilter::eventFilter(QObject* watched, QEvent* event)
         m_offered = offered;
         return m_otherKeys(key->key(), key->modifiers());
     }
+    if (focus && focus->window() == window && keepsOwnKey(focus, *action))
+        return false;
     // Holding Space or M down would toggle again and again.
     const bool toggles = *action == MediaController::Action::PlayPause ||
                          *action == MediaController::Action::ToggleMute;

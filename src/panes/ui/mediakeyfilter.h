@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panes/mediacontroller.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +48,9 @@ public:
     // Whether the focus in `focus` (a widget or one of its children) is in a
     // text field.
     bool isTyping(const QWidget* focus) const;
+    // Whether the program's own focused control takes the key itself: Space
+    // presses a focused button, the arrows move a focused slider or list.
+    static bool keepsOwnKey(const QWidget* focus, MediaController::Action action);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,6 +13,11 @@ PopupSystem::~PopupSystem()
     m_host.reset();
 }
 
+void PopupSystem::setAccent(const QColor& accent)
+{
+    m_host->setAccent(accent);
+}
+
 void PopupSystem::setShowDelay(int ms)
 {
     m_host->setShowDelay(ms);

@@ -6,6 +6,8 @@
 #include "popups/timerregistry.h"
 #include "popups/ui/qtpopupdesktop.h"
 
+#include <QColor>
+
 #include <memory>
 
 class PopupHost;
@@ -24,6 +26,8 @@ public:
     // The show-delay control of the host, in ms (1..10000).
     void setShowDelay(int ms);
     void addPopup(const QString& msg);
+    // The colour theme's accent for the popups added from now on.
+    void setAccent(const QColor& accent);
 
     PopupHost& host() const { return *m_host; }
     QtPopupDesktop& desktop() { return m_desktop; }

@@ -62,7 +62,15 @@ public:
     QImage background;
 
     bool closePressed() const { return m_closePicture == m_down; }
-    QSize closeSize() const { return m_up.size(); }
+    void setClosePictures(const QImage& up, const QImage& down)
+    {
+        const bool pressed = closePressed();
+        m_up = up;
+        m_down = down;
+        m_closePicture = pressed ? m_down : m_up;
+        update();
+    }
+    QSize closeSize() const { return m_up.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -353,6 +361,11 @@ void PopupWindow::setBackground(const QImage& picture)
 {
     m_holder->background = picture;
     m_holder->update();
+}
+
+void PopupWindow::setClosePictures(const QImage& up, const QImage& down)
+{
+    m_holder->setClosePictures(up, down);
 }
 
 void PopupWindow::setProgressBarVisible(bool visible)

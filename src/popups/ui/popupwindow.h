@@ -43,6 +43,7 @@ public:
     void setBackColor(std::uint32_t colour) override;
     void setLogo(const QImage& picture) override;
     void setBackground(const QImage& picture) override;
+    void setClosePictures(const QImage& up, const QImage& down) override;
     void setProgressBarVisible(bool visible) override;
     void setProgressBarTag(const QString& tag) override { m_barTag = tag; }
     void setProgressBarValue(int value) override;

@@ -1,0 +1,170 @@
+// The whole program with the keyboard alone, from a fresh program folder: Tab
+// reaches the options button, Space opens the dialog, Tab moves in it, Esc
+// closes it; Tab goes on into the menu's page, where typing finds a channel and
+// Enter starts it. No mouse event reaches any window of the program.
+#include "app/ui/mainwindow.h"
+#include "app/ui/zavrekapp.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
+#include "support/e2epages.h"
+
+#include "service/embeddedserver.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+// Counts every mouse event the application delivers.
+class MouseWatch final : public QObject
+{
+public:
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+            ++seen;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestKeyboardE2e final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ZavrekApp> m_app;
+    MainWindow* m_window = nullptr;
+    MouseWatch m_mouse;
+
+    WebEnginePane* pane(PaneId id) const { return m_window->webPane(id); }
+
+    // Keys go where the user's keys go: to the widget with the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY2(target, "nothing has the keyboard focus");
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    bool menuHasFocus() const
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* menu = pane(PaneId::Menu)->view();
+        return focus && (focus == menu || menu->isAncestorOf(focus));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qApp->installEventFilter(&m_mouse);
+        ZavrekApp::Options options;
+        options.home = m_home.path();
+        m_app = std::make_unique<ZavrekApp>(options);
+        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
+        m_window = m_app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(waitFor([&] { return runJs(pane(PaneId::Menu), kMenuChannelsReady).toInt() > 0; },
+                        30000));
+    }
+
+    void cleanupTestCase()
+    {
+        qApp->removeEventFilter(&m_mouse);
+        m_app.reset();
+    }
+
+    void theOptionsDialogOpensAndClosesWithKeys()
+    {
+        // From the start: caption buttons, theme arrows, then the options button.
+        for (int i = 0; i < 6; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_window->optionsButton());
+        press(Qt::Key_Space);
+        OptionsDialog* dialog = m_app->optionsDialog()->dialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // Tab moves between the dialog's controls.
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first && first->window() == dialog);
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != first);
+        QCOMPARE(QApplication::focusWidget()->window(), dialog);
+        press(Qt::Key_Escape);
+        QVERIFY(waitFor([this] { return !m_app->optionsDialog()->dialog(); }));
+        // A window manager gives the activation back to the main window; the test's
+        // X server has none.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QCOMPARE(QApplication::focusWidget(), m_window->optionsButton());
+    }
+
+    void aChannelStartsWithKeys()
+    {
+        // On from the options button past the lists button (the full-screen button
+        // is hidden before anything plays) into the menu's page: its search field
+        // comes first.
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_window->listsButton());
+        press(Qt::Key_Tab);
+        QVERIFY(menuHasFocus());
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Menu), "document.activeElement.id").toString() == "q";
+            },
+            10000));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Haber"));
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Menu), "document.getElementById('q').value").toString() ==
+                       "Haber";
+            },
+            10000));
+        press(Qt::Key_Return);
+
+        QVERIFY(waitFor(
+            [&] { return pane(PaneId::Player)->locationUrl().contains("wmp_player2.asp?url="); },
+            20000));
+        QVERIFY(waitFor(
+            [&] { return visible(m_window->nowPlayingLabel()->text()) == "Zavrek Haber"; }, 20000));
+        QVERIFY(waitFor(
+            [&] {
+                return runJs(pane(PaneId::Player),
+                             "(function(){var m=document.querySelector('video,audio');"
+                             "return m?m.currentTime:0;})()")
+                           .toDouble() > 0.2;
+            },
+            30000));
+        QCOMPARE(m_mouse.seen, 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    WebEngineEnvironment::prepareProcess();
+    QApplication app(argc, argv);
+    TestKeyboardE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_keyboard_e2e.moc"

@@ -106,9 +106,15 @@
       },
       // The tracks hls.js found in the first segments: a television channel
       // without a picture it could read, or a codec the engine lacks.
-      tracks: function(data) {
+      // `altAudio`: the playlist names sound renditions of their own, whose
+      // segments report their sound alone; the picture comes in the main ones.
+      tracks: function(data, altAudio) {
         if (!data || active) return false;
         var v = data.video || data.audiovideo, a = data.audio;
+        if (!v && a && altAudio) {
+          if (a.codec && !supported(a.codec)) return begin('hls:audio:' + a.codec);
+          return false;
+        }
         if (!v && !api.radio) return begin('hls: no video track');
         if (v && v.codec && !supported(v.codec)) return begin('hls:video:' + v.codec);
         if (a && a.codec && !supported(a.codec)) return begin('hls:audio:' + a.codec);

@@ -143,7 +143,9 @@
     });
     hls.on(window.Hls.Events.LEVEL_LOADED, function(ev, data){ live(!!(data && data.details && data.details.live)); });
     hls.on(window.Hls.Events.MANIFEST_PARSED, play);
-    if (conv) hls.on(window.Hls.Events.BUFFER_CODECS, function(ev, data){ conv.tracks(data); });
+    if (conv) hls.on(window.Hls.Events.BUFFER_CODECS, function(ev, data){
+      conv.tracks(data, !!(hls.audioTracks && hls.audioTracks.length));
+    });
     hls.on(window.Hls.Events.FRAG_LOADED, function(){ dataAt = Date.now(); });
     if (window.zavrekTracks) window.zavrekTracks.hls(hls, el);
     hls.loadSource(cfg.url);

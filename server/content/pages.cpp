@@ -445,7 +445,8 @@ body.full #msg .t{font-size:24px}
                 ? htmlEscape(initials(channel->name))
                 : QStringLiteral("<img alt=\"\" src=\"%1\">").arg(htmlEscape(logoUrl));
         media = QStringLiteral("<div class=\"radio\"><div class=\"logo\">%1</div>"
-                               "<div class=\"title\">%2</div><div class=\"bars\" aria-hidden=\"true\"><i></i><i></i><i>"
+                               "<div class=\"title\">%2</div><div class=\"bars\" "
+                               "aria-hidden=\"true\"><i></i><i></i><i>"
                                "</i><i></i><i></i><i></i><i></i></div></div>"
                                "<audio id=\"media\" preload=\"auto\" aria-label=\"%2\"></audio>")
                     .arg(logo, htmlEscape(channel->name));
@@ -645,13 +646,13 @@ body.held #hold{background:var(--accent);color:#fff}
     QString slides;
     QString dots;
     for (int i = 0; i < promos.size(); ++i) {
-        slides += QStringLiteral("<div class=\"slide%1\" role=\"group\" "
-                                 "aria-roledescription=\"%4\" aria-label=\"%5 / %6\"><h2>%2</h2>"
-                                 "<p>%3</p></div>")
-                      .arg(i == first ? QStringLiteral(" on") : QString(),
-                           htmlEscape(promos[i].first), htmlEscape(promos[i].second),
-                           tr(lang, "tanıtım", "slide"), QString::number(i + 1),
-                           QString::number(promos.size()));
+        slides +=
+            QStringLiteral("<div class=\"slide%1\" role=\"group\" "
+                           "aria-roledescription=\"%4\" aria-label=\"%5 / %6\"><h2>%2</h2>"
+                           "<p>%3</p></div>")
+                .arg(i == first ? QStringLiteral(" on") : QString(), htmlEscape(promos[i].first),
+                     htmlEscape(promos[i].second), tr(lang, "tanıtım", "slide"),
+                     QString::number(i + 1), QString::number(promos.size()));
         dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
     }
     const QString script = QStringLiteral("<script src=\"%1\"></script>")
@@ -671,7 +672,7 @@ body.held #hold{background:var(--accent);color:#fff}
     return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
 }
 
-QString centre(Language lang, const Theme& theme, int channelCount)
+QString centre(Language lang, const Theme& theme, int channelCount, bool listHint)
 {
     const char* css = R"CSS(
 body{background:radial-gradient(circle at 30% 20%,rgba(var(--accent-rgb),.3) 0,rgba(16,19,26,0) 60%),#10131a;
@@ -690,7 +691,7 @@ li:before{content:"";width:6px;height:6px;border-radius:50%;background:var(--acc
 )CSS";
     const QString body =
         QStringLiteral("<body><main><div class=\"emblem\" aria-hidden=\"true\"></div><h1>%1</h1>"
-                       "<p class=\"lead\">%2</p><ul><li>%3</li><li>%4</li><li>%5</li></ul></main>"
+                       "<p class=\"lead\">%2</p><ul><li>%3</li><li>%4</li><li>%5</li>%6</ul></main>"
                        "</body>")
             .arg(tr(lang, "Hoş geldiniz", "Welcome"),
                  tr(lang, "<b>%1 kanal</b> hazır. Sağdaki menüden birini seçin.",
@@ -701,7 +702,15 @@ li:before{content:"";width:6px;height:6px;border-radius:50%;background:var(--acc
                  tr(lang, "Tam ekran için “Tam Ekran” düğmesi, çıkmak için Esc.",
                     "“Tam Ekran” goes full screen, Esc comes back."),
                  tr(lang, "Pencerenin rengini üstteki oklarla değiştirin.",
-                    "Change the window's colour with the arrows at the top."));
+                    "Change the window's colour with the arrows at the top."),
+                 listHint ? QStringLiteral("<li>%1</li>")
+                                .arg(tr(lang,
+                                        "Kendi kanal listeniz için “Listeler” düğmesine basın "
+                                        "(Ctrl+L) ya da sağlayıcınızın bağlantısını pencereye "
+                                        "sürükleyin.",
+                                        "For a channel list of your own, press “Listeler” "
+                                        "(Ctrl+L) or drop your provider's link on the window."))
+                          : QString());
     return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body, theme);
 }
 

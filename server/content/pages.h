@@ -50,7 +50,8 @@ QString announcements(const QList<Announcements::Item>& items);
 QString colourSaved();
 QString recommendation();
 QString banner(Language lang, const Theme& theme, int variant);
-QString centre(Language lang, const Theme& theme, int channelCount);
+// `listHint`: a line on how to add a channel list of one's own.
+QString centre(Language lang, const Theme& theme, int channelCount, bool listHint = false);
 QString about(Language lang, const Theme& theme);
 enum class ErrorPane
 {

@@ -55,8 +55,11 @@ QHash<QString, Handler> PageRoutes::table()
         {QStringLiteral("/zavrek_tr_v3/renkkodu.asp"), colourPage},
         {QStringLiteral("/zavrek_eng_v3/renkkodu.asp"), colourPage},
         {QStringLiteral("/reklamgoster_orta_v35.asp"), page([&c](const http::Request& req) {
-             return pages::centre(pageLanguage(req), themeFromCookie(req),
-                                  int(c.playlist.channels().size()));
+             const ChannelList channels = c.playlist.channels();
+             // The samples show while the user has no list: their channels name none.
+             const bool samples = channels.isEmpty() || channels.first().listId.isEmpty();
+             return pages::centre(pageLanguage(req), themeFromCookie(req), int(channels.size()),
+                                  c.settings.offerOwnLists && samples);
          })},
         {QStringLiteral("/reklamgoster_728_v35.asp"), page([](const http::Request& req) {
              return pages::banner(pageLanguage(req), themeFromCookie(req), req.param("a").toInt());

@@ -45,6 +45,34 @@ QStringList ServerConfig::confValues(const QString& confText, const QString& key
     return values;
 }
 
+QString ServerConfig::withConfValue(const QString& confText, const QString& key,
+                                    const QString& value)
+{
+    const QString line = key + QLatin1Char('=') + value;
+    QStringList lines = confText.split(QLatin1Char('\n'));
+    // The text's last line break leaves an empty last piece; added lines go before it.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    bool set = false;
+    for (qsizetype i = 0; i < lines.size();) {
+        const QString trimmed = lines[i].trimmed();
+        const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
+        const bool ours =
+            !trimmed.startsWith(QLatin1Char('#')) && eq > 0 && trimmed.left(eq).trimmed() == key;
+        if (!ours) {
+            ++i;
+        } else if (!set) {
+            lines[i++] = line;
+            set = true;
+        } else {
+            lines.removeAt(i);
+        }
+    }
+    if (!set)
+        lines.append(line);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 std::optional<QString> ServerConfig::normaliseBase(const QString& text)
 {
     const QString trimmed = text.trimmed();

@@ -45,4 +45,8 @@ public:
     static QString confValue(const QString& confText, const QString& key);
     // Every value of a key that may repeat, in the file's order.
     static QStringList confValues(const QString& confText, const QString& key);
+    // `confText` with `key` set to `value`: the key's first line takes the value,
+    // its later lines go (the last line would win otherwise), and a key not there
+    // is added at the end. Comments and every other line stay as written.
+    static QString withConfValue(const QString& confText, const QString& key, const QString& value);
 };

@@ -393,6 +393,39 @@ private slots:
             QCOMPARE((QStringList{r.bases.content, r.bases.ticker, r.bases.video}), expected);
     }
 
+    // The window's settings rewrite one line of the user's zavrek.conf: everything
+    // else stays as written, and the value read back is the one written.
+    void confValueRewritten_data()
+    {
+        QTest::addColumn<QString>("conf");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty file") << ""
+                                    << "resume-last-channel=0\n";
+        QTest::newRow("added at the end, no final line break")
+            << "# mine\ncontent-server=http://c.test"
+            << "# mine\ncontent-server=http://c.test\nresume-last-channel=0\n";
+        QTest::newRow("replaced where it stands") << "a=1\n  resume-last-channel = yes\nb=2\n"
+                                                  << "a=1\nresume-last-channel=0\nb=2\n";
+        QTest::newRow("later lines would win: they go")
+            << "resume-last-channel=1\nx=y\nresume-last-channel=on\n"
+            << "resume-last-channel=0\nx=y\n";
+        QTest::newRow("comment and a longer key stay")
+            << "#resume-last-channel=1\nresume-last-channel-x=1\n"
+            << "#resume-last-channel=1\nresume-last-channel-x=1\nresume-last-channel=0\n";
+    }
+    void confValueRewritten()
+    {
+        QFETCH(QString, conf);
+        QFETCH(QString, expected);
+        const QString written = ServerConfig::withConfValue(conf, "resume-last-channel", "0");
+        QCOMPARE(written, expected);
+        QCOMPARE(ServerConfig::confValue(written, "resume-last-channel"), QString("0"));
+        QCOMPARE(ServerConfig::confValue(
+                     ServerConfig::withConfValue(written, "resume-last-channel", "1"),
+                     "resume-last-channel"),
+                 QString("1"));
+    }
+
     void seedingNeverOverwrites()
     {
         TempHome bundle;

@@ -6,6 +6,7 @@
 #include "support/fakes.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +106,49 @@ private slots:
         QLabel* note = window.findChild<QLabel*>("contentServerNote");
         QVERIFY(note->isVisible());
         QVERIFY(note->text().contains(QStringLiteral("content-server=")));
+    }
+
+    // The "last channel at start" box shows the setting, writes each change, and
+    // shows the old state again, with a message, when the change was not kept.
+    void resumeBox()
+    {
+        Fixture f(false);
+        {
+            ListWindow plain(*f.lists, {false, false, {}});
+            QVERIFY(!plain.findChild<QCheckBox*>("resumeLastChannel"));
+        }
+        bool stored = true;
+        bool keeps = true;
+        QList<bool> asked;
+        ListWindow::Options options{false, false, {}};
+        options.resumeEnabled = [&] { return stored; };
+        options.setResume = [&](bool on) {
+            asked << on;
+            if (keeps)
+                stored = on;
+            return keeps;
+        };
+        ListWindow window(*f.lists, options);
+        auto* box = window.findChild<QCheckBox*>("resumeLastChannel");
+        QVERIFY(box);
+        QVERIFY(box->isChecked());
+        box->click();
+        QVERIFY(!stored);
+        QVERIFY(!box->isChecked());
+        keeps = false;
+        // The warning is answered as soon as it shows.
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start();
+        box->click();
+        closer.stop();
+        QCOMPARE(asked, (QList<bool>{false, true}));
+        QVERIFY(!stored);
+        QVERIFY(!box->isChecked());
     }
 
     // Space on a row turns the list off and on, and the server hears of it.

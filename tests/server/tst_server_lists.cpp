@@ -65,9 +65,11 @@ QByteArray get(quint16 port, const QByteArray& target)
 // A server of the bundled samples with quick time-outs and small limits.
 struct Served
 {
-    explicit Served(const QList<ListSource>& lists, const QString& cache)
+    explicit Served(const QList<ListSource>& lists, const QString& cache,
+                    bool offerOwnLists = false)
     {
         ServerOptions o = ServerOptions::defaults();
+        o.offerOwnLists = offerOwnLists;
         o.lists = lists;
         o.listCache = cache;
         o.listConnectTimeoutMs = 1500;
@@ -93,6 +95,10 @@ struct Served
         return {};
     }
     QString index() const { return QString::fromUtf8(get(server.port(), "/")); }
+    QString welcome() const
+    {
+        return QString::fromUtf8(get(server.port(), "/reklamgoster_orta_v35.asp?a=1"));
+    }
     QStringList log()
     {
         QMutexLocker lock(&mutex);
@@ -169,6 +175,7 @@ private slots:
     void unchangedListCostsA304();
     void copyServesWhenTheProviderIsGone();
     void localListsAndTheSamples();
+    void welcomeTellsHowToAddAList();
     void notesTellTheMenuOfFailures();
     void theSameAnswerIsNotShownAgain();
     void webGuideMatchesByIdNameAndShift_data();
@@ -706,6 +713,33 @@ void ServerListsTest::localListsAndTheSamples()
     s.server.setLists({mine});
     QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Zavrek Canl")), 5000);
     QVERIFY(!s.index().contains(QLatin1String("Yeni Kanal")));
+}
+
+// The program's own server says on its welcome page how to add a list while only
+// the samples show; a list on, or a standalone server's clients, never see it.
+void ServerListsTest::welcomeTellsHowToAddAList()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ev.m3u"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kList);
+    }
+    const QLatin1String hint("Ctrl+L");
+    Served standalone({}, dir.filePath(QStringLiteral("a")));
+    QVERIFY(standalone.welcome().contains(QLatin1String("<li>")));
+    QVERIFY(!standalone.welcome().contains(hint));
+
+    Served own({}, dir.filePath(QStringLiteral("b")), true);
+    QVERIFY(own.welcome().contains(hint));
+    ListSource mine = source(QStringLiteral("ev"), file);
+    own.server.setLists({mine});
+    QTRY_VERIFY_WITH_TIMEOUT(own.index().contains(QLatin1String("Show TV")), 5000);
+    QVERIFY(!own.welcome().contains(hint));
+    mine.enabled = false;
+    own.server.setLists({mine});
+    QTRY_VERIFY_WITH_TIMEOUT(own.welcome().contains(hint), 5000);
 }
 
 void ServerListsTest::notesTellTheMenuOfFailures()

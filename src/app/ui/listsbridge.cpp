@@ -173,6 +173,8 @@ void ListsBridge::openWindow(QWidget* parent)
         options.turkish = m_turkish;
         options.contentServerConfigured = m_contentServerConfigured;
         options.redact = [](const QString& text) { return srv::redactSecrets(text); };
+        options.resumeEnabled = m_hooks.resumeEnabled;
+        options.setResume = m_hooks.setResume;
         m_window = new ListWindow(*m_controller, std::move(options), parent);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         if (m_hooks.dressWindow)

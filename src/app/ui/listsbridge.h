@@ -42,6 +42,9 @@ public:
         std::function<void()> reloadMenu;
         // Gives the new list window the colour theme's look (applyThemeLook).
         std::function<void(QWidget* window)> dressWindow;
+        // The window's "play the last channel at start" box (zavrek.conf's setting).
+        std::function<bool()> resumeEnabled;
+        std::function<bool(bool)> setResume;
     };
 
     // Reads the kept lists, their secrets and the list lines of `confText`.

@@ -40,8 +40,8 @@
 #include "panes/tickercontroller.h"
 #include "panes/ui/channeloverlay.h"
 #include "panes/ui/desktopbrowser.h"
-#include "panes/ui/doubleclickfilter.h"
 #include "panes/ui/desktopexternalplayer.h"
+#include "panes/ui/doubleclickfilter.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/mediakeyfilter.h"
 #include "panes/ui/miniplayerwindow.h"
@@ -130,8 +130,7 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
     }
     bases = config.bases;
     m_lists = std::make_unique<ListsBridge>(
-        m_folder->path(), conf,
-        userLocaleName(LocaleEnglishLanguage) == QLatin1String("Turkish"),
+        m_folder->path(), conf, userLocaleName(LocaleEnglishLanguage) == QLatin1String("Turkish"),
         !config.useEmbeddedServer);
     if (!config.useEmbeddedServer)
         return true;
@@ -143,6 +142,7 @@ bool ZavrekApp::resolveServers(ServerBases& bases)
     m_server = std::make_unique<zavrek::server::EmbeddedServer>();
     const QString portFile = m_folder->filePath(QStringLiteral("server-port"));
     auto serverOptions = zavrek::server::ServerOptions::defaults();
+    serverOptions.offerOwnLists = true;
     m_lists->prepare(serverOptions);
     const auto remembered = readWholeFile(portFile);
     bool portOk = false;
@@ -693,6 +693,15 @@ void ZavrekApp::wireLists()
             menu->refresh();
     };
     hooks.dressWindow = [this](QWidget* window) { applyThemeLook(window, *m_themes); };
+    // zavrek.conf stays the one place of the setting: the box rewrites its line
+    // and keeps the rest of the user's file as written. It counts from the next start.
+    hooks.resumeEnabled = [this] { return ResumeChannel::enabledByConf(confText()); };
+    hooks.setResume = [this](bool on) {
+        const QString text = ServerConfig::withConfValue(
+            confText(), ResumeChannel::confKey(), on ? QStringLiteral("1") : QStringLiteral("0"));
+        return writeFileAtomically(m_folder->filePath(QStringLiteral("zavrek.conf")),
+                                   text.toUtf8());
+    };
     m_lists->setHooks(std::move(hooks));
     connect(w->listsButton(), &QPushButton::clicked, this,
             [this] { m_lists->openWindow(m_window.get()); });

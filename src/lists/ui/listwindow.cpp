@@ -5,6 +5,7 @@
 #include "lists/openedaddresses.h"
 #include "lists/userlists.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -101,6 +102,23 @@ ListWindow::ListWindow(ListsController& lists, Options options, QWidget* parent)
     m_remove = button(editing, "&Kaldır", "Re&move", &ListWindow::removeSelected);
     editing->addStretch();
     layout->addLayout(editing);
+
+    if (m_options.resumeEnabled && m_options.setResume) {
+        auto* resume = new QCheckBox(
+            text("Açılışta son izlenen kanalı &oynat", "&Play the last channel at start"), this);
+        resume->setObjectName(QStringLiteral("resumeLastChannel"));
+        resume->setChecked(m_options.resumeEnabled());
+        connect(resume, &QCheckBox::toggled, this, [this, resume](bool on) {
+            if (m_options.setResume(on))
+                return;
+            const QSignalBlocker quiet(resume);
+            resume->setChecked(!on);
+            QMessageBox::warning(this, windowTitle(),
+                                 text("Ayar zavrek.conf dosyasına yazılamadı.",
+                                      "The setting could not be written to zavrek.conf."));
+        });
+        layout->addWidget(resume);
+    }
 
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     close->button(QDialogButtonBox::Close)->setText(text("Kapat", "Close"));

@@ -27,6 +27,10 @@ public:
         bool contentServerConfigured = false;
         // Makes an address fit to show: no password, no user name.
         std::function<QString(const QString&)> redact;
+        // "Play the last channel at start": read and written through these; the box
+        // is left out when they are not given. `setResume` answers whether it was kept.
+        std::function<bool()> resumeEnabled;
+        std::function<bool(bool)> setResume;
     };
 
     // Says, in the window, where passwords are kept when the desktop's store did not

@@ -8,6 +8,13 @@ namespace {
 
 constexpr const char* kRoleProperty = "zavrekAccessibleRole";
 
+// Qt asks the factory about every object that gains the focus, the web engine's
+// own items included, whose type information its library keeps to itself: the
+// sanitizer's check of the object's dynamic type cannot see it and would stop
+// the program on a sound call.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 QAccessibleInterface* skinFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())

@@ -171,8 +171,15 @@ void StreamProbe::feed(QByteArrayView data)
     qsizetype at = 0;
     const qsizetype size = m_carry.size();
     while (size - at >= packetSize) {
-        // In sync when this packet and (where there is one) the next start with 0x47.
-        if (p[at] != 0x47 || (size - at >= 2 * packetSize && p[at + packetSize] != 0x47)) {
+        // Found in sync when this packet and the next start with 0x47; kept while
+        // each following packet does.
+        if (p[at] == 0x47 && !m_synced) {
+            if (size - at < 2 * packetSize)
+                break;
+            m_synced = p[at + packetSize] == 0x47;
+        }
+        if (p[at] != 0x47 || !m_synced) {
+            m_synced = false;
             ++at;
             if (++m_unsynced > maxUnsynced) {
                 m_state = State::NotTransportStream;

@@ -89,6 +89,11 @@ private:
     int m_tables = 0;
     qint64 m_bytes = 0;
     qint64 m_unsynced = 0;
+    // Whether the packet before was accepted: a packet is then taken on its own sync
+    // byte, and only a search for the stream's start looks at the next packet's,
+    // waiting for it to arrive, so that the answer never depends on how the bytes
+    // were cut into pieces.
+    bool m_synced = false;
 };
 
 } // namespace zavrek::server::convert

@@ -72,11 +72,6 @@ void FullScreenController::followSelection(const QString& playerAddress)
     if (!m_viewLife)
         return;
     m_playerLocation = playerAddress;
-    if (m_player) {
-        if (m_fallbacks)
-            m_fallbacks->programNavigates(m_player);
-        m_player->navigate(QStringLiteral("about:blank"));
-    }
     const QString address = windowAddress();
     if (BrowserPane* pane = m_view->pane())
         pane->navigate(address);

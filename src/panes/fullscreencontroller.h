@@ -49,8 +49,9 @@ public:
     // Click of fullScreenButton.
     void enter();
     // Another channel was selected (`playerAddress`: its page in the small
-    // player). While the window is open the channel plays there, the small
-    // player stays empty, and closing the window shows the new channel.
+    // player). While the window is open the channel plays there, and closing
+    // the window shows the new channel. The small player is left alone: the
+    // playback logic does not load it while a window plays (setPlaysElsewhere).
     void followSelection(const QString& playerAddress);
 
     const QString& playerLocation() const { return m_playerLocation; }

@@ -148,7 +148,10 @@ void PlaybackController::onSelectionChanged()
                 m_player->setVisible(true);
             }
         });
-        attempt([&] { navigate(m_player, playerAddress(selection), true); });
+        attempt([&] {
+            if (!m_playsElsewhere || !m_playsElsewhere())
+                navigate(m_player, playerAddress(selection), true);
+        });
         attempt([&] { m_view.setPlayerFrameVisible(true); });
         attempt([&] {
             if (m_ticker)

@@ -55,6 +55,14 @@ public:
                        QObject* parent = nullptr);
     ~PlaybackController() override;
 
+    // Whether the selected channel plays in another window (full screen, the mini
+    // player): the small player then stays as it is, since a second load there
+    // would open a second connection to the stream.
+    void setPlaysElsewhere(std::function<bool()> playsElsewhere)
+    {
+        m_playsElsewhere = std::move(playsElsewhere);
+    }
+
     // The sixteen words that make a menu title a category title.
     static const QStringList& categoryWords();
     static bool isCategoryTitle(const QString& title);
@@ -93,6 +101,7 @@ private:
     PublishNowPlayingFn m_publish;
     QPointer<PaneFallbacks> m_fallbacks;
     std::function<int()> m_token;
+    std::function<bool()> m_playsElsewhere;
     // Per pane, the outside address last sent to the user's browser, until the pane
     // loads another address: a page that keeps changing its title opens one window.
     std::map<const BrowserPane*, QString> m_sentOut;

@@ -54,6 +54,7 @@ private slots:
     void anotherChannelPickedWhileOpen();
     void channelStepsInFullScreen();
     void enteredWhileThePlayerStillLoads();
+    void channelChangedWhileAWindowPlays();
 };
 
 // The small player was just told to load a channel and still shows its blank
@@ -77,7 +78,8 @@ void TestPlaybackFullScreen::enteredWhileThePlayerStillLoads()
 }
 
 // A channel changed by key while the window is open plays in the window; the
-// small player stays empty and shows that channel when the window closes.
+// small player is not loaded (a second connection to the stream) and shows that
+// channel when the window closes.
 void TestPlaybackFullScreen::channelStepsInFullScreen()
 {
     Rig rig;
@@ -89,12 +91,10 @@ void TestPlaybackFullScreen::channelStepsInFullScreen()
     rig.selection.setText(QStringLiteral("id=a*son"));
     rig.controller->enter();
     rig.player.clearLog();
-    // The selection holder already holds the new channel when this is called;
-    // meanwhile the playback logic started it in the small player.
+    // The selection holder already holds the new channel when this is called.
     rig.selection.setText(QStringLiteral("id=b*son"));
-    rig.player.setLocation(second);
     rig.controller->followSelection(second);
-    QCOMPARE(rig.player.navigations(), QStringList{"about:blank"});
+    QVERIFY(rig.player.navigations().isEmpty());
     QCOMPARE(rig.window()->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=b"));
     QCOMPARE(rig.windows.size(), size_t(1));
@@ -102,6 +102,57 @@ void TestPlaybackFullScreen::channelStepsInFullScreen()
     rig.player.setLocation(QStringLiteral("about:blank"));
     rig.window()->close();
     QCOMPARE(rig.player.lastNavigation(), second);
+}
+
+// The playback logic and the window together, wired as the program wires them:
+// a channel changed while the window is open never loads the player page in the
+// small player, not even for a moment; one stream connection at a time.
+void TestPlaybackFullScreen::channelChangedWhileAWindowPlays()
+{
+    ProgramState state;
+    state.bases.content = QStringLiteral("http://content.zavrek.test");
+    state.bases.video = QStringLiteral("http://video.zavrek.test");
+    FakeBrowserPane banner, menu, centre, news, player, ticker;
+    FakePlaybackView view;
+    FakeExternalBrowser browser;
+    PlaybackController playback(state, {&banner, &menu, &centre, &news, &player, &ticker}, view,
+                                browser, {}, nullptr, [] { return 1; });
+    std::unique_ptr<FakeFullScreenView> window;
+    FullScreenController fullScreen(state.bases, playback.selectionHolder(), &player,
+                                    [&](std::function<void()> closed) {
+                                        window = std::make_unique<FakeFullScreenView>(closed);
+                                        return window.get();
+                                    });
+    playback.setPlaysElsewhere([&] { return fullScreen.isOpen(); });
+    auto select = [&](const QString& title) {
+        menu.emitTitle(title);
+        fullScreen.followSelection(playback.playerAddress(playback.selection()));
+    };
+
+    select(QStringLiteral("id=a?id=11*son"));
+    QVERIFY(player.lastNavigation().contains(QStringLiteral("wmp_player2.asp?url=a?id=11*son")));
+    fullScreen.enter();
+    QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
+    player.clearLog();
+
+    select(QStringLiteral("id=b?id=22*son"));
+    select(QStringLiteral("id=c?id=33*son"));
+    QVERIFY2(player.navigations().isEmpty(), qPrintable(player.navigations().join(' ')));
+    QCOMPARE(window->fakePane.navigations(),
+             (QStringList{"http://video.zavrek.test/video/player_full.asp?video_id=11",
+                          "http://video.zavrek.test/video/player_full.asp?video_id=22",
+                          "http://video.zavrek.test/video/player_full.asp?video_id=33"}));
+
+    // Back in the small player: the channel picked last, loaded once.
+    window->close();
+    QCOMPARE(player.navigations(),
+             QStringList{playback.playerAddress(QStringLiteral("id=c?id=33*son"))});
+
+    // With no window open the small player plays the pick itself.
+    player.clearLog();
+    select(QStringLiteral("id=d?id=44*son"));
+    QCOMPARE(player.navigations(),
+             QStringList{playback.playerAddress(QStringLiteral("id=d?id=44*son"))});
 }
 
 void TestPlaybackFullScreen::videoId_data()

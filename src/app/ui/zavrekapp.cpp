@@ -579,6 +579,11 @@ void ZavrekApp::wireTelevision()
     };
     m_fullScreen->setPlayerAddress(selectedPage);
     m_mini->setPlayerAddress(selectedPage);
+    // One connection to the stream at a time: while a window plays, a channel
+    // change goes to that window only (selectionMayHaveChanged).
+    m_playback->setPlaysElsewhere([this] {
+        return (m_fullScreen && m_fullScreen->isOpen()) || (m_mini && m_mini->isOpen());
+    });
     m_playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
                                                               [this] { toggleMiniPlayer(); });
 

@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
@@ -174,6 +175,68 @@ private slots:
         QDBusConnection::disconnectFromBus(clientName);
         service.unregisterService(portal ? QStringLiteral("org.freedesktop.portal.Desktop")
                                          : QStringLiteral("org.freedesktop.ScreenSaver"));
+        QMetaObject::invokeMethod(
+            desktop.get(), [&] { desktop->moveToThread(thread()); }, Qt::BlockingQueuedConnection);
+        desktop.reset();
+        QDBusConnection::disconnectFromBus(serviceName);
+    }
+
+    // The program leaves while the desktop is still busy with its request: the
+    // leaving does not wait for the desktop, and the hold it grants afterwards
+    // is let go.
+    void leavesBeforeTheDesktopAnswers_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("screen saver")
+            << false << QStringList{"Inhibit 41", "UnInhibit 41", "Inhibit 42", "UnInhibit 42"};
+        QTest::newRow("portal") << true
+                                << QStringList{"Inhibit 1 flags 8", "Close 1", "Inhibit 2 flags 8",
+                                               "Close 2"};
+    }
+    void leavesBeforeTheDesktopAnswers()
+    {
+        QFETCH(bool, portal);
+        QFETCH(QStringList, expected);
+
+        const QString serviceName = QStringLiteral("awake-service-%1").arg(++m_round);
+        QDBusConnection service =
+            QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), serviceName);
+        QVERIFY(service.isConnected());
+        CallLog log;
+        std::unique_ptr<QObject> desktop;
+        const QString desktopName = portal ? QStringLiteral("org.freedesktop.portal.Desktop")
+                                           : QStringLiteral("org.freedesktop.ScreenSaver");
+        if (portal)
+            desktop = std::make_unique<FakePortal>(log, service);
+        else
+            desktop = std::make_unique<FakeScreenSaver>(log);
+        QVERIFY(service.registerObject(portal ? QStringLiteral("/org/freedesktop/portal/desktop")
+                                              : QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                       desktop.get(), QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(desktopName));
+        desktop->moveToThread(&m_serviceThread);
+
+        const QString clientName = serviceName + QStringLiteral("-client");
+        {
+            QDBusConnection client =
+                QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), clientName);
+            auto awake = std::make_unique<DBusScreenAwake>(client);
+            // Once held and let go: the desktop that answers is known by then.
+            awake->hold(ScreenAwake::Hold::Screen);
+            QTRY_COMPARE(awake->held(), ScreenAwake::Hold::Screen);
+            awake->hold(ScreenAwake::Hold::None);
+            QTRY_COMPARE(log.calls().size(), 2);
+
+            QSemaphore busy;
+            QMetaObject::invokeMethod(desktop.get(), [&busy] { busy.acquire(); });
+            awake->hold(ScreenAwake::Hold::Screen);
+            awake.reset();
+            busy.release();
+            QTRY_COMPARE(log.calls(), expected);
+        }
+        QDBusConnection::disconnectFromBus(clientName);
+        service.unregisterService(desktopName);
         QMetaObject::invokeMethod(
             desktop.get(), [&] { desktop->moveToThread(thread()); }, Qt::BlockingQueuedConnection);
         desktop.reset();

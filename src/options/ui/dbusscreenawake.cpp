@@ -1,6 +1,6 @@
 #include "options/ui/dbusscreenawake.h"
 
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -19,6 +19,32 @@ constexpr uint kPortalSuspend = 4;
 constexpr uint kPortalIdle = 8;
 const QString kApplication = QStringLiteral("Zavrek Media Center");
 const QString kReason = QStringLiteral("Yayın oynatılıyor");
+
+// What gives a granted hold back: the portal's request closed, or the screen
+// saver's cookie returned. Not a method call when nothing was granted.
+QDBusMessage releaseCall(bool viaPortal, const QString& request, uint cookie)
+{
+    if (viaPortal && !request.isEmpty())
+        return QDBusMessage::createMethodCall(kPortalService, request, kPortalRequest,
+                                              QStringLiteral("Close"));
+    if (!viaPortal && cookie != 0) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kSaverService, kSaverPath, kSaverService,
+                                                           QStringLiteral("UnInhibit"));
+        call << cookie;
+        return call;
+    }
+    return {};
+}
+
+// The request's path or the cookie of an Inhibit answer.
+QString requestOf(const QDBusMessage& reply)
+{
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+}
+uint cookieOf(const QDBusMessage& reply)
+{
+    return reply.arguments().constFirst().toUInt();
+}
 } // namespace
 
 DBusScreenAwake::DBusScreenAwake(QObject* parent)
@@ -33,22 +59,29 @@ DBusScreenAwake::DBusScreenAwake(const QDBusConnection& connection, QObject* par
 
 DBusScreenAwake::~DBusScreenAwake()
 {
-    // An answer still on its way would leave a hold nobody lets go.
-    if (m_pending) {
-        m_pending->waitForFinished();
-        m_pending->deleteLater();
+    // An answer still on its way would leave a hold nobody lets go: the call's
+    // watcher outlives this object and gives the hold back once it is granted.
+    // Nothing here waits for the bus.
+    if (QDBusPendingCallWatcher* watcher = m_pending.data()) {
+        m_pending = nullptr;
+        watcher->disconnect(this);
+        watcher->setParent(nullptr);
+        connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                [connection = m_connection,
+                 viaPortal = m_pendingViaPortal](QDBusPendingCallWatcher* answered) mutable {
+                    answered->deleteLater();
+                    const QDBusMessage reply = answered->reply();
+                    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                        return;
+                    const QDBusMessage call =
+                        releaseCall(viaPortal, viaPortal ? requestOf(reply) : QString(),
+                                    viaPortal ? 0 : cookieOf(reply));
+                    if (call.type() == QDBusMessage::MethodCallMessage)
+                        connection.send(call);
+                });
     }
     if (m_held != Hold::None)
-        release(true);
-}
-
-bool DBusScreenAwake::usesPortal()
-{
-    if (m_portal < 0) {
-        QDBusConnectionInterface* bus = m_connection.interface();
-        m_portal = bus && bus->isServiceRegistered(kPortalService).value() ? 1 : 0;
-    }
-    return m_portal == 1;
+        release();
 }
 
 void DBusScreenAwake::hold(Hold hold)
@@ -63,11 +96,13 @@ void DBusScreenAwake::apply()
     if (m_pending || m_wanted == m_held || !m_connection.isConnected())
         return;
     if (m_held != Hold::None)
-        release(false);
+        release();
     if (m_wanted == Hold::None)
         return;
 
-    const bool portal = usesPortal();
+    // The portal is asked first; a bus without one says so in its answer, and
+    // the screen saver is asked from then on.
+    const bool portal = m_portal != 0;
     QDBusMessage call;
     if (portal) {
         call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInhibit,
@@ -83,6 +118,7 @@ void DBusScreenAwake::apply()
         call << kApplication << kReason;
     }
     const Hold asked = m_wanted;
+    m_pendingViaPortal = portal;
     m_pending = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(m_pending, &QDBusPendingCallWatcher::finished, this,
             [this, asked, portal](QDBusPendingCallWatcher* watcher) {
@@ -95,6 +131,15 @@ void DBusScreenAwake::acquired(QDBusPendingCallWatcher* watcher, Hold hold, bool
     watcher->deleteLater();
     m_pending = nullptr;
     const QDBusMessage reply = watcher->reply();
+    if (viaPortal && m_portal < 0) {
+        if (reply.type() == QDBusMessage::ErrorMessage &&
+            QDBusError(reply).type() == QDBusError::ServiceUnknown) {
+            m_portal = 0;
+            apply();
+            return;
+        }
+        m_portal = 1;
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         // No screen saver on this desktop: nothing to hold, nothing to ask again.
         m_held = hold;
@@ -108,30 +153,18 @@ void DBusScreenAwake::acquired(QDBusPendingCallWatcher* watcher, Hold hold, bool
     m_held = hold;
     m_heldViaPortal = viaPortal;
     if (viaPortal)
-        m_request = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+        m_request = requestOf(reply);
     else
-        m_cookie = reply.arguments().constFirst().toUInt();
+        m_cookie = cookieOf(reply);
     apply();
 }
 
-void DBusScreenAwake::release(bool waitForIt)
+void DBusScreenAwake::release()
 {
-    QDBusMessage call;
-    if (m_heldViaPortal && !m_request.isEmpty()) {
-        call = QDBusMessage::createMethodCall(kPortalService, m_request, kPortalRequest,
-                                              QStringLiteral("Close"));
-    } else if (!m_heldViaPortal && m_cookie != 0) {
-        call = QDBusMessage::createMethodCall(kSaverService, kSaverPath, kSaverService,
-                                              QStringLiteral("UnInhibit"));
-        call << m_cookie;
-    }
+    const QDBusMessage call = releaseCall(m_heldViaPortal, m_request, m_cookie);
     m_held = Hold::None;
     m_cookie = 0;
     m_request.clear();
-    if (call.type() != QDBusMessage::MethodCallMessage)
-        return;
-    if (waitForIt)
-        m_connection.call(call, QDBus::Block, 1000);
-    else
+    if (call.type() == QDBusMessage::MethodCallMessage)
         m_connection.send(call);
 }

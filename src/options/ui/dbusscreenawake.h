@@ -13,8 +13,8 @@ class QDBusPendingCallWatcher;
 // where a portal runs (idle for a picture, suspend for sound alone; let go by
 // closing the portal's request), else the screen saver's Inhibit and UnInhibit
 // (which knows only the screen: sound alone then holds nothing). Calls go out
-// without waiting for the answer, except when the object goes: the hold is let
-// go before the program leaves.
+// without waiting for the answer, also when the object goes: a hold granted
+// after that is let go as soon as its answer comes.
 class DBusScreenAwake final : public QObject, public ScreenAwake
 {
     Q_OBJECT
@@ -30,16 +30,16 @@ public:
     Hold held() const { return m_held; }
 
 private:
-    bool usesPortal();
     void apply();
-    void release(bool waitForIt);
+    void release();
     void acquired(QDBusPendingCallWatcher* watcher, Hold hold, bool viaPortal);
 
     QDBusConnection m_connection;
     Hold m_wanted = Hold::None;
     Hold m_held = Hold::None;
     QPointer<QDBusPendingCallWatcher> m_pending;
-    int m_portal = -1; // unknown until first asked
+    bool m_pendingViaPortal = false;
+    int m_portal = -1; // unknown until the portal first answers
     bool m_heldViaPortal = false;
     uint m_cookie = 0;
     QString m_request;

@@ -122,15 +122,14 @@ QString ZavrekApp::confText() const
 
 bool ZavrekApp::resolveServers(ServerBases& bases)
 {
-    const QString conf = confText();
-    const ServerConfig::Result config = ServerConfig::resolve(m_options.cli, conf);
+    const ServerConfig::Result config = ServerConfig::resolve(m_options.cli, m_conf);
     if (!config.errors.isEmpty()) {
         m_error = config.errors.join(QLatin1Char('\n'));
         return false;
     }
     bases = config.bases;
     m_lists = std::make_unique<ListsBridge>(
-        m_folder->path(), conf, userLocaleName(LocaleEnglishLanguage) == QLatin1String("Turkish"),
+        m_folder->path(), m_conf, userLocaleName(LocaleEnglishLanguage) == QLatin1String("Turkish"),
         !config.useEmbeddedServer);
     if (!config.useEmbeddedServer)
         return true;
@@ -173,7 +172,7 @@ bool ZavrekApp::chooseRenderPath()
     QString asked = m_options.render;
     QString source = QStringLiteral("--render");
     if (asked.isEmpty()) {
-        asked = ServerConfig::confValue(confText(), RenderPath::confKey());
+        asked = ServerConfig::confValue(m_conf, RenderPath::confKey());
         source = QStringLiteral("zavrek.conf render=");
     }
     const auto request = RenderPath::parseRequest(asked);
@@ -201,6 +200,7 @@ bool ZavrekApp::start()
                       .arg(m_folder->path());
         return false;
     }
+    m_conf = confText();
     if (!chooseRenderPath())
         return false;
     ServerBases bases;
@@ -461,7 +461,6 @@ void ZavrekApp::wireTelevision()
 {
     MainWindow* w = m_window.get();
     BrowserPane* menu = w->pane(PaneId::Menu);
-    const QString conf = confText();
 
     // Over the picture of whichever window plays it.
     m_overlay = std::make_unique<ChannelOverlay>([this, w]() -> QWidget* {
@@ -472,7 +471,7 @@ void ZavrekApp::wireTelevision()
     });
     m_channels = std::make_unique<ChannelSwitcher>(menu, *m_overlay, QtPaneTimer::factory());
     m_resume = std::make_unique<ResumeChannel>(m_folder->filePath(QStringLiteral("last-channel")),
-                                               ResumeChannel::enabledByConf(conf));
+                                               ResumeChannel::enabledByConf(m_conf));
     // After the playback controller's own handler: the selection is the new one.
     connect(menu, &BrowserPane::titleChange, this, &ZavrekApp::selectionMayHaveChanged);
     // The last channel plays again once the menu is there, as if clicked.
@@ -503,7 +502,7 @@ void ZavrekApp::wireTelevision()
     });
 
     // The player page draws the stream's figures and picks the tracks.
-    m_audioLanguage = ServerConfig::confValue(conf, QStringLiteral("audio-language")).trimmed();
+    m_audioLanguage = ServerConfig::confValue(m_conf, QStringLiteral("audio-language")).trimmed();
     if (m_audioLanguage.isEmpty())
         m_audioLanguage = m_controller->state().isTurkish()
                               ? QStringLiteral("tr")

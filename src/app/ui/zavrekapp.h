@@ -118,7 +118,7 @@ private:
     void toggleMiniPlayer();
     // The key of the window's keys that are not the media controls' own.
     bool televisionKey(int key, Qt::KeyboardModifiers modifiers);
-    // The text of zavrek.conf (empty when there is none).
+    // The text of zavrek.conf (empty when there is none), read from the file now.
     QString confText() const;
     // Announcements with their icon and popups, and the options dialog.
     void wireNewsAndOptions();
@@ -131,6 +131,8 @@ private:
     Options m_options;
     QString m_error;
     RenderPath::Choice m_renderPath;
+    // zavrek.conf as it was at start: what start() sets up from it.
+    QString m_conf;
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<ListsBridge> m_lists;
     std::unique_ptr<zavrek::server::EmbeddedServer> m_server;

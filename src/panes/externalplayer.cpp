@@ -1,9 +1,8 @@
 #include "panes/externalplayer.h"
 
-#include "base/browserpane.h"
 #include "panes/externalbrowser.h"
+#include "panes/mediareport.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -28,9 +27,12 @@ const QStringList& ExternalPlayer::players()
     return list;
 }
 
-std::optional<ExternalPlayer::Request> ExternalPlayer::fromReport(const QString& json)
+std::optional<ExternalPlayer::Request> ExternalPlayer::fromReport(const MediaReport& report)
 {
-    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject& o = report.answer;
+    if (report.kind != MediaReport::Kind::PlayerAnswer ||
+        o.value(QLatin1String("op")).toString() != QLatin1String("external"))
+        return std::nullopt;
     const QString url = o.value(QLatin1String("url")).toString();
     if (url.size() > 8192 || !ExternalBrowser::isOpenable(url))
         return std::nullopt;
@@ -61,37 +63,4 @@ QStringList ExternalPlayer::arguments(const QString& player, const Request& requ
     }
     args << QStringLiteral("--") << request.url;
     return args;
-}
-
-ExternalPlayerRequests::ExternalPlayerRequests(BrowserPane* player, ExternalPlayer& external,
-                                               QObject* parent)
-    : QObject(parent), m_external(external)
-{
-    watch(player);
-}
-
-void ExternalPlayerRequests::setFullScreenPane(BrowserPane* pane)
-{
-    if (pane == m_fullScreen)
-        return;
-    if (m_fullScreen)
-        disconnect(m_fullScreen, nullptr, this, nullptr);
-    m_fullScreen = pane;
-    watch(pane);
-}
-
-void ExternalPlayerRequests::watch(BrowserPane* pane)
-{
-    if (pane)
-        connect(pane, &BrowserPane::mediaReport, this, &ExternalPlayerRequests::onReport);
-}
-
-void ExternalPlayerRequests::onReport(const QString& text)
-{
-    if (!text.startsWith(u'x'))
-        return;
-    const auto request = ExternalPlayer::fromReport(text.mid(1));
-    if (!request)
-        return;
-    emit handled(m_external.open(*request));
 }

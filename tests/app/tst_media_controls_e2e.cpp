@@ -8,7 +8,9 @@
 #include "app/ui/zavrekapp.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
+#include "panes/externalplayer.h"
 #include "panes/mediacontroller.h"
+#include "panes/mediareport.h"
 #include "panes/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
@@ -382,7 +384,8 @@ private slots:
         const auto external = [&reports] {
             QStringList out;
             for (const auto& r : reports) {
-                if (r.first().toString().startsWith(u'x'))
+                const auto report = MediaReport::parse(r.first().toString());
+                if (report && ExternalPlayer::fromReport(*report))
                     out << r.first().toString();
             }
             return out;

@@ -4,25 +4,18 @@
 // become an option or a command.
 
 #include "panes/externalplayer.h"
+#include "panes/mediareport.h"
 
-#include <QSignalSpy>
 #include <QTest>
-
-#include "support/fakebrowserpane.h"
 
 namespace {
 
-class FakeExternalPlayer final : public ExternalPlayer
+// A report of the media-control script as the program reads it.
+std::optional<ExternalPlayer::Request> requestOf(const QString& text)
 {
-public:
-    bool open(const Request& request) override
-    {
-        opened << request;
-        return installed;
-    }
-    QList<Request> opened;
-    bool installed = true;
-};
+    const auto report = MediaReport::parse(text);
+    return report ? ExternalPlayer::fromReport(*report) : std::nullopt;
+}
 
 } // namespace
 
@@ -37,15 +30,17 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("userAgent");
-        QTest::newRow("http stream")
-            << "{\"op\":\"external\",\"url\":\"http://tv.example/live/1.ts\",\"userAgent\":\"VLC/3\",\"referrer\":\"\"}"
-            << true << "http://tv.example/live/1.ts"
-            << "VLC/3";
-        QTest::newRow("https stream") << "{\"op\":\"external\",\"url\":\"https://tv.example/a.m3u8\"}"
-                                      << true << "https://tv.example/a.m3u8"
-                                      << "";
+        QTest::newRow("http stream") << "{\"op\":\"external\",\"url\":\"http://tv.example/live/"
+                                        "1.ts\",\"userAgent\":\"VLC/3\",\"referrer\":\"\"}"
+                                     << true << "http://tv.example/live/1.ts"
+                                     << "VLC/3";
+        QTest::newRow("https stream")
+            << "{\"op\":\"external\",\"url\":\"https://tv.example/a.m3u8\"}" << true
+            << "https://tv.example/a.m3u8"
+            << "";
         QTest::newRow("line breaks leave the user agent")
-            << "{\"op\":\"external\",\"url\":\"http://tv.example/x\",\"userAgent\":\"A\\r\\nX-Evil: 1\"}"
+            << "{\"op\":\"external\",\"url\":\"http://tv.example/"
+               "x\",\"userAgent\":\"A\\r\\nX-Evil: 1\"}"
             << true << "http://tv.example/x"
             << "AX-Evil: 1";
         QTest::newRow("local file")
@@ -65,45 +60,23 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(QString, url);
         QFETCH(QString, userAgent);
-        FakeBrowserPane pane;
-        FakeExternalPlayer player;
-        ExternalPlayerRequests requests(&pane, player);
-        pane.emitMediaReport(QStringLiteral("x") + report);
-        QCOMPARE(player.opened.size(), accepted ? 1 : 0);
+        const auto request = requestOf(QStringLiteral("p") + report);
+        QCOMPARE(request.has_value(), accepted);
         if (!accepted)
             return;
-        QCOMPARE(player.opened.first().url, url);
-        QCOMPARE(player.opened.first().userAgent, userAgent);
+        QCOMPARE(request->url, url);
+        QCOMPARE(request->userAgent, userAgent);
     }
 
-    // Other reports of the media-control script are not requests.
+    // Other reports of the media-control script, and the player page's other
+    // answers, are not requests.
     void otherReportsOpenNothing()
     {
-        FakeBrowserPane pane;
-        FakeExternalPlayer player;
-        ExternalPlayerRequests requests(&pane, player);
-        pane.emitMediaReport(QStringLiteral("e1"));
-        pane.emitMediaReport(QStringLiteral("m{\"url\":\"http://tv.example/x\"}"));
-        QVERIFY(player.opened.isEmpty());
-    }
-
-    // The full-screen window's page may ask too, and only while it is open.
-    void fullScreenPaneIsHeardWhileOpen()
-    {
-        FakeBrowserPane pane, full;
-        FakeExternalPlayer player;
-        ExternalPlayerRequests requests(&pane, player);
-        QSignalSpy handled(&requests, &ExternalPlayerRequests::handled);
-        const QString report = QStringLiteral("x{\"op\":\"external\",\"url\":\"http://tv.example/1\"}");
-        requests.setFullScreenPane(&full);
-        full.emitMediaReport(report);
-        requests.setFullScreenPane(nullptr);
-        full.emitMediaReport(report);
-        QCOMPARE(player.opened.size(), 1);
-        player.installed = false;
-        pane.emitMediaReport(report);
-        QCOMPARE(handled.size(), 2);
-        QCOMPARE(handled.last().first().toBool(), false);
+        QVERIFY(!requestOf(QStringLiteral("e1")));
+        QVERIFY(!requestOf(QStringLiteral("m{\"url\":\"http://tv.example/x\"}")));
+        QVERIFY(!requestOf(QStringLiteral("p{\"op\":\"info\",\"url\":\"http://tv.example/x\"}")));
+        QVERIFY(
+            !requestOf(QStringLiteral("c{\"op\":\"external\",\"url\":\"http://tv.example/x\"}")));
     }
 
     void argumentsEndWithTheAddress_data()

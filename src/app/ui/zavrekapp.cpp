@@ -99,7 +99,6 @@ ZavrekApp::~ZavrekApp()
     m_overlay.reset();
     m_mediaKeys.reset();
     m_fullScreen.reset();
-    m_externalRequests.reset();
     m_media.reset();
     m_playback.reset();
     m_fallbacks.reset();
@@ -396,25 +395,21 @@ void ZavrekApp::wirePanes()
     // Streams this computer cannot convert fast enough: the player page asks for
     // the desktop's own player.
     m_externalPlayer = std::make_unique<DesktopExternalPlayer>();
-    m_externalRequests =
-        std::make_unique<ExternalPlayerRequests>(w->pane(PaneId::Player), *m_externalPlayer);
     auto fullScreenWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
         startEngine();
         FullScreenView* view = FullScreenWindow::factory(m_profile, m_browser.get(),
                                                          w)([this, closed = std::move(closed)] {
             if (m_media)
                 m_media->setFullScreenPane(nullptr);
-            if (m_externalRequests)
-                m_externalRequests->setFullScreenPane(nullptr);
             closed();
         });
         if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
             m_mediaKeys->addWindow(window);
             m_mediaKeys->watchPane(window->webPane());
+            watchPlayerAnswers(view->pane());
             window->setEscapeGuard([this] { return m_channels && m_channels->isEntering(); });
         }
         m_media->setFullScreenPane(view->pane());
-        m_externalRequests->setFullScreenPane(view->pane());
         return view;
     };
     m_fullScreen = std::make_unique<FullScreenController>(
@@ -510,29 +505,7 @@ void ZavrekApp::wireTelevision()
     connect(m_channels.get(), &ChannelSwitcher::infoRequested, this, [this] {
         PageRequest::send(m_media->target(), PageRequest::playerEvent, QJsonObject{{"op", "info"}});
     });
-    auto playerAnswers = [this](BrowserPane* pane) {
-        connect(pane, &BrowserPane::mediaReport, this, [this, pane](const QString& text) {
-            const auto report = MediaReport::parse(text);
-            if (!report || report->kind != MediaReport::Kind::PlayerAnswer)
-                return;
-            const QString op = report->answer.value(QLatin1String("op")).toString();
-            if (op == QLatin1String("ready"))
-                PageRequest::send(pane, PageRequest::playerEvent,
-                                  QJsonObject{{"op", "prefs"}, {"audioLanguage", m_audioLanguage}});
-            else if (op == QLatin1String("sleep"))
-                televisionKey(Qt::Key_Z, Qt::NoModifier);
-        });
-    };
-    playerAnswers(w->pane(PaneId::Player));
-    connect(m_media.get(), &MediaController::changed, this, [this, playerAnswers] {
-        // The full-screen window's pane, once, when it first plays.
-        BrowserPane* target = m_media->target();
-        if (target && target != m_window->pane(PaneId::Player) &&
-            !target->property("zavrekAnswers").toBool()) {
-            target->setProperty("zavrekAnswers", true);
-            playerAnswers(target);
-        }
-    });
+    watchPlayerAnswers(w->pane(PaneId::Player));
 
     m_mediaKeys->setOtherKeys(
         [this](int key, Qt::KeyboardModifiers modifiers) { return televisionKey(key, modifiers); });
@@ -560,6 +533,7 @@ void ZavrekApp::wireTelevision()
         m_miniWindow = window;
         m_mediaKeys->addWindow(window);
         m_mediaKeys->watchPane(window->webPane());
+        watchPlayerAnswers(window->pane());
         new DoubleClickFilter(
             window, [this] { toggleMiniPlayer(); }, window);
         m_media->setFullScreenPane(window->pane());
@@ -588,6 +562,25 @@ void ZavrekApp::wireTelevision()
 
     m_awake = std::make_unique<DBusScreenAwake>();
     m_awakeKeeper = std::make_unique<AwakeKeeper>(*m_media, *m_awake);
+}
+
+void ZavrekApp::watchPlayerAnswers(BrowserPane* pane)
+{
+    if (!pane)
+        return;
+    connect(pane, &BrowserPane::mediaReport, this, [this, pane](const QString& text) {
+        const auto report = MediaReport::parse(text);
+        if (!report || report->kind != MediaReport::Kind::PlayerAnswer)
+            return;
+        const QString op = report->answer.value(QLatin1String("op")).toString();
+        if (op == QLatin1String("ready"))
+            PageRequest::send(pane, PageRequest::playerEvent,
+                              QJsonObject{{"op", "prefs"}, {"audioLanguage", m_audioLanguage}});
+        else if (op == QLatin1String("sleep"))
+            televisionKey(Qt::Key_Z, Qt::NoModifier);
+        else if (const auto request = ExternalPlayer::fromReport(*report))
+            m_externalPlayer->open(*request);
+    });
 }
 
 void ZavrekApp::selectionMayHaveChanged()

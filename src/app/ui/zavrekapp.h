@@ -36,7 +36,6 @@ class PlaybackController;
 class TickerController;
 class DesktopBrowser;
 class DesktopExternalPlayer;
-class ExternalPlayerRequests;
 class MainController;
 class MainWindow;
 class MediaController;
@@ -116,6 +115,9 @@ private:
     void selectionMayHaveChanged();
     // P and a double click: from the main window to the mini player and back.
     void toggleMiniPlayer();
+    // The answers of the player page in `pane` (the small player's or a window's):
+    // its track preferences, the sleep button and the outside player.
+    void watchPlayerAnswers(BrowserPane* pane);
     // The key of the window's keys that are not the media controls' own.
     bool televisionKey(int key, Qt::KeyboardModifiers modifiers);
     // The text of zavrek.conf (empty when there is none), read from the file now.
@@ -155,7 +157,6 @@ private:
     std::unique_ptr<TickerController> m_ticker;
     std::unique_ptr<MediaController> m_media;
     std::unique_ptr<DesktopExternalPlayer> m_externalPlayer;
-    std::unique_ptr<ExternalPlayerRequests> m_externalRequests;
     std::unique_ptr<MediaKeyFilter> m_mediaKeys;
     std::unique_ptr<ChannelOverlay> m_overlay;
     std::unique_ptr<ChannelSwitcher> m_channels;

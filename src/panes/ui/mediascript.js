@@ -56,16 +56,6 @@
         document.dispatchEvent(new CustomEvent(type, { detail: String(text) }));
         return true;
     }
-    // ---- the player page asks for an outside player for a stream this engine
-    // cannot play: only the stream is the page's to name, the program picks the
-    // player.
-    document.addEventListener('zavrek-player-answer', function (e) {
-        var text = e && typeof e.detail === 'string' ? e.detail : '';
-        if (text.length > 16384) return;
-        try { if (JSON.parse(text).op !== 'external') return; } catch (err) { return; }
-        report('x' + text);
-    });
-
     // ---- the media element of the page
     var documentId = Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
     var stopped = false;

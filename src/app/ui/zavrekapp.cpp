@@ -577,7 +577,7 @@ void ZavrekApp::watchPlayerAnswers(BrowserPane* pane)
             PageRequest::send(pane, PageRequest::playerEvent,
                               QJsonObject{{"op", "prefs"}, {"audioLanguage", m_audioLanguage}});
         else if (op == QLatin1String("sleep"))
-            televisionKey(Qt::Key_Z, Qt::NoModifier);
+            stepSleep();
         else if (const auto request = ExternalPlayer::fromReport(*report))
             m_externalPlayer->open(*request);
     });
@@ -608,6 +608,11 @@ void ZavrekApp::toggleMiniPlayer()
     m_mini->enter();
 }
 
+void ZavrekApp::stepSleep()
+{
+    m_channels->showMessage(SleepTimer::text(m_sleep->step()));
+}
+
 bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (m_channels->handleKey(key, modifiers))
@@ -616,7 +621,7 @@ bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
         return false;
     switch (key) {
     case Qt::Key_Z:
-        m_channels->showMessage(SleepTimer::text(m_sleep->step()));
+        stepSleep();
         return true;
     case Qt::Key_A:
         PageRequest::send(m_media->target(), PageRequest::playerEvent,

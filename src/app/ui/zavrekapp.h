@@ -118,6 +118,8 @@ private:
     // The answers of the player page in `pane` (the small player's or a window's):
     // its track preferences, the sleep button and the outside player.
     void watchPlayerAnswers(BrowserPane* pane);
+    // Z and the player page's sleep button: the sleep timer's next step, shown.
+    void stepSleep();
     // The key of the window's keys that are not the media controls' own.
     bool televisionKey(int key, Qt::KeyboardModifiers modifiers);
     // The text of zavrek.conf (empty when there is none), read from the file now.

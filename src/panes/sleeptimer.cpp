@@ -24,7 +24,6 @@ SleepTimer::SleepTimer(const PaneTimerFactory& timers, std::function<qint64()> n
 {
     m_timer->setTimeoutHandler([this] {
         m_setting = Setting::Off;
-        emit settingChanged(m_setting);
         emit expired();
     });
 }
@@ -71,7 +70,6 @@ void SleepTimer::set(Setting setting)
         m_timer->stop();
     else
         m_timer->start(int(qMin<qint64>(wait, 24LL * 60 * 60 * 1000)));
-    emit settingChanged(m_setting);
 }
 
 QString SleepTimer::text(Setting setting)

@@ -46,7 +46,6 @@ public:
     static QString expiredText();
 
 signals:
-    void settingChanged(SleepTimer::Setting setting);
     // The time is up: playback is to stop.
     void expired();
 

@@ -109,7 +109,8 @@
     el = el || document.getElementById('media');
     if (!el) return f;
     f.width = el.videoWidth || 0; f.height = el.videoHeight || 0;
-    if (el.getVideoPlaybackQuality) f.droppedFrames = el.getVideoPlaybackQuality().droppedVideoFrames || 0;
+    var q = el.getVideoPlaybackQuality ? el.getVideoPlaybackQuality() : null;
+    if (q) f.droppedFrames = q.droppedVideoFrames || 0;
     var level = hls && hls.levels && hls.levels[hls.currentLevel >= 0 ? hls.currentLevel : 0];
     if (level) {
       f.bitRate = level.bitrate || 0;
@@ -119,7 +120,6 @@
     }
     // Counted where neither the playlist nor the stream says: frames shown over
     // the media time since the first sample.
-    var q = el.getVideoPlaybackQuality ? el.getVideoPlaybackQuality() : null;
     if (!f.frameRate && q && sample && el.currentTime - sample.time > 0.5)
       f.frameRate = Math.round((q.totalVideoFrames - sample.frames) / (el.currentTime - sample.time));
     if (ts) {

@@ -8,14 +8,6 @@
 
 #include <utility>
 
-namespace {
-bool pressesButton(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-           event->key() == Qt::Key_Enter;
-}
-} // namespace
-
 PictureButton::PictureButton(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -24,6 +16,12 @@ PictureButton::PictureButton(QWidget* parent) : QWidget(parent)
     // Tab reaches it; a click does not take the focus from the page being used.
     setFocusPolicy(Qt::TabFocus);
     SkinAccessible::install();
+}
+
+bool PictureButton::pressesButton(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+           event->key() == Qt::Key_Enter;
 }
 
 void PictureButton::setPicture(const QImage& picture)

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QKeyEvent;
+
 // A control that shows one picture at its natural size and reports the pointer:
 // the skin's caption buttons and theme arrows. Reached with Tab, it takes Space or
 // Enter as a left click, and Shift with either as the Shift + right click of the
@@ -14,6 +16,9 @@ class PictureButton final : public QWidget
 
 public:
     explicit PictureButton(QWidget* parent = nullptr);
+
+    // The keys that press a control reached with Tab: Space, Return and Enter.
+    static bool pressesButton(const QKeyEvent* event);
 
     // Takes the picture's size; a null image keeps the current picture.
     void setPicture(const QImage& picture);

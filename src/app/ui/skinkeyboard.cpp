@@ -17,12 +17,6 @@
 
 namespace {
 
-bool pressesControl(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-           key->key() == Qt::Key_Enter;
-}
-
 bool holds(const QWidget* outer, const QWidget* inner)
 {
     return outer && inner && (outer == inner || outer->isAncestorOf(inner));
@@ -225,7 +219,7 @@ bool SkinKeyboard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!pressesControl(key) || key->isAutoRepeat())
+    if (!PictureButton::pressesButton(key) || key->isAutoRepeat())
         return false;
     if (watched == m_window.tickerLabel())
         emit m_window.tickerLabelClicked();

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The user's lists as the program keeps them: those of zavrek.conf first, then the
 // window's, then the opened addresses; their secrets in the secret store; and which
@@ -35,7 +36,8 @@ public:
 
     ListsController(QString programFolder, SecretStore& secrets, Services services, bool turkish);
 
-    // Reads what was kept and the list lines of zavrek.conf, then applies them.
+    // Reads what was kept and the list lines of zavrek.conf, then applies them; a list
+    // whose secret the store has not given yet is applied again once it has.
     void load(const QString& confText);
 
     // Every list in the menu's order, enabled or not.
@@ -67,6 +69,7 @@ private:
     bool save();
     void apply();
     bool isConfList(const QString& id) const;
+    void secretRead(const QString& id, const QString& name, const SecretStore::Read& secret);
 
     QString m_folder;
     SecretStore& m_secrets;
@@ -77,4 +80,7 @@ private:
     OpenedAddresses m_opened;
     int m_refreshMinutes = 720;
     QHash<QString, UserListState> m_states;
+    bool m_loading = false;
+    // Secrets that arrive after the controller is gone find this expired.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -133,6 +133,7 @@ void ListsController::apply()
 {
     if (m_services.apply)
         m_services.apply(servedLists());
+    emit changed();
 }
 
 QString ListsController::add(UserList list)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -20,8 +21,11 @@
 // On disk, below the program folder's "lists" (the user's alone): "lists.json",
 // "opened.m3u", "secrets.json" where no secret store answers, and "cache", where the
 // server keeps its last good copies.
-class ListsController
+class ListsController final : public QObject
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListsController)
+
 public:
     struct Services
     {
@@ -64,6 +68,10 @@ public:
 
     void setState(const QString& id, const UserListState& state) { m_states[id] = state; }
     UserListState state(const QString& id) const { return m_states.value(id); }
+
+signals:
+    // The lists changed, after the server was handed them.
+    void changed();
 
 private:
     bool save();

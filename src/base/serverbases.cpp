@@ -4,19 +4,25 @@
 #include <QUrl>
 
 namespace {
+// The key of a "key=value" line; empty for blank lines, comments and other text.
+QString keyOf(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1Char('#')))
+        return {};
+    const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
+    return eq > 0 ? trimmed.left(eq).trimmed() : QString();
+}
+
 // Every "key=value" line in the file's order.
 QList<std::pair<QString, QString>> confLines(const QString& text)
 {
     QList<std::pair<QString, QString>> pairs;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        pairs.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+    for (const QString& line : lines) {
+        const QString key = keyOf(line);
+        if (!key.isEmpty())
+            pairs.append({key, line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed()});
     }
     return pairs;
 }
@@ -55,11 +61,7 @@ QString ServerConfig::withConfValue(const QString& confText, const QString& key,
         lines.removeLast();
     bool set = false;
     for (qsizetype i = 0; i < lines.size();) {
-        const QString trimmed = lines[i].trimmed();
-        const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
-        const bool ours =
-            !trimmed.startsWith(QLatin1Char('#')) && eq > 0 && trimmed.left(eq).trimmed() == key;
-        if (!ours) {
+        if (keyOf(lines[i]) != key) {
             ++i;
         } else if (!set) {
             lines[i++] = line;

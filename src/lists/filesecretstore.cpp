@@ -8,17 +8,25 @@
 
 FileSecretStore::FileSecretStore(QString path) : m_path(std::move(path)) {}
 
-QJsonObject FileSecretStore::load() const
+const QJsonObject& FileSecretStore::load()
 {
-    const auto bytes = readWholeFile(m_path);
-    return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+    if (!m_secrets) {
+        const auto bytes = readWholeFile(m_path);
+        m_secrets = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+    }
+    return *m_secrets;
 }
 
-bool FileSecretStore::save(const QJsonObject& secrets) const
+bool FileSecretStore::save(const QJsonObject& secrets)
 {
-    if (secrets.isEmpty())
-        return !QFile::exists(m_path) || QFile::remove(m_path);
-    return writePrivateFile(m_path, QJsonDocument(secrets).toJson(QJsonDocument::Compact));
+    const bool saved =
+        secrets.isEmpty()
+            ? !QFile::exists(m_path) || QFile::remove(m_path)
+            : writePrivateFile(m_path, QJsonDocument(secrets).toJson(QJsonDocument::Compact));
+    // Kept only as the file now is: a failed write leaves the old content there.
+    if (saved)
+        m_secrets = secrets;
+    return saved;
 }
 
 SecretStore::Read FileSecretStore::read(const QString& key)

@@ -5,8 +5,11 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 // The secrets in one JSON file readable by the user alone, for sessions without a
-// secret store.
+// secret store. The program alone writes the file: it is read once, and written again
+// whole at each change.
 class FileSecretStore final : public SecretStore
 {
 public:
@@ -19,8 +22,10 @@ public:
     const QString& path() const { return m_path; }
 
 private:
-    QJsonObject load() const;
-    bool save(const QJsonObject& secrets) const;
+    const QJsonObject& load();
+    bool save(const QJsonObject& secrets);
 
     QString m_path;
+    // What the file holds, once read.
+    std::optional<QJsonObject> m_secrets;
 };

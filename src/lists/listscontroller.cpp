@@ -47,20 +47,40 @@ void ListsController::load(const QString& confText)
             m_services.log(QStringLiteral("lists.json is not a file of lists; starting without "
                                           "the window's lists"));
     }
+    // The desktop's store may take its time (it may even ask the user to unlock it):
+    // a list is served once its secret is in, and nobody waits for it meanwhile.
+    m_loading = true;
+    const std::weak_ptr<const bool> alive = m_alive;
     for (const UserList& list : m_user.lists()) {
         if (!UserLists::needsSecret(list))
             continue;
-        const SecretStore::Read secret = m_secrets.read(UserLists::secretKey(list.id));
-        if (secret.outcome == SecretStore::Outcome::Done)
-            m_user.applySecret(list.id, secret.value);
-        else if (m_services.log)
-            m_services.log(QStringLiteral("the password of the list \"%1\" is not in the secret "
-                                          "store; the list stays empty until it is added again")
-                               .arg(list.name));
+        m_secrets.readAsync(
+            UserLists::secretKey(list.id),
+            [this, alive, id = list.id, name = list.name](const SecretStore::Read& secret) {
+                if (!alive.expired())
+                    secretRead(id, name, secret);
+            });
     }
+    m_loading = false;
     if (const auto opened = readWholeFile(openedFile()))
         m_opened = OpenedAddresses::fromPlaylist(*opened);
     apply();
+}
+
+void ListsController::secretRead(const QString& id, const QString& name,
+                                 const SecretStore::Read& secret)
+{
+    if (secret.outcome != SecretStore::Outcome::Done) {
+        if (m_services.log)
+            m_services.log(QStringLiteral("the password of the list \"%1\" is not in the secret "
+                                          "store; the list stays empty until it is added again")
+                               .arg(name));
+        return;
+    }
+    m_user.applySecret(id, secret.value);
+    // During load(), which applies everything at its end.
+    if (!m_loading)
+        apply();
 }
 
 QList<UserList> ListsController::lists() const
@@ -113,6 +133,7 @@ void ListsController::apply()
 {
     if (m_services.apply)
         m_services.apply(servedLists());
+    emit changed();
 }
 
 QString ListsController::add(UserList list)

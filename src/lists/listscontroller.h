@@ -7,9 +7,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The user's lists as the program keeps them: those of zavrek.conf first, then the
 // window's, then the opened addresses; their secrets in the secret store; and which
@@ -19,8 +21,11 @@
 // On disk, below the program folder's "lists" (the user's alone): "lists.json",
 // "opened.m3u", "secrets.json" where no secret store answers, and "cache", where the
 // server keeps its last good copies.
-class ListsController
+class ListsController final : public QObject
 {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListsController)
+
 public:
     struct Services
     {
@@ -35,7 +40,8 @@ public:
 
     ListsController(QString programFolder, SecretStore& secrets, Services services, bool turkish);
 
-    // Reads what was kept and the list lines of zavrek.conf, then applies them.
+    // Reads what was kept and the list lines of zavrek.conf, then applies them; a list
+    // whose secret the store has not given yet is applied again once it has.
     void load(const QString& confText);
 
     // Every list in the menu's order, enabled or not.
@@ -63,10 +69,15 @@ public:
     void setState(const QString& id, const UserListState& state) { m_states[id] = state; }
     UserListState state(const QString& id) const { return m_states.value(id); }
 
+signals:
+    // The lists changed, after the server was handed them.
+    void changed();
+
 private:
     bool save();
     void apply();
     bool isConfList(const QString& id) const;
+    void secretRead(const QString& id, const QString& name, const SecretStore::Read& secret);
 
     QString m_folder;
     SecretStore& m_secrets;
@@ -77,4 +88,7 @@ private:
     OpenedAddresses m_opened;
     int m_refreshMinutes = 720;
     QHash<QString, UserListState> m_states;
+    bool m_loading = false;
+    // Secrets that arrive after the controller is gone find this expired.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -18,18 +18,34 @@ void SecretKeeper::desktopFailed()
                                 "in a file only you can read"));
 }
 
+SecretStore::Read SecretKeeper::orFromFile(const QString& key, const Read& desktop)
+{
+    if (desktop.outcome == Outcome::Done)
+        return desktop;
+    if (desktop.outcome == Outcome::Unavailable)
+        desktopFailed();
+    return m_file->read(key);
+}
+
 SecretStore::Read SecretKeeper::read(const QString& key)
 {
-    if (m_desktop && !m_desktopFailed) {
-        const Read found = m_desktop->read(key);
-        if (found.outcome == Outcome::Done)
-            return found;
-        if (found.outcome == Outcome::Unavailable)
-            desktopFailed();
-    } else if (!m_desktop) {
+    if (m_desktop && !m_desktopFailed)
+        return orFromFile(key, m_desktop->read(key));
+    if (!m_desktop)
         desktopFailed();
-    }
     return m_file->read(key);
+}
+
+void SecretKeeper::readAsync(const QString& key, std::function<void(const Read&)> done)
+{
+    if (m_desktop && !m_desktopFailed) {
+        // The desktop's store, and its answers with it, go with the keeper.
+        m_desktop->readAsync(key, [this, key, done = std::move(done)](const Read& found) {
+            done(orFromFile(key, found));
+        });
+        return;
+    }
+    done(read(key));
 }
 
 SecretStore::Outcome SecretKeeper::write(const QString& key, const QString& value)

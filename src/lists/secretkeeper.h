@@ -20,6 +20,7 @@ public:
     ~SecretKeeper() override;
 
     Read read(const QString& key) override;
+    void readAsync(const QString& key, std::function<void(const Read&)> done) override;
     Outcome write(const QString& key, const QString& value) override;
     Outcome remove(const QString& key) override;
 
@@ -28,6 +29,8 @@ public:
 
 private:
     void desktopFailed();
+    // The desktop's answer, or the file's where the desktop holds nothing.
+    Read orFromFile(const QString& key, const Read& desktop);
 
     std::unique_ptr<SecretStore> m_desktop;
     std::unique_ptr<SecretStore> m_file;

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
 // Where passwords, and addresses that carry one, are kept: the desktop's secret store,
-// or a file of the user's own where none answers. Calls return when done.
+// or a file of the user's own where none answers. Calls return when done, but for
+// readAsync.
 class SecretStore
 {
 public:
@@ -25,6 +28,13 @@ public:
 
     virtual ~SecretStore() = default;
     virtual Read read(const QString& key) = 0;
+    // Hands `done` what read() would answer, without waiting for the desktop: at once
+    // where the store has the answer at hand, later, from the event loop, where it has
+    // to ask. `done` is dropped with the store.
+    virtual void readAsync(const QString& key, std::function<void(const Read&)> done)
+    {
+        done(read(key));
+    }
     virtual Outcome write(const QString& key, const QString& value) = 0;
     // Missing when there was nothing to remove.
     virtual Outcome remove(const QString& key) = 0;

@@ -15,7 +15,26 @@ class MemorySecrets final : public SecretStore
 public:
     Read read(const QString& key) override
     {
+        if (answerLater)
+            ++waitedFor;
         return values.contains(key) ? Read{Outcome::Done, values[key]} : Read{Outcome::Missing, {}};
+    }
+    // As the desktop's store: the answer comes from the event loop, when answer() runs.
+    void readAsync(const QString& key, std::function<void(const Read&)> done) override
+    {
+        if (!answerLater) {
+            SecretStore::readAsync(key, std::move(done));
+            return;
+        }
+        pending.append([this, key, done = std::move(done)] {
+            done(values.contains(key) ? Read{Outcome::Done, values[key]}
+                                      : Read{Outcome::Missing, {}});
+        });
+    }
+    void answer()
+    {
+        for (const auto& reply : std::exchange(pending, {}))
+            reply();
     }
     Outcome write(const QString& key, const QString& value) override
     {
@@ -30,6 +49,10 @@ public:
     }
     QMap<QString, QString> values;
     bool refuse = false;
+    bool answerLater = false;
+    // Reads that blocked the caller while answerLater was set.
+    int waitedFor = 0;
+    QList<std::function<void()>> pending;
 };
 
 struct Served
@@ -112,6 +135,53 @@ private slots:
                          (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                      QFileDevice::Permissions());
         }
+    }
+
+    // The desktop's store answers when it can: load() does not wait for it, the list
+    // is left out until its secret is in, and is served the moment it is.
+    void secretThatArrivesLater()
+    {
+        TempHome home;
+        MemorySecrets secrets;
+        const QString conf = QStringLiteral("playlist=/srv/a.m3u\n");
+        QString withSecret;
+        QString secretGone;
+        {
+            Served served;
+            ListsController lists(home.path(), secrets, served.services(), false);
+            lists.load(conf);
+            withSecret = lists.add(provider(QStringLiteral("pw1")));
+            secretGone = lists.add(provider(QStringLiteral("pw2")));
+        }
+        secrets.values.remove(UserLists::secretKey(secretGone));
+        secrets.answerLater = true;
+        Served served;
+        QStringList logged;
+        auto services = served.services();
+        services.log = [&logged](const QString& line) { logged.append(line); };
+        ListsController lists(home.path(), secrets, services, false);
+        lists.load(conf);
+        QCOMPARE(secrets.waitedFor, 0);
+        QCOMPARE(secrets.pending.size(), 2);
+        QCOMPARE(served.applied.size(), 1);
+        QCOMPARE(served.lastIds(), QStringList{lists.lists().first().id});
+        QCOMPARE(lists.lists().size(), 3);
+
+        secrets.answer();
+        QCOMPARE(served.applied.size(), 2);
+        QCOMPARE(served.lastIds(), (QStringList{lists.lists().first().id, withSecret}));
+        QCOMPARE(served.applied.last()[1].password, QStringLiteral("pw1"));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(!logged.first().contains(QStringLiteral("pw")));
+
+        // An answer for a controller that is gone reaches nobody.
+        {
+            ListsController gone(home.path(), secrets, served.services(), false);
+            gone.load(conf);
+        }
+        QCOMPARE(secrets.pending.size(), 2);
+        secrets.answer();
+        QCOMPARE(served.applied.size(), 3);
     }
 
     void confListsTurnOff()

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <optional>
+
 Q_DECLARE_METATYPE(OpenTarget::Kind)
 
 class TestListsPlatformUi final : public QObject
@@ -33,6 +35,10 @@ private slots:
         QCOMPARE(store.write(QStringLiteral("list-u1"), QStringLiteral("pw")),
                  SecretStore::Outcome::Unavailable);
         QCOMPARE(store.read(QStringLiteral("list-u1")).outcome, SecretStore::Outcome::Unavailable);
+        std::optional<SecretStore::Outcome> later;
+        store.readAsync(QStringLiteral("list-u1"),
+                        [&later](const SecretStore::Read& read) { later = read.outcome; });
+        QCOMPARE(later, SecretStore::Outcome::Unavailable);
     }
 
     void dropsAnywhereOnTheWindow_data()

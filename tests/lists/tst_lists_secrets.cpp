@@ -8,6 +8,9 @@
 #include <QMap>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 // A desktop secret store that answers, or not, as the test says.
 class FakeDesktopStore final : public SecretStore
@@ -20,6 +23,16 @@ public:
             return {Outcome::Unavailable, {}};
         return m_values.contains(key) ? Read{Outcome::Done, m_values[key]}
                                       : Read{Outcome::Missing, {}};
+    }
+    // Later, when the test runs answer(), as the desktop's store does.
+    void readAsync(const QString& key, std::function<void(const Read&)> done) override
+    {
+        m_pending.append([this, key, done = std::move(done)] { done(read(key)); });
+    }
+    void answer()
+    {
+        for (const auto& reply : std::exchange(m_pending, {}))
+            reply();
     }
     Outcome write(const QString& key, const QString& value) override
     {
@@ -37,6 +50,7 @@ public:
 
     bool m_answers;
     QMap<QString, QString> m_values;
+    QList<std::function<void()>> m_pending;
 };
 } // namespace
 
@@ -115,6 +129,40 @@ private slots:
         keeper.write(QStringLiteral("list-u1"), QStringLiteral("new"));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(keeper.read(QStringLiteral("list-u1")).value, QStringLiteral("new"));
+    }
+
+    void readLater_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("desktop store has it") << true << QStringLiteral("desk") << 0;
+        QTest::newRow("desktop store silent: the file's") << false << QStringLiteral("file") << 1;
+    }
+
+    // Read without waiting, the secret comes from where read() would take it, once the
+    // desktop's store has answered.
+    void readLater()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QString, expected);
+        QFETCH(int, notices);
+        TempHome home;
+        const QString path = home.file(QStringLiteral("secrets.json"));
+        FileSecretStore(path).write(QStringLiteral("list-u1"), QStringLiteral("file"));
+        auto* fake = new FakeDesktopStore(answers);
+        fake->m_values.insert(QStringLiteral("list-u1"), QStringLiteral("desk"));
+        QStringList heard;
+        SecretKeeper keeper(std::unique_ptr<SecretStore>(fake),
+                            std::make_unique<FileSecretStore>(path),
+                            [&heard](const QString& text) { heard.append(text); });
+        QStringList got;
+        keeper.readAsync(QStringLiteral("list-u1"),
+                         [&got](const SecretStore::Read& read) { got.append(read.value); });
+        QVERIFY(got.isEmpty());
+        fake->answer();
+        QCOMPARE(got, QStringList{expected});
+        QCOMPARE(heard.size(), notices);
     }
 
     void brokenFileIsEmpty()

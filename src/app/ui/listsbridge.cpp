@@ -85,7 +85,7 @@ srv::ListSource ListsBridge::toSource(const UserList& list)
 void ListsBridge::prepare(srv::ServerOptions& options)
 {
     options.lists.clear();
-    for (const UserList& list : std::as_const(m_applied))
+    for (const UserList& list : m_controller->servedLists())
         options.lists.append(toSource(list));
     options.listCache = m_controller->cacheFolder();
     options.listRefreshMinutes = m_controller->refreshMinutes();
@@ -107,7 +107,6 @@ void ListsBridge::attach(srv::EmbeddedServer* server)
 
 void ListsBridge::apply(const QList<UserList>& lists)
 {
-    m_applied = lists;
     if (m_contentServerConfigured)
         return;
     QStringList names;
@@ -116,17 +115,6 @@ void ListsBridge::apply(const QList<UserList>& lists)
             names.append(list.name);
     log(QStringLiteral("lists shown: %1")
             .arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
-    if (m_window) {
-        // Later: the change may come from a click in the window's table, whose rows
-        // must outlive the signal that reports it.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_window)
-                    m_window->reload();
-            },
-            Qt::QueuedConnection);
-    }
     if (!m_server)
         return;
     QList<srv::ListSource> sources;

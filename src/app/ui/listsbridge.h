@@ -82,7 +82,6 @@ private:
     std::unique_ptr<ListsController> m_controller;
     std::unique_ptr<LocationProbe> m_probe;
     zavrek::server::EmbeddedServer* m_server = nullptr;
-    QList<UserList> m_applied;
     QPointer<ListWindow> m_window;
     Hooks m_hooks;
     // A single stream waiting for the server to read the opened addresses again.

@@ -6,7 +6,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <qt6keychain/keychain.h>
 
@@ -25,23 +27,40 @@ SecretStore::Outcome outcomeOf(QKeychain::Error error)
     }
 }
 
-// Runs the job to its end and returns its outcome and text, read while it reports
-// (it deletes itself afterwards); Unavailable when it did not answer in time.
-SecretStore::Read runJob(QKeychain::Job* job)
+// Starts the job and hands `done` its outcome and text, read while it reports (it
+// deletes itself afterwards), or Unavailable when it does not answer in time; once,
+// and only while `context` lives.
+void startJob(QKeychain::Job* job, QObject* context,
+              std::function<void(const SecretStore::Read&)> done)
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, done = std::move(done)](const SecretStore::Read& read) {
+        if (!std::exchange(*answered, true))
+            done(read);
+    };
+    QObject::connect(job, &QKeychain::Job::finished, context, [answer](QKeychain::Job* finished) {
+        SecretStore::Read read{outcomeOf(finished->error()), {}};
+        if (auto* reading = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+            read.value = reading->textData();
+        answer(read);
+    });
+    QTimer::singleShot(answerMs, context, [answer] {
+        answer({SecretStore::Outcome::Unavailable, {}});
+    });
+    job->start();
+}
+
+// Runs the job to its end.
+SecretStore::Read runJob(QKeychain::Job* job)
+{
     QEventLoop loop;
     std::optional<SecretStore::Read> answer;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
-        SecretStore::Read read{outcomeOf(done->error()), {}};
-        if (auto* reading = qobject_cast<QKeychain::ReadPasswordJob*>(done))
-            read.value = reading->textData();
+    startJob(job, &loop, [&](const SecretStore::Read& read) {
         answer = read;
         loop.quit();
     });
-    QTimer::singleShot(answerMs, &loop, &QEventLoop::quit);
-    job->start();
     if (!answer)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return answer.value_or(SecretStore::Read{SecretStore::Outcome::Unavailable, {}});
@@ -83,6 +102,17 @@ SecretStore::Read KeychainSecretStore::read(const QString& key)
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     return runJob(job);
+}
+
+void KeychainSecretStore::readAsync(const QString& key, std::function<void(const Read&)> done)
+{
+    if (!reachable()) {
+        done({Outcome::Unavailable, {}});
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    startJob(job, &m_answers, std::move(done));
 }
 
 SecretStore::Outcome KeychainSecretStore::write(const QString& key, const QString& value)

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -73,6 +74,7 @@ ListWindow::ListWindow(ListsController& lists, Options options, QWidget* parent)
     m_table->setMinimumSize(720, 220);
     layout->addWidget(m_table);
     connect(m_table, &QTreeWidget::itemChanged, this, &ListWindow::itemChanged);
+    connect(&m_lists, &ListsController::changed, this, &ListWindow::listsChanged);
     connect(m_table, &QTreeWidget::currentItemChanged, this, [this] { updateButtons(); });
 
     auto* adding = new QHBoxLayout;
@@ -214,10 +216,21 @@ void ListWindow::updateButtons()
     m_remove->setEnabled(item && (movable || selectedId() == OpenedAddresses::listId()));
 }
 
+void ListWindow::listsChanged()
+{
+    // A change from a row's check box arrives while the table still reports it: that
+    // row must outlive the report.
+    if (m_inItemChange)
+        QMetaObject::invokeMethod(this, &ListWindow::reload, Qt::QueuedConnection);
+    else
+        reload();
+}
+
 void ListWindow::itemChanged(QTreeWidgetItem* item, int column)
 {
     if (m_filling || column != NameColumn)
         return;
+    const QScopedValueRollback inItemChange(m_inItemChange, true);
     m_lists.setEnabled(item->data(NameColumn, idRole).toString(),
                        item->checkState(NameColumn) == Qt::Checked);
 }
@@ -242,7 +255,6 @@ void ListWindow::addAddress()
     list.kind = UserList::Kind::Address;
     list.location = address;
     m_lists.add(list);
-    reload();
 }
 
 void ListWindow::addFile()
@@ -257,7 +269,6 @@ void ListWindow::addFile()
     list.kind = UserList::Kind::File;
     list.location = file;
     m_lists.add(list);
-    reload();
 }
 
 void ListWindow::addProvider()
@@ -308,7 +319,6 @@ void ListWindow::addProvider()
     list.password = password->text();
     list.name = name->text();
     m_lists.add(list);
-    reload();
 }
 
 void ListWindow::renameSelected()
@@ -320,8 +330,8 @@ void ListWindow::renameSelected()
     const QString name = QInputDialog::getText(
         this, text("Adını değiştir", "Rename"), text("Listenin adı:", "The list's name:"),
         QLineEdit::Normal, m_table->currentItem()->text(NameColumn), &ok);
-    if (ok && m_lists.rename(id, name))
-        reload();
+    if (ok)
+        m_lists.rename(id, name);
 }
 
 void ListWindow::removeSelected()
@@ -337,14 +347,12 @@ void ListWindow::removeSelected()
             .arg(name));
     if (answer != QMessageBox::Yes)
         return;
-    if (m_lists.remove(id))
-        reload();
+    m_lists.remove(id);
 }
 
 void ListWindow::moveSelected(int delta)
 {
-    if (m_lists.move(selectedId(), delta))
-        reload();
+    m_lists.move(selectedId(), delta);
 }
 
 void ListWindow::refreshSelected()

@@ -57,6 +57,7 @@ private:
     void moveSelected(int delta);
     void refreshSelected();
     void itemChanged(QTreeWidgetItem* item, int column);
+    void listsChanged();
     void updateButtons();
 
     ListsController& m_lists;
@@ -70,4 +71,5 @@ private:
     QPushButton* m_refresh = nullptr;
     QPushButton* m_remove = nullptr;
     bool m_filling = false;
+    bool m_inItemChange = false;
 };

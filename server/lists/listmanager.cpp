@@ -26,12 +26,6 @@ namespace zavrek::server {
 
 namespace {
 
-bool isWeb(const QString& address)
-{
-    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -186,7 +180,7 @@ struct ListManager::Impl
     {
         if (result.channels.isEmpty())
             return false;
-        const bool web = isWeb(origin);
+        const bool web = isWebAddress(origin);
         const QUrl base(origin);
         ChannelList channels;
         channels.reserve(result.channels.size());
@@ -196,9 +190,9 @@ struct ListManager::Impl
             if (web) {
                 // Relative addresses of a list on the web are next to the list,
                 // not in the server's data folder.
-                if (!isWeb(ch.url))
+                if (!isWebAddress(ch.url))
                     ch.url = base.resolved(QUrl(ch.url)).toString();
-                if (!ch.logo.isEmpty() && !isWeb(ch.logo))
+                if (!ch.logo.isEmpty() && !isWebAddress(ch.logo))
                     ch.logo = base.resolved(QUrl(ch.logo)).toString();
             }
             QString id = listChannelId(e.source.id, ch.tvgId, ch.url);
@@ -216,7 +210,7 @@ struct ListManager::Impl
         e.channels = std::move(channels);
         e.headerGuides.clear();
         for (const QString& address : result.guideAddresses) {
-            if (isWeb(address)) {
+            if (isWebAddress(address)) {
                 e.headerGuides << address;
             } else if (web) {
                 e.headerGuides << base.resolved(QUrl(address)).toString();
@@ -239,7 +233,7 @@ struct ListManager::Impl
     void readKept(Entry& e)
     {
         const QString address = e.source.playlist.trimmed();
-        if (!isWeb(address)) {
+        if (!isWebAddress(address)) {
             readLocal(e);
             return;
         }
@@ -295,7 +289,7 @@ struct ListManager::Impl
             return;
         e.lastTryMs = steadyMs();
         const QString address = e.source.playlist.trimmed();
-        if (!isWeb(address)) {
+        if (!isWebAddress(address)) {
             if (readLocal(e))
                 publish();
             report(e);
@@ -507,7 +501,7 @@ struct ListManager::Impl
             if (!e->source.enabled)
                 continue;
             for (const QString& address : guideAddresses(*e)) {
-                if (isWeb(address))
+                if (isWebAddress(address))
                     fetchGuide(address, force);
             }
         }
@@ -521,7 +515,7 @@ struct ListManager::Impl
                 continue;
             for (const QString& address : guideAddresses(*e)) {
                 QString path = address;
-                if (isWeb(address)) {
+                if (isWebAddress(address)) {
                     readGuideCopy(address);
                     path = guides.value(address).path;
                 }
@@ -647,7 +641,7 @@ struct ListManager::Impl
         for (const auto& e : entries)
             report(*e);
         for (Entry* e : fresh) {
-            if (isWeb(e->source.playlist.trimmed()))
+            if (isWebAddress(e->source.playlist.trimmed()))
                 fetchList(*e);
         }
         fetchGuides();
@@ -679,7 +673,7 @@ struct ListManager::Impl
             if (id.isEmpty() || e->source.id == id) {
                 fetchList(*e);
                 for (const QString& address : guideAddresses(*e)) {
-                    if (isWeb(address))
+                    if (isWebAddress(address))
                         fetchGuide(address, true);
                 }
             }
@@ -693,7 +687,7 @@ struct ListManager::Impl
         for (const auto& e : entries) {
             if (!e->source.enabled || e->fetch)
                 continue;
-            if (!isWeb(e->source.playlist.trimmed())) {
+            if (!isWebAddress(e->source.playlist.trimmed())) {
                 const QFileInfo info(e->source.playlist.trimmed());
                 const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
                 const qint64 size = info.exists() ? info.size() : -1;

@@ -287,7 +287,6 @@ struct ListManager::Impl
     {
         if (e.fetch || !e.source.enabled)
             return;
-        e.lastTryMs = steadyMs();
         const QString address = e.source.playlist.trimmed();
         if (!isWebAddress(address)) {
             if (readLocal(e))
@@ -296,6 +295,7 @@ struct ListManager::Impl
             publishNotes();
             return;
         }
+        e.lastTryMs = steadyMs();
         Fetch::Request request;
         request.url = QUrl(address);
         request.limits = options.limits;
@@ -336,13 +336,13 @@ struct ListManager::Impl
         const QByteArray digest = r.outcome == Fetch::Outcome::Fetched
                                       ? QCryptographicHash::hash(r.body, QCryptographicHash::Sha256)
                                       : QByteArray();
-        if (r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() && digest == e->digest) {
-            e->etag = r.etag;
-            e->lastModified = r.lastModified;
-        }
-        if (r.outcome == Fetch::Outcome::NotModified ||
-            (r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() &&
-             digest == e->digest)) {
+        const bool sameBody =
+            r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() && digest == e->digest;
+        if (r.outcome == Fetch::Outcome::NotModified || sameBody) {
+            if (sameBody) {
+                e->etag = r.etag;
+                e->lastModified = r.lastModified;
+            }
             e->status.updated = QDateTime::currentDateTimeUtc();
             e->status.lastError.clear();
             cache.writeMeta(
@@ -481,7 +481,6 @@ struct ListManager::Impl
         if (r.outcome == Fetch::Outcome::Fetched) {
             g.etag = r.etag;
             g.lastModified = r.lastModified;
-            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         g.fetched = QDateTime::currentDateTimeUtc();
         g.path = copy;
@@ -564,9 +563,9 @@ struct ListManager::Impl
         }
         // The guide first: the list's preparing step reads it.
         publishGuides();
-        if (options.install)
-            options.install(std::move(all), notes());
         shownNotes = notes();
+        if (options.install)
+            options.install(std::move(all), shownNotes);
     }
 
     QList<ListNote> notes() const
@@ -699,9 +698,9 @@ struct ListManager::Impl
         }
         fetchGuides();
         // Guides a server without lists asked for.
-        for (auto it = guides.begin(); it != guides.end(); ++it) {
-            if (standaloneGuides.contains(it.key()))
-                fetchGuide(it.key(), false);
+        for (const QString& address : std::as_const(standaloneGuides)) {
+            if (guides.contains(address))
+                fetchGuide(address, false);
         }
     }
 

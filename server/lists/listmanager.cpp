@@ -260,6 +260,14 @@ struct ListManager::Impl
         }
     }
 
+    // Whether a local list's file is not the one read last (its time or size differ).
+    static bool fileChanged(const Entry& e)
+    {
+        const QFileInfo info(e.source.playlist.trimmed());
+        return (info.exists() ? info.lastModified() : QDateTime()) != e.fileStamp ||
+               (info.exists() ? info.size() : -1) != e.fileSize;
+    }
+
     // False when the file could not be used; the channels it gave last stay.
     bool readLocal(Entry& e)
     {
@@ -289,8 +297,14 @@ struct ListManager::Impl
             return;
         const QString address = e.source.playlist.trimmed();
         if (!isWebAddress(address)) {
-            if (readLocal(e))
+            // A file as it was read last well is neither read nor shown again: the
+            // menus are not built anew for it.
+            if (e.lastTryMs >= 0 && e.status.lastError.isEmpty() && !fileChanged(e)) {
+                e.lastTryMs = steadyMs();
+                e.status.updated = QDateTime::currentDateTimeUtc();
+            } else if (readLocal(e)) {
                 publish();
+            }
             report(e);
             publishNotes();
             return;
@@ -687,10 +701,7 @@ struct ListManager::Impl
             if (!e->source.enabled || e->fetch)
                 continue;
             if (!isWebAddress(e->source.playlist.trimmed())) {
-                const QFileInfo info(e->source.playlist.trimmed());
-                const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
-                const qint64 size = info.exists() ? info.size() : -1;
-                if (stamp != e->fileStamp || size != e->fileSize || now - e->lastTryMs >= interval)
+                if (fileChanged(*e) || now - e->lastTryMs >= interval)
                     fetchList(*e);
             } else if (e->lastTryMs < 0 || now - e->lastTryMs >= interval) {
                 fetchList(*e);

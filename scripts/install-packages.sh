@@ -14,7 +14,8 @@ run=(
     libqt6opengl6-dev libgl-dev
     # The reference server's HTTP and compression.
     libmicrohttpd-dev zlib1g-dev
-    # The desktop's secret store (Secret Service or KWallet) keeps list passwords.
+    # List passwords go to the secret store the desktop provides (Secret Service or
+    # KWallet); without one, the program falls back to a file only the user can read.
     qtkeychain-qt6-dev
     # npm fetches the pieces the server serves; ffmpeg generates the sample media and
     # converts the channels the web engine cannot decode.

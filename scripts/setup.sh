@@ -16,9 +16,21 @@ build_dir=${ZAVREK_BUILD_DIR:-$root/build}
 "$root/scripts/install-packages.sh" "$@"
 
 # Front-end pieces served by the reference server come from npm, never from the repo.
+# The development ones (the accessibility checker) serve the tests only. Each kind of
+# install leaves its own stamp: one with them also does for running, one without
+# them (which takes them away) never does for the tests.
 if [ -f "$root/package.json" ]; then
-    if [ ! -d "$root/node_modules" ] || [ "$root/package.json" -nt "$root/node_modules/.installed" ]; then
-        (cd "$root" && npm install --no-audit --no-fund --loglevel=error && touch node_modules/.installed)
+    modules=$root/node_modules
+    current() { [ -f "$1" ] && [ ! "$root/package.json" -nt "$1" ]; }
+    if [[ " $* " == *" test "* || " $* " == *" fuzz "* ]]; then
+        if ! current "$modules/.installed-dev"; then
+            (cd "$root" && npm install --no-audit --no-fund --loglevel=error)
+            touch "$modules/.installed" "$modules/.installed-dev"
+        fi
+    elif ! current "$modules/.installed" && ! current "$modules/.installed-dev"; then
+        (cd "$root" && npm install --omit=dev --no-audit --no-fund --loglevel=error)
+        rm -f "$modules/.installed-dev"
+        touch "$modules/.installed"
     fi
 fi
 

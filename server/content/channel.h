@@ -54,6 +54,13 @@ struct Channel
 
 using ChannelList = QList<Channel>;
 
+// An address on the web (http or https, in any case), as opposed to a file.
+inline bool isWebAddress(const QString& address)
+{
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 // What the menu may say beside a user's list's section: when the copy it shows was
 // fetched, and why the last try to fetch it failed ("updated 3 hours ago; the
 // last try failed: ...").

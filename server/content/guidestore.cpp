@@ -39,8 +39,7 @@ GuideStore::~GuideStore()
 QString GuideStore::resolve(const QString& playlistPath, const QString& headerAddress, QString* why)
 {
     const QString address = headerAddress.trimmed();
-    if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    if (isWebAddress(address)) {
         *why = QStringLiteral("a guide on the web is read from its copy, which is not there yet");
         return {};
     }
@@ -79,8 +78,7 @@ QStringList GuideStore::pathsFor(const QString& playlistPath, const QString& hea
     const QString address = (m_fixedPath.isEmpty() ? headerAddress : m_fixedPath).trimmed();
     if (address.isEmpty())
         return {};
-    if (web && (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))) {
+    if (web && isWebAddress(address)) {
         const QString copy = web(address);
         return copy.isEmpty() ? QStringList() : QStringList{copy};
     }
@@ -278,8 +276,7 @@ QByteArray GuideStore::nowJsonFor(const ChannelList& channels, qint64 nowMs)
     return programmesJson(current().get(), channels, nowMs);
 }
 
-QByteArray GuideStore::programmesJson(const Kept* all, const ChannelList& channels,
-                                      qint64 nowMs)
+QByteArray GuideStore::programmesJson(const Kept* all, const ChannelList& channels, qint64 nowMs)
 {
     QString json = QStringLiteral("{\"channels\":{");
     bool firstChannel = true;

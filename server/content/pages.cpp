@@ -330,8 +330,7 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
     for (qsizetype i = 0; i < channels.size(); ++i) {
         const Channel& ch = channels[i];
         const QString channelTitle = protocol::channelTitle(ch);
-        const bool plainTitle = channelTitle.size() == ch.id.size() + 15 + ch.name.size() &&
-                                channelTitle.endsWith(ch.name);
+        const bool plainTitle = protocol::titleShowsName(ch, channelTitle);
         out += QLatin1String(i ? ",[" : "[");
         out += jsString(channelTitle);
         out += u',';

@@ -6,8 +6,16 @@
 namespace zavrek::server::protocol {
 
 namespace {
+
 constexpr QChar zeroWidthJoiner(0x200D);
+
+// A channel's title around the name as it is shown.
+QString titleOf(const QString& id, const QString& shownName)
+{
+    return QStringLiteral("id=") + id + QStringLiteral("*son#baslik=") + shownName;
 }
+
+} // namespace
 
 const QStringList& categoryWords()
 {
@@ -55,7 +63,12 @@ QString channelTitle(const Channel& channel)
     QString name = disarmCategoryWords(channel.name);
     name.replace(QLatin1String("?id"),
                  QStringLiteral("?") + zeroWidthJoiner + QStringLiteral("id"));
-    return QStringLiteral("id=") + channel.id + QStringLiteral("*son#baslik=") + name;
+    return titleOf(channel.id, name);
+}
+
+bool titleShowsName(const Channel& channel, const QString& title)
+{
+    return title == titleOf(channel.id, channel.name);
 }
 
 QString channelIdFromVideoId(const QString& value)

@@ -29,6 +29,9 @@ QString disarmCategoryWords(const QString& text);
 // stays off, which would otherwise send the player page of a short or capitalised
 // content-server address to the desktop browser.
 QString channelTitle(const Channel& channel);
+// Whether `title`, the channel's title, shows its name as it is (nothing in it had
+// to be disarmed).
+bool titleShowsName(const Channel& channel, const QString& title);
 
 // The channel id in a player address's raw query: what follows the first "url="
 // (percent-decoded) up to the first '?', '*', '&', '#' or blank.

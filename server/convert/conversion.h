@@ -74,10 +74,10 @@ public:
     // Resident memory of both helpers, in bytes.
     qint64 residentBytes() const;
 
+private:
     // Processor seconds (user and system) a process has used so far; -1 when gone.
     static double processorSeconds(qint64 pid);
 
-private:
     void end(State state, const QString& why);
     void startConverter();
     void readProgress();

@@ -41,7 +41,6 @@ public:
     void requestStop(const QString& token);
     bool stopRequested(const QString& token) const;
     int running() const;
-    int limit() const { return m_limit; }
 
     // A page's token: a few safe characters, nothing else.
     static bool isToken(const QString& token);

@@ -197,7 +197,6 @@ void Fetch::onFinished()
     if (m_status == 304) {
         Result r;
         r.outcome = Outcome::NotModified;
-        r.httpStatus = 304;
         finish(std::move(r));
         return;
     }
@@ -243,7 +242,6 @@ void Fetch::onFinished()
     }
     Result r;
     r.outcome = Outcome::Fetched;
-    r.httpStatus = m_status;
     r.etag = reply->rawHeader("ETag");
     r.lastModified = reply->rawHeader("Last-Modified");
     if (!m_request.saveTo.isEmpty()) {
@@ -269,7 +267,6 @@ void Fetch::fail(const QString& error)
         return;
     Result r;
     r.outcome = Outcome::Failed;
-    r.httpStatus = m_status;
     r.error = error;
     cancel();
     m_finished = false;

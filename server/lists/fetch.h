@@ -54,7 +54,6 @@ public:
         Outcome outcome = Outcome::Failed;
         // Plain words, Turkish and English, for the list window and the log.
         QString error;
-        int httpStatus = 0;
         // A list's answer; a guide's went into its file.
         QByteArray body;
         QByteArray etag;
@@ -104,7 +103,6 @@ private:
     QByteArray m_body;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<GuideEnd> m_guideEnd;
-    QString m_failure;
     bool m_finished = false;
 };
 

@@ -26,12 +26,6 @@ namespace zavrek::server {
 
 namespace {
 
-bool isWeb(const QString& address)
-{
-    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -186,7 +180,7 @@ struct ListManager::Impl
     {
         if (result.channels.isEmpty())
             return false;
-        const bool web = isWeb(origin);
+        const bool web = isWebAddress(origin);
         const QUrl base(origin);
         ChannelList channels;
         channels.reserve(result.channels.size());
@@ -196,9 +190,9 @@ struct ListManager::Impl
             if (web) {
                 // Relative addresses of a list on the web are next to the list,
                 // not in the server's data folder.
-                if (!isWeb(ch.url))
+                if (!isWebAddress(ch.url))
                     ch.url = base.resolved(QUrl(ch.url)).toString();
-                if (!ch.logo.isEmpty() && !isWeb(ch.logo))
+                if (!ch.logo.isEmpty() && !isWebAddress(ch.logo))
                     ch.logo = base.resolved(QUrl(ch.logo)).toString();
             }
             QString id = listChannelId(e.source.id, ch.tvgId, ch.url);
@@ -216,7 +210,7 @@ struct ListManager::Impl
         e.channels = std::move(channels);
         e.headerGuides.clear();
         for (const QString& address : result.guideAddresses) {
-            if (isWeb(address)) {
+            if (isWebAddress(address)) {
                 e.headerGuides << address;
             } else if (web) {
                 e.headerGuides << base.resolved(QUrl(address)).toString();
@@ -239,7 +233,7 @@ struct ListManager::Impl
     void readKept(Entry& e)
     {
         const QString address = e.source.playlist.trimmed();
-        if (!isWeb(address)) {
+        if (!isWebAddress(address)) {
             readLocal(e);
             return;
         }
@@ -264,6 +258,14 @@ struct ListManager::Impl
                     .arg(e.channels.size())
                     .arg(meta.fetched.toString(Qt::ISODate)));
         }
+    }
+
+    // Whether a local list's file is not the one read last (its time or size differ).
+    static bool fileChanged(const Entry& e)
+    {
+        const QFileInfo info(e.source.playlist.trimmed());
+        return (info.exists() ? info.lastModified() : QDateTime()) != e.fileStamp ||
+               (info.exists() ? info.size() : -1) != e.fileSize;
     }
 
     // False when the file could not be used; the channels it gave last stay.
@@ -293,15 +295,21 @@ struct ListManager::Impl
     {
         if (e.fetch || !e.source.enabled)
             return;
-        e.lastTryMs = steadyMs();
         const QString address = e.source.playlist.trimmed();
-        if (!isWeb(address)) {
-            if (readLocal(e))
+        if (!isWebAddress(address)) {
+            // A file as it was read last well is neither read nor shown again: the
+            // menus are not built anew for it.
+            if (e.lastTryMs >= 0 && e.status.lastError.isEmpty() && !fileChanged(e)) {
+                e.lastTryMs = steadyMs();
+                e.status.updated = QDateTime::currentDateTimeUtc();
+            } else if (readLocal(e)) {
                 publish();
+            }
             report(e);
             publishNotes();
             return;
         }
+        e.lastTryMs = steadyMs();
         Fetch::Request request;
         request.url = QUrl(address);
         request.limits = options.limits;
@@ -342,13 +350,13 @@ struct ListManager::Impl
         const QByteArray digest = r.outcome == Fetch::Outcome::Fetched
                                       ? QCryptographicHash::hash(r.body, QCryptographicHash::Sha256)
                                       : QByteArray();
-        if (r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() && digest == e->digest) {
-            e->etag = r.etag;
-            e->lastModified = r.lastModified;
-        }
-        if (r.outcome == Fetch::Outcome::NotModified ||
-            (r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() &&
-             digest == e->digest)) {
+        const bool sameBody =
+            r.outcome == Fetch::Outcome::Fetched && !e->channels.isEmpty() && digest == e->digest;
+        if (r.outcome == Fetch::Outcome::NotModified || sameBody) {
+            if (sameBody) {
+                e->etag = r.etag;
+                e->lastModified = r.lastModified;
+            }
             e->status.updated = QDateTime::currentDateTimeUtc();
             e->status.lastError.clear();
             cache.writeMeta(
@@ -487,7 +495,6 @@ struct ListManager::Impl
         if (r.outcome == Fetch::Outcome::Fetched) {
             g.etag = r.etag;
             g.lastModified = r.lastModified;
-            QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
         g.fetched = QDateTime::currentDateTimeUtc();
         g.path = copy;
@@ -507,7 +514,7 @@ struct ListManager::Impl
             if (!e->source.enabled)
                 continue;
             for (const QString& address : guideAddresses(*e)) {
-                if (isWeb(address))
+                if (isWebAddress(address))
                     fetchGuide(address, force);
             }
         }
@@ -521,7 +528,7 @@ struct ListManager::Impl
                 continue;
             for (const QString& address : guideAddresses(*e)) {
                 QString path = address;
-                if (isWeb(address)) {
+                if (isWebAddress(address)) {
                     readGuideCopy(address);
                     path = guides.value(address).path;
                 }
@@ -570,9 +577,9 @@ struct ListManager::Impl
         }
         // The guide first: the list's preparing step reads it.
         publishGuides();
-        if (options.install)
-            options.install(std::move(all), notes());
         shownNotes = notes();
+        if (options.install)
+            options.install(std::move(all), shownNotes);
     }
 
     QList<ListNote> notes() const
@@ -647,7 +654,7 @@ struct ListManager::Impl
         for (const auto& e : entries)
             report(*e);
         for (Entry* e : fresh) {
-            if (isWeb(e->source.playlist.trimmed()))
+            if (isWebAddress(e->source.playlist.trimmed()))
                 fetchList(*e);
         }
         fetchGuides();
@@ -679,7 +686,7 @@ struct ListManager::Impl
             if (id.isEmpty() || e->source.id == id) {
                 fetchList(*e);
                 for (const QString& address : guideAddresses(*e)) {
-                    if (isWeb(address))
+                    if (isWebAddress(address))
                         fetchGuide(address, true);
                 }
             }
@@ -693,11 +700,8 @@ struct ListManager::Impl
         for (const auto& e : entries) {
             if (!e->source.enabled || e->fetch)
                 continue;
-            if (!isWeb(e->source.playlist.trimmed())) {
-                const QFileInfo info(e->source.playlist.trimmed());
-                const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
-                const qint64 size = info.exists() ? info.size() : -1;
-                if (stamp != e->fileStamp || size != e->fileSize || now - e->lastTryMs >= interval)
+            if (!isWebAddress(e->source.playlist.trimmed())) {
+                if (fileChanged(*e) || now - e->lastTryMs >= interval)
                     fetchList(*e);
             } else if (e->lastTryMs < 0 || now - e->lastTryMs >= interval) {
                 fetchList(*e);
@@ -705,9 +709,9 @@ struct ListManager::Impl
         }
         fetchGuides();
         // Guides a server without lists asked for.
-        for (auto it = guides.begin(); it != guides.end(); ++it) {
-            if (standaloneGuides.contains(it.key()))
-                fetchGuide(it.key(), false);
+        for (const QString& address : std::as_const(standaloneGuides)) {
+            if (guides.contains(address))
+                fetchGuide(address, false);
         }
     }
 

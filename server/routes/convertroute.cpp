@@ -61,11 +61,6 @@ struct Session
     }
 };
 
-bool isRemote(const Channel& channel)
-{
-    return channel.url.contains(QLatin1String("://"));
-}
-
 } // namespace
 
 QString ConvertRoute::pageConfig(const Channel& channel, Language lang) const
@@ -147,16 +142,10 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
         return refuse(403, "Not an address of this server");
     if (!convert::ConversionRegistry::isToken(token))
         return refuse(400, "No conversion token");
-    Channel channel;
-    bool found = false;
-    for (const auto& ch : m_context.playlist.channels()) {
-        if (ch.id == id) {
-            channel = ch;
-            found = true;
-        }
-    }
+    const std::optional<Channel> found = findChannel(m_context.playlist.channels(), id);
     if (!found)
         return refuse(404, "No such channel");
+    const Channel& channel = *found;
     // A file of the data folder is read through this very server.
     QString source = target;
     if (!isRemote(channel)) {

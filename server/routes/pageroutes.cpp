@@ -109,21 +109,20 @@ void PageRoutes::player(const http::Request& req, http::Response& res, bool full
     const Language lang = pageLanguage(req);
     const auto snapshot = m_context.playlist.snapshot();
     m_context.guide.refresh(m_context.playlist.path(), snapshot.guideAddress);
-    for (const auto& ch : snapshot.channels) {
-        if (ch.id == id) {
-            // For a reload of the menu: the channel that plays, for this run only.
-            res.setHeader(
-                "Set-Cookie",
-                QStringLiteral("zavrek_kanal=%1; Path=/; SameSite=Lax; HttpOnly").arg(id).toUtf8());
-            sendHtml(res, pages::player(
-                              &ch, m_relay.streamAddress(ch), publicAddress(ch.logo), id, lang,
-                              fullScreen,
-                              m_context.guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6),
-                              m_relay.fallbackAddress(ch), m_convert.pageConfig(ch, lang)));
-            return;
-        }
+    const std::optional<Channel> found = findChannel(snapshot.channels, id);
+    if (!found) {
+        sendHtml(res, pages::player(nullptr, {}, {}, id, lang, fullScreen), 404);
+        return;
     }
-    sendHtml(res, pages::player(nullptr, {}, {}, id, lang, fullScreen), 404);
+    const Channel& ch = *found;
+    // For a reload of the menu: the channel that plays, for this run only.
+    res.setHeader(
+        "Set-Cookie",
+        QStringLiteral("zavrek_kanal=%1; Path=/; SameSite=Lax; HttpOnly").arg(id).toUtf8());
+    sendHtml(res, pages::player(
+                      &ch, m_relay.streamAddress(ch), publicAddress(ch.logo), id, lang, fullScreen,
+                      m_context.guide.upcoming(ch, QDateTime::currentMSecsSinceEpoch(), 6),
+                      m_relay.fallbackAddress(ch), m_convert.pageConfig(ch, lang)));
 }
 
 void PageRoutes::guideNow(const http::Request& req, http::Response& res)

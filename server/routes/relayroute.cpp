@@ -15,11 +15,6 @@ namespace zavrek::server::routes {
 
 namespace {
 
-bool isRemote(const Channel& channel)
-{
-    return channel.url.contains(QLatin1String("://"));
-}
-
 // A user agent or referrer cannot be set by the page: such a channel always plays
 // through the relay.
 bool needsHeaders(const Channel& channel)
@@ -95,16 +90,10 @@ void RelayRoute::serve(const http::Request& req, http::Response& res)
     const QString target = req.param("u");
     if (!m_context.relay.verify(id, target, req.param("s")))
         return refuse(403, "Not an address of this server");
-    Channel channel;
-    bool found = false;
-    for (const auto& ch : m_context.playlist.channels()) {
-        if (ch.id == id) {
-            channel = ch;
-            found = true;
-        }
-    }
+    const std::optional<Channel> found = findChannel(m_context.playlist.channels(), id);
     if (!found)
         return refuse(404, "No such channel");
+    const Channel& channel = *found;
 
     // A media element asks for byte ranges to seek or to read an index at a
     // file's end; one range in the plain form is passed on as asked.

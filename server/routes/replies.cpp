@@ -85,4 +85,18 @@ QString publicAddress(const QString& url)
     return QStringLiteral("/data/") + QString::fromUtf8(QUrl::toPercentEncoding(url, "/"));
 }
 
+std::optional<Channel> findChannel(const ChannelList& channels, const QString& id)
+{
+    for (const Channel& ch : channels) {
+        if (ch.id == id)
+            return ch;
+    }
+    return std::nullopt;
+}
+
+bool isRemote(const Channel& channel)
+{
+    return channel.url.contains(QLatin1String("://"));
+}
+
 } // namespace zavrek::server::routes

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "content/channel.h"
 #include "content/menucache.h"
 #include "content/pages.h"
 #include "http/request.h"
 #include "http/response.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace zavrek::server::routes {
 
@@ -26,5 +29,10 @@ Language pageLanguage(const http::Request& req);
 Theme themeFromCookie(const http::Request& req);
 // An address of the playlist as the player opens it: relative ones live under /data/.
 QString publicAddress(const QString& url);
+
+// The channel of that id, if the list has it (ids are unique within a list).
+std::optional<Channel> findChannel(const ChannelList& channels, const QString& id);
+// A provider's address, not a file of the data folder.
+bool isRemote(const Channel& channel);
 
 } // namespace zavrek::server::routes

@@ -16,13 +16,19 @@ namespace zavrek::server {
 
 namespace {
 
-// Every line the server logs may hold an address, and provider addresses carry
-// passwords.
-std::function<void(const QString&)> logOf(const ServerOptions& o)
+// Where the server's lines go, as they are given.
+std::function<void(const QString&)> outputOf(const ServerOptions& o)
 {
     if (o.log)
-        return [log = o.log](const QString& line) { log(redactSecrets(line)); };
-    return [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(redactSecrets(line))); };
+        return o.log;
+    return [](const QString& line) { qInfo("zavrek-server: %s", qPrintable(line)); };
+}
+
+// Every line the server logs may hold an address, and provider addresses carry
+// passwords.
+std::function<void(const QString&)> redacting(std::function<void(const QString&)> output)
+{
+    return [output = std::move(output)](const QString& line) { output(redactSecrets(line)); };
 }
 
 } // namespace
@@ -30,7 +36,8 @@ std::function<void(const QString&)> logOf(const ServerOptions& o)
 struct ContentServer::Impl
 {
     explicit Impl(ServerOptions given)
-        : options(std::move(given)), log(logOf(options)), context(options, log),
+        : options(std::move(given)), output(outputOf(options)), log(redacting(output)),
+          context(options, log),
           router(context, routes::HostCheck(options.publicHosts, options.listenAddress, log))
     {
         if (!options.accessLog.isEmpty())
@@ -75,7 +82,8 @@ struct ContentServer::Impl
             o.limits.readTimeoutMs = options.listReadTimeoutMs;
             o.listMaxBytes = options.listMaxBytes;
             o.guideMaxBytes = options.listMaxBytes;
-            o.log = log;
+            // It redacts its lines itself, as it does wherever it runs.
+            o.log = output;
             o.status = options.listStatus;
             o.install = [this](ChannelList channels, QList<ListNote> notes) {
                 context.playlist.install(std::move(channels), std::move(notes));
@@ -93,6 +101,7 @@ struct ContentServer::Impl
     }
 
     ServerOptions options;
+    std::function<void(const QString&)> output;
     std::function<void(const QString&)> log;
     routes::Context context;
     routes::Router router;

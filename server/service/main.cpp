@@ -1,5 +1,6 @@
 // zavrek-server: the reference content server on its own, for operators.
 
+#include "content/channel.h"
 #include "service/contentserver.h"
 #include "service/serveroptions.h"
 
@@ -9,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QUrl>
 #include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <thread>
 
 using zavrek::server::ContentServer;
+using zavrek::server::isWebAddress;
 using zavrek::server::ServerOptions;
 
 int main(int argc, char** argv)
@@ -135,12 +137,8 @@ int main(int argc, char** argv)
     options.announcementsFile = parser.value(announcements);
     // One list from a file (with a guide or none) is served as ever, without a
     // section; lists from the web, or several, are the user's lists.
-    const auto web = [](const QString& a) {
-        return a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-               a.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    };
     if (playlists.size() <= 1 && guides.size() <= 1 &&
-        (playlists.isEmpty() || !web(playlists.first()))) {
+        (playlists.isEmpty() || !isWebAddress(playlists.first()))) {
         if (!playlists.isEmpty())
             options.playlistFile = playlists.first();
         options.guideFile = guides.value(0);
@@ -151,8 +149,8 @@ int main(int argc, char** argv)
             zavrek::server::ListSource source;
             source.id = QStringLiteral("l%1").arg(i + 1);
             const QUrl url(playlists[i]);
-            source.name =
-                web(playlists[i]) ? url.host() : QFileInfo(playlists[i]).completeBaseName();
+            source.name = isWebAddress(playlists[i]) ? url.host()
+                                                     : QFileInfo(playlists[i]).completeBaseName();
             source.playlist = playlists[i];
             source.guides = guides;
             options.lists << source;

@@ -177,6 +177,7 @@ private slots:
     void localListsAndTheSamples();
     void welcomeTellsHowToAddAList();
     void notesTellTheMenuOfFailures();
+    void theSameAnswerIsNotShownAgain_data();
     void theSameAnswerIsNotShownAgain();
     void webGuideMatchesByIdNameAndShift_data();
     void webGuideMatchesByIdNameAndShift();
@@ -794,14 +795,30 @@ void ServerListsTest::notesTellTheMenuOfFailures()
     QVERIFY(!miscounted);
 }
 
+void ServerListsTest::theSameAnswerIsNotShownAgain_data()
+{
+    QTest::addColumn<bool>("web");
+    // A provider without ETag or Last-Modified sends the whole list every time.
+    QTest::newRow("web") << true;
+    // A file on this machine is looked at on every refresh.
+    QTest::newRow("local file") << false;
+}
+
 void ServerListsTest::theSameAnswerIsNotShownAgain()
 {
-    // A provider without ETag or Last-Modified sends the whole list every time:
-    // the menus are not built again for it.
+    // The same list again: the menus are not built again for it, yet the note
+    // says it was looked at.
+    QFETCH(bool, web);
     ListProvider provider;
     QVERIFY(provider.listen());
     provider.set("/list", ok(kList));
-    QTemporaryDir cache;
+    QTemporaryDir cache, files;
+    const QString file = files.filePath(QStringLiteral("ev.m3u"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kList);
+    }
     QMutex mutex;
     int installs = 0;
     QList<ListNote> last;
@@ -818,7 +835,7 @@ void ServerListsTest::theSameAnswerIsNotShownAgain()
         last = notes;
     };
     ListManager lists(o);
-    lists.setLists({source(QStringLiteral("ev"), provider.url("/list"))});
+    lists.setLists({source(QStringLiteral("ev"), web ? provider.url("/list") : file)});
     const auto note = [&] {
         QMutexLocker lock(&mutex);
         return last.value(0);
@@ -829,7 +846,8 @@ void ServerListsTest::theSameAnswerIsNotShownAgain()
 
     lists.refresh(QStringLiteral("ev"));
     QTRY_VERIFY_WITH_TIMEOUT(note().updated > first, 10000);
-    QCOMPARE(provider.seen("/list").size(), 2);
+    if (web)
+        QCOMPARE(provider.seen("/list").size(), 2);
     QMutexLocker lock(&mutex);
     QCOMPARE(installs, before);
 }

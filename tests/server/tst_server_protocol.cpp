@@ -347,23 +347,27 @@ private slots:
     void channelTitleSurvivesTheProgram_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("tv") << QStringLiteral("Show TV");
-        QTest::newRow("radyo") << QStringLiteral("Radyo Fenomen");
-        QTest::newRow("muzik") << QStringLiteral("Kral Müzik");
-        QTest::newRow("several") << QStringLiteral("TV Video Reklam Sinema Oyun TVTV");
-        QTest::newRow("two words") << QStringLiteral("Dizi Film Kanalı / Cizgi Film");
-        QTest::newRow("plain") << QStringLiteral("Haberler");
-        QTest::newRow("markers in name") << QStringLiteral("A?id=1*son baslik=B");
-        QTest::newRow("question mark") << QStringLiteral("Ne? Neden?id");
-        QTest::newRow("fragment in name") << QStringLiteral("Kanal #1 & 2");
+        // Whether the title shows the name as it is, so the menu need not send it.
+        QTest::addColumn<bool>("asItIs");
+        QTest::newRow("tv") << QStringLiteral("Show TV") << false;
+        QTest::newRow("radyo") << QStringLiteral("Radyo Fenomen") << false;
+        QTest::newRow("muzik") << QStringLiteral("Kral Müzik") << false;
+        QTest::newRow("several") << QStringLiteral("TV Video Reklam Sinema Oyun TVTV") << false;
+        QTest::newRow("two words") << QStringLiteral("Dizi Film Kanalı / Cizgi Film") << false;
+        QTest::newRow("plain") << QStringLiteral("Haberler") << true;
+        QTest::newRow("markers in name") << QStringLiteral("A?id=1*son baslik=B") << false;
+        QTest::newRow("question mark") << QStringLiteral("Ne? Neden?id") << false;
+        QTest::newRow("fragment in name") << QStringLiteral("Kanal #1 & 2") << true;
     }
     void channelTitleSurvivesTheProgram()
     {
         QFETCH(QString, name);
+        QFETCH(bool, asItIs);
         Channel ch;
         ch.name = name;
         ch.id = Playlist::makeId(QStringLiteral("Some.TV-ID"));
         const QString title = protocol::channelTitle(ch);
+        QCOMPARE(protocol::titleShowsName(ch, title), asItIs);
         const auto v = readAsProgram(title);
         QVERIFY2(!v.category, qPrintable(title));
         QVERIFY(title.startsWith(QLatin1String("id=")));

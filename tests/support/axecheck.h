@@ -52,10 +52,13 @@ axeViolations(QWebEnginePage* page, QString* why = nullptr,
             *why = text;
         return std::optional<QList<AxeFinding>>{};
     };
-    QFile file(axeScriptPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("axe-core missing at %1: run npm install").arg(file.fileName()));
-    const QString source = QString::fromUtf8(file.readAll());
+    // Half a megabyte of script, read once for all the pages a test checks.
+    static const QString source = [] {
+        QFile file(axeScriptPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    if (source.isEmpty())
+        return fail(QStringLiteral("axe-core missing at %1: run npm install").arg(axeScriptPath()));
 
     if (runJs(page, source + QStringLiteral("\n;typeof axe"), timeoutMs, kAxeWorld).toString() !=
         QLatin1String("object"))

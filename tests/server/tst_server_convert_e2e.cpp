@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -27,6 +25,7 @@
 
 #include "support/e2epages.h"
 #include "support/mediafixtures.h"
+#include "support/standaloneserver.h"
 
 using namespace zavrek::server;
 
@@ -322,23 +321,11 @@ private slots:
     // ends them with it.
     void killedServerLeavesNoHelper()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
         QProcess server;
         server.setProcessChannelMode(QProcess::ForwardedChannels);
-        server.start(QStringLiteral(ZAVREK_SERVER_BIN),
-                     {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                      QStringLiteral("--playlist"), m_playlist});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(waitFor([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(200);
-        }));
+        const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN),
+                                                   {QStringLiteral("--playlist"), m_playlist});
+        QVERIFY(port);
         // HLS: the helper that reads the playlist and the one that converts.
         play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_hls"));
         QVERIFY2(waitFor([&] { return helpersOf(server.processId()).size() == 2; }, 30000),

@@ -16,6 +16,7 @@
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
 #include "service/embeddedserver.h"
+#include "support/standaloneserver.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -944,21 +945,15 @@ void ServerListsTest::standaloneServer()
                          provider.url("/xmltv.php?username=ali&password=s3cret").toLatin1() + '"');
         f.write(list);
     }
-    QTcpServer probe; // a free port
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-
-    QStringList args = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                        QStringLiteral("--access-log"), QStringLiteral("-")};
+    QStringList args = {QStringLiteral("--access-log"), QStringLiteral("-")};
     if (several)
         args << QStringLiteral("--playlist")
              << provider.url("/get.php?username=ali&password=s3cret&type=m3u_plus")
              << QStringLiteral("--list-cache") << dir.filePath(QStringLiteral("copies"));
     args << QStringLiteral("--playlist") << file;
     QProcess server;
-    server.start(QStringLiteral(ZAVREK_SERVER_BIN), args);
-    QVERIFY(server.waitForStarted());
+    const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN), args);
+    QVERIFY(port);
     QString index;
     QTRY_VERIFY_WITH_TIMEOUT((index = QString::fromUtf8(get(port, "/")),
                               std::all_of(expected.begin(), expected.end(),

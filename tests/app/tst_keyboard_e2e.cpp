@@ -84,8 +84,7 @@ private slots:
         QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
         m_window = m_app->mainWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        QVERIFY(waitFor([&] { return runJs(pane(PaneId::Menu), kMenuChannelsReady).toInt() > 0; },
-                        30000));
+        QVERIFY(waitForMenu(pane(PaneId::Menu), 30000));
     }
 
     void cleanupTestCase()
@@ -147,14 +146,7 @@ private slots:
             20000));
         QVERIFY(waitFor(
             [&] { return visible(m_window->nowPlayingLabel()->text()) == "Zavrek Haber"; }, 20000));
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Player),
-                             "(function(){var m=document.querySelector('video,audio');"
-                             "return m?m.currentTime:0;})()")
-                           .toDouble() > 0.2;
-            },
-            30000));
+        QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
         QCOMPARE(m_mouse.seen, 0);
     }
 };

@@ -87,14 +87,7 @@ private:
         m_app->playback()->onMenuTitle(zavrek::server::protocol::channelTitle(channel));
         QVERIFY(
             waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; }, 20000));
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Player),
-                             "(function(){var m=document.querySelector('video,audio');"
-                             "return m?m.currentTime:0;})()")
-                           .toDouble() > 0.2;
-            },
-            30000));
+        QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
     }
 
     // What the embedded server answers at `path`, as the menu page asks it.
@@ -281,14 +274,7 @@ private slots:
                                                                      OpenedAddresses::listId());
                 },
                 30000));
-            QVERIFY(waitFor(
-                [&] {
-                    return runJs(pane(PaneId::Player),
-                                 "(function(){var m=document.querySelector('video,audio');"
-                                 "return m?m.currentTime:0;})()")
-                               .toDouble() > 0.2;
-                },
-                30000));
+            QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
             QCOMPARE(lists().lists().last().id, OpenedAddresses::listId());
         }
     }
@@ -308,14 +294,7 @@ private slots:
                                                                  channel.id + QLatin1Char('*'));
             },
             30000));
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Player),
-                             "(function(){var m=document.querySelector('video,audio');"
-                             "return m?m.currentTime:0;})()")
-                           .toDouble() > 0.2;
-            },
-            30000));
+        QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
     }
 
     // Ctrl+L opens the list window; Space on a row turns that list off for the

@@ -4,6 +4,8 @@
 // behind a login address (with ETag and gzip, as careful clients ask for) and names a
 // gzipped guide in its header, and a second host that serves the streams.
 
+#include "http/compression.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -15,23 +17,6 @@
 #include <QUrlQuery>
 
 #include <functional>
-
-#include <zlib.h>
-
-inline QByteArray gzipped(const QByteArray& data)
-{
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 32, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(int(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
 
 // One request in, one answer out, then the connection closes.
 class TinyHttp : public QObject
@@ -198,7 +183,7 @@ private:
             a.headers.append("ETag: " + etag);
             a.body = list();
             if (r.headers.value("accept-encoding").contains("gzip")) {
-                a.body = gzipped(a.body);
+                a.body = zavrek::server::http::gzip(a.body);
                 a.headers.append(QByteArray("Content-Encoding: gzip"));
             }
             return a;
@@ -206,7 +191,7 @@ private:
         if (r.path == QLatin1String("/epg/guide.xml.gz")) {
             a.status = 200;
             a.type = "application/gzip";
-            a.body = gzipped(guide());
+            a.body = zavrek::server::http::gzip(guide());
             return a;
         }
         return a;

@@ -85,14 +85,7 @@ private slots:
         QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
 
         // The stream itself plays in the player page.
-        QVERIFY(waitFor(
-            [&] {
-                return runJs(pane(PaneId::Player),
-                             "(function(){var m=document.querySelector('video,audio');"
-                             "return m?m.currentTime:0;})()")
-                           .toDouble() > 0.2;
-            },
-            30000));
+        QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
     }
 
     void tickerShowsServerMessagesInTheServerColour()

@@ -50,17 +50,6 @@ private:
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<QWebEngineView> m_view;
 
-    bool load(const QString& url)
-    {
-        // A page the server answers with an error status (a channel that is not
-        // there) counts as loaded too: it is what the user sees.
-        QSignalSpy done(m_view.get(), &QWebEngineView::loadFinished);
-        m_view->load(QUrl(url));
-        return done.wait(15000) &&
-               runJs(m_view->page(), QStringLiteral("document.readyState")).toString() ==
-                   QLatin1String("complete");
-    }
-
     // The pages read the language and the theme from cookies, as the program's
     // own requests carry them.
     void setCookies(const QString& language, const ThemeColours& theme)
@@ -75,7 +64,9 @@ private:
 
     void audit(const QString& url)
     {
-        QVERIFY2(load(url), qPrintable(url));
+        // A page the server answers with an error status (a channel that is not
+        // there) counts as loaded too: it is what the user sees.
+        QVERIFY2(loadPage(*m_view, url, 15000, ErrorStatus::Loads), qPrintable(url));
         QString why;
         const auto findings = axeViolations(m_view->page(), &why);
         QVERIFY2(findings, qPrintable(url + QLatin1String(": ") + why));
@@ -164,7 +155,7 @@ private slots:
     {
         QFETCH(QString, path);
         setCookies(QStringLiteral("tr"), kThemes[0]);
-        QVERIFY(load(m_server.baseUrl() + path));
+        QVERIFY(loadPage(*m_view, m_server.baseUrl() + path, 15000, ErrorStatus::Loads));
         QWebEnginePage* page = m_view->page();
         const auto held = [page] {
             return runJs(page, QStringLiteral("document.body.dataset.held")).toString() ==

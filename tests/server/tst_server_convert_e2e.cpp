@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -27,22 +25,11 @@
 
 #include "support/e2epages.h"
 #include "support/mediafixtures.h"
+#include "support/standaloneserver.h"
 
 using namespace zavrek::server;
 
 namespace {
-
-QVariant js(QWebEngineView& view, const QString& script)
-{
-    return ::runJs(view.page(), script, 5000);
-}
-
-bool load(QWebEngineView& view, const QString& url)
-{
-    QSignalSpy done(&view, &QWebEngineView::loadFinished);
-    view.load(QUrl(url));
-    return done.wait(15000) && done.first().first().toBool();
-}
 
 // The helpers a process started (ffmpeg children), as "pid" strings.
 QStringList helpersOf(qint64 parent)
@@ -94,16 +81,16 @@ private:
 
     QString state()
     {
-        return js(*m_player, QStringLiteral("window.zavrekPlayer.state")).toString();
+        return runJs(*m_player, QStringLiteral("window.zavrekPlayer.state")).toString();
     }
     QString dump()
     {
-        return js(*m_player, QStringLiteral("JSON.stringify(window.zavrekPlayer)")).toString();
+        return runJs(*m_player, QStringLiteral("JSON.stringify(window.zavrekPlayer)")).toString();
     }
     double counter(const char* name)
     {
-        return js(*m_player,
-                  QStringLiteral("document.getElementById('media').%1").arg(QLatin1String(name)))
+        return runJs(*m_player,
+                     QStringLiteral("document.getElementById('media').%1").arg(QLatin1String(name)))
             .toDouble();
     }
     // Picture and sound both decoded, every two seconds for `seconds` of playback.
@@ -113,8 +100,8 @@ private:
         for (int window = 0; window < seconds / 2; ++window) {
             const double audio = counter("webkitAudioDecodedByteCount");
             const double video = counter("webkitVideoDecodedByteCount");
-            const double at = js(*m_player, time).toDouble();
-            QVERIFY2(waitFor([&] { return js(*m_player, time).toDouble() > at + 2.0; }, 15000),
+            const double at = runJs(*m_player, time).toDouble();
+            QVERIFY2(waitFor([&] { return runJs(*m_player, time).toDouble() > at + 2.0; }, 15000),
                      qPrintable(dump()));
             QVERIFY2(counter("webkitAudioDecodedByteCount") > audio, qPrintable(dump()));
             QVERIFY2(counter("webkitVideoDecodedByteCount") > video, qPrintable(dump()));
@@ -122,7 +109,7 @@ private:
     }
     void play(const QString& base, const QString& id)
     {
-        QVERIFY(load(*m_player, base + QStringLiteral("/wmp_player2.asp?url=") + id));
+        QVERIFY(loadPage(*m_player, base + QStringLiteral("/wmp_player2.asp?url=") + id, 15000));
     }
 
 private slots:
@@ -220,18 +207,18 @@ private slots:
         QElapsedTimer opened;
         opened.start();
         play(m_server.baseUrl(), id);
-        QVERIFY2(
-            waitFor(
-                [&] {
-                    return state() == QLatin1String("playing") &&
-                           js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool();
-                },
-                45000),
-            qPrintable(dump()));
+        QVERIFY2(waitFor(
+                     [&] {
+                         return state() == QLatin1String("playing") &&
+                                runJs(*m_player, QStringLiteral("window.zavrekPlayer.converted"))
+                                    .toBool();
+                     },
+                     45000),
+                 qPrintable(dump()));
         // For the README's figure of what a conversion adds to the start.
         qInfo("%s plays converted %lld ms after the page opened", qPrintable(id), opened.elapsed());
         // Why the page asked for a conversion: what the engine said it lacks.
-        QVERIFY2(js(*m_player, QStringLiteral("window.zavrekPlayer.convertReason"))
+        QVERIFY2(runJs(*m_player, QStringLiteral("window.zavrekPlayer.convertReason"))
                      .toString()
                      .contains(reason),
                  qPrintable(dump()));
@@ -252,7 +239,7 @@ private slots:
         QVERIFY2(waitFor([&] { return state() == QLatin1String("playing"); }, 20000),
                  qPrintable(dump()));
         checkPictureAndSound(6);
-        QVERIFY2(!js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool(),
+        QVERIFY2(!runJs(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool(),
                  qPrintable(dump()));
         QVERIFY2(helpersOf(::getpid()).isEmpty(), qPrintable(helpersOf(::getpid()).join(u' ')));
     }
@@ -263,17 +250,17 @@ private slots:
         const QString message = QStringLiteral("document.getElementById('msg').innerText");
         QVERIFY2(waitFor(
                      [&] {
-                         return js(*m_player, message)
+                         return runJs(*m_player, message)
                              .toString()
                              .contains(QLatin1String("HEVC (H.265)"));
                      },
                      10000),
                  qPrintable(dump()));
         QCOMPARE(state(), QStringLiteral("unsupported"));
-        QVERIFY2(js(*m_player, message).toString().contains(QLatin1String("hızlı")) ||
-                     js(*m_player, message).toString().contains(QLatin1String("fast enough")),
-                 qPrintable(js(*m_player, message).toString()));
-        QVERIFY(js(*m_player, QStringLiteral("!!document.getElementById('external')")).toBool());
+        QVERIFY2(runJs(*m_player, message).toString().contains(QLatin1String("hızlı")) ||
+                     runJs(*m_player, message).toString().contains(QLatin1String("fast enough")),
+                 qPrintable(runJs(*m_player, message).toString()));
+        QVERIFY(runJs(*m_player, QStringLiteral("!!document.getElementById('external')")).toBool());
         // The helpers are gone with the conversion.
         QTRY_VERIFY_WITH_TIMEOUT(helpersOf(::getpid()).isEmpty(), 5000);
     }
@@ -283,26 +270,25 @@ private slots:
     void killedHelperIsReplaced()
     {
         play(m_server.baseUrl(), QStringLiteral("h264_ac3"));
-        QVERIFY2(
-            waitFor(
-                [&] {
-                    return state() == QLatin1String("playing") &&
-                           js(*m_player, QStringLiteral("window.zavrekPlayer.converted")).toBool();
-                },
-                30000),
-            qPrintable(dump()));
+        QVERIFY2(waitFor(
+                     [&] {
+                         return state() == QLatin1String("playing") &&
+                                runJs(*m_player, QStringLiteral("window.zavrekPlayer.converted"))
+                                    .toBool();
+                     },
+                     30000),
+                 qPrintable(dump()));
         const QStringList helpers = helpersOf(::getpid());
         QCOMPARE(helpers.size(), 1); // the converter: the server reads a raw stream itself
         for (const QString& pid : helpers)
             ::kill(pid.toInt(), SIGKILL);
-        QVERIFY2(
-            waitFor(
-                [&] {
-                    return js(*m_player, QStringLiteral("window.zavrekPlayer.restarts")).toInt() >
-                           0;
-                },
-                30000),
-            qPrintable(dump()));
+        QVERIFY2(waitFor(
+                     [&] {
+                         return runJs(*m_player, QStringLiteral("window.zavrekPlayer.restarts"))
+                                    .toInt() > 0;
+                     },
+                     30000),
+                 qPrintable(dump()));
         QVERIFY2(waitFor([&] { return state() == QLatin1String("playing"); }, 30000),
                  qPrintable(dump()));
         checkPictureAndSound(4);
@@ -319,7 +305,7 @@ private slots:
         play(m_server.baseUrl(), QStringLiteral("h264_eac3"));
         QVERIFY2(waitFor([&] { return helpersOf(::getpid()).size() == 1; }, 30000),
                  qPrintable(dump()));
-        QVERIFY(load(*m_player, QStringLiteral("about:blank")));
+        QVERIFY(loadPage(*m_player, QStringLiteral("about:blank"), 15000));
         QTRY_VERIFY_WITH_TIMEOUT(helpersOf(::getpid()).isEmpty(), 10000);
 
         play(m_server.baseUrl(), QStringLiteral("h264_eac3"));
@@ -335,23 +321,11 @@ private slots:
     // ends them with it.
     void killedServerLeavesNoHelper()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
         QProcess server;
         server.setProcessChannelMode(QProcess::ForwardedChannels);
-        server.start(QStringLiteral(ZAVREK_SERVER_BIN),
-                     {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                      QStringLiteral("--playlist"), m_playlist});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(waitFor([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(200);
-        }));
+        const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN),
+                                                   {QStringLiteral("--playlist"), m_playlist});
+        QVERIFY(port);
         // HLS: the helper that reads the playlist and the one that converts.
         play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_hls"));
         QVERIFY2(waitFor([&] { return helpersOf(server.processId()).size() == 2; }, 30000),
@@ -361,7 +335,7 @@ private slots:
         QVERIFY(server.waitForFinished(5000));
         for (const QString& pid : helpers)
             QVERIFY2(waitFor([&] { return !alive(pid); }, 5000), qPrintable(pid));
-        QVERIFY(load(*m_player, QStringLiteral("about:blank")));
+        QVERIFY(loadPage(*m_player, QStringLiteral("about:blank"), 15000));
     }
 };
 

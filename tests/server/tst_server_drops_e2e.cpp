@@ -30,11 +30,6 @@ using namespace zavrek::server;
 
 namespace {
 
-QVariant runJs(QWebEngineView& view, const QString& script)
-{
-    return ::runJs(view.page(), script, 5000);
-}
-
 // Closes a connection with a reset instead of an orderly close.
 void reset(QTcpSocket* socket)
 {

@@ -1,9 +1,10 @@
 // The XMLTV guide reader and the store that keeps it: times with their zones,
 // plain and gzip files, broken files, and which files a playlist may name.
 
-#include "service/embeddedserver.h"
 #include "content/guide.h"
 #include "content/guidestore.h"
+#include "http/compression.h"
+#include "service/embeddedserver.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,28 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
-
 using namespace zavrek::server;
 
 namespace {
-
-QByteArray gzip(const QByteArray& data)
-{
-    z_stream zs{};
-    // 15 + 16: a gzip header and trailer, as `gzip` writes them.
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 64, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
 
 // Status line and body of a GET on loopback.
 QPair<int, QByteArray> fetch(quint16 port, const QByteArray& target)
@@ -124,7 +106,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("plain") << kGuide;
-        QTest::newRow("gzip") << gzip(kGuide);
+        QTest::newRow("gzip") << http::gzip(kGuide);
         QTest::newRow("plain with BOM") << QByteArray("\xEF\xBB\xBF" + kGuide);
     }
     void readsPlainAndGzip()
@@ -172,8 +154,8 @@ private slots:
         QTest::newRow("not xml") << QByteArray("#EXTM3U\n#EXTINF:-1,x\nhttp://a/b\n");
         QTest::newRow("other document") << QByteArray("<html><body>tv</body></html>");
         QTest::newRow("cut short") << kGuide.left(kGuide.size() / 2);
-        QTest::newRow("gzip cut short") << gzip(kGuide).left(200);
-        QByteArray corrupt = gzip(kGuide);
+        QTest::newRow("gzip cut short") << http::gzip(kGuide).left(200);
+        QByteArray corrupt = http::gzip(kGuide);
         for (qsizetype i = 20; i < corrupt.size() - 10; i += 7)
             corrupt[i] = char(corrupt[i] ^ 0x5a);
         QTest::newRow("gzip corrupt") << corrupt;
@@ -310,7 +292,7 @@ private slots:
             "</title></programme><programme start=\"" +
             at(now + hour) + "\" stop=\"" + at(now + 2 * hour) +
             "\" channel=\"ShowTV.tr\"><title>Gece Filmi</title></programme></tv>";
-        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), gzip(guide));
+        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), http::gzip(guide));
         writeFile(dir.filePath(QStringLiteral("list.m3u")),
                   "#EXTM3U url-tvg=\"epg.xml.gz\"\n"
                   "#EXTINF:-1 tvg-id=\"ShowTV.tr\",Show TV\nhttps://a.example/show.m3u8\n"
@@ -334,7 +316,7 @@ private slots:
         QVERIFY(player.second.contains("Ana Haber") && player.second.contains("id=\"programme\""));
 
         // Broken in place: the last good guide stays, the pages answer.
-        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), gzip(guide).left(40));
+        writeFile(dir.filePath(QStringLiteral("epg.xml.gz")), http::gzip(guide).left(40));
         fetch(server.port(), "/guide/now.json");
         QTRY_VERIFY([&] {
             QMutexLocker lock(&logMutex);

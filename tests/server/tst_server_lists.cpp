@@ -16,6 +16,7 @@
 #include "lists/providerlogin.h"
 #include "lists/redact.h"
 #include "service/embeddedserver.h"
+#include "support/standaloneserver.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -312,12 +313,12 @@ void ServerListsTest::answerKinds_data()
         << QByteArray("#extinf:-1,A\nhttp://a/1.ts\n") << int(AnswerKind::Playlist);
     QTest::newRow("bare addresses")
         << QByteArray("http://a/1.ts\nhttp://a/2.ts\n") << int(AnswerKind::Text);
-    QTest::newRow("gzip list") << ListProvider::gzip("#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n")
+    QTest::newRow("gzip list") << http::gzip("#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n")
                                << int(AnswerKind::Playlist);
     QTest::newRow("guide") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE tv SYSTEM "
                                          "\"xmltv.dtd\">\n<!-- x -->\n<tv generator=\"g\">")
                            << int(AnswerKind::Guide);
-    QTest::newRow("gzip guide") << ListProvider::gzip("<tv></tv>") << int(AnswerKind::Guide);
+    QTest::newRow("gzip guide") << http::gzip("<tv></tv>") << int(AnswerKind::Guide);
     QTest::newRow("login page") << QByteArray("<!DOCTYPE html><html><form>Login</form>")
                                 << int(AnswerKind::Html);
     QTest::newRow("bare html") << QByteArray("\n<HTML><body>") << int(AnswerKind::Html);
@@ -349,10 +350,10 @@ void ServerListsTest::guideEnds_data()
     QTest::newRow("whole in pieces") << whole << 5 << true;
     QTest::newRow("a comment after") << whole + "<!-- made by x -->\n" << 1 << true;
     QTest::newRow("cut") << whole.left(whole.size() - 4) << 1 << false;
-    QTest::newRow("gzip whole") << ListProvider::gzip(whole) << 3 << true;
+    QTest::newRow("gzip whole") << http::gzip(whole) << 3 << true;
     QTest::newRow("gzip byte by byte")
-        << ListProvider::gzip(whole) << int(ListProvider::gzip(whole).size()) << true;
-    const QByteArray gz = ListProvider::gzip(whole + QByteArray(50000, ' ') + "</tv>");
+        << http::gzip(whole) << int(http::gzip(whole).size()) << true;
+    const QByteArray gz = http::gzip(whole + QByteArray(50000, ' ') + "</tv>");
     QTest::newRow("gzip cut") << gz.left(gz.size() - 6) << 2 << false;
     QTest::newRow("gzip broken") << QByteArray("\x1f\x8b\x08\0broken stream") << 1 << false;
     QTest::newRow("nothing") << QByteArray() << 1 << false;
@@ -481,7 +482,7 @@ void ServerListsTest::fetchedLists()
     ListProvider::Answer gz = ok(kList);
     gz.gzipWhenAsked = true;
     provider.set("/gz", gz);
-    provider.set("/list.m3u.gz", ok(ListProvider::gzip(kList)));
+    provider.set("/list.m3u.gz", ok(http::gzip(kList)));
     for (int i = 1; i <= 5; ++i)
         provider.set("/r" + QByteArray::number(i),
                      redirect(i == 1 ? "/plain" : "/r" + QByteArray::number(i - 1)));
@@ -883,7 +884,7 @@ void ServerListsTest::webGuideMatchesByIdNameAndShift()
 
     ListProvider provider;
     QVERIFY(provider.listen());
-    provider.set("/guide.xml.gz", ok(ListProvider::gzip(guide)));
+    provider.set("/guide.xml.gz", ok(http::gzip(guide)));
     const QByteArray list = "#EXTM3U x-tvg-url=\"" + provider.url("/guide.xml.gz").toLatin1() +
                             "\"\n"
                             "#EXTINF:-1 tvg-id=\"Show.tr\",Show TV\nhttp://a/1.ts\n"
@@ -962,21 +963,15 @@ void ServerListsTest::standaloneServer()
                          provider.url("/xmltv.php?username=ali&password=s3cret").toLatin1() + '"');
         f.write(list);
     }
-    QTcpServer probe; // a free port
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-
-    QStringList args = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                        QStringLiteral("--access-log"), QStringLiteral("-")};
+    QStringList args = {QStringLiteral("--access-log"), QStringLiteral("-")};
     if (several)
         args << QStringLiteral("--playlist")
              << provider.url("/get.php?username=ali&password=s3cret&type=m3u_plus")
              << QStringLiteral("--list-cache") << dir.filePath(QStringLiteral("copies"));
     args << QStringLiteral("--playlist") << file;
     QProcess server;
-    server.start(QStringLiteral(ZAVREK_SERVER_BIN), args);
-    QVERIFY(server.waitForStarted());
+    const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN), args);
+    QVERIFY(port);
     QString index;
     QTRY_VERIFY_WITH_TIMEOUT((index = QString::fromUtf8(get(port, "/")),
                               std::all_of(expected.begin(), expected.end(),

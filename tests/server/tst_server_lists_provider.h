@@ -3,6 +3,8 @@
 // A channel provider on loopback for the list tests: each path answers as told,
 // and every request's head is kept, so a test can see what the server asked.
 
+#include "http/compression.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -77,8 +79,6 @@ public:
     }
     void close() { m_server.close(); }
 
-    static QByteArray gzip(const QByteArray& data);
-
 private:
     void answer(QTcpSocket* s, const QByteArray& head)
     {
@@ -110,7 +110,7 @@ private:
             out += name + ": " + value + "\r\n";
         if (a.gzipWhenAsked && seen.headers.value("accept-encoding").contains("gzip") &&
             a.status == 200) {
-            body = gzip(body);
+            body = zavrek::server::http::gzip(body);
             out += "Content-Encoding: gzip\r\n";
         }
         if (!a.endless && !a.noLength)
@@ -140,21 +140,3 @@ private:
     QHash<QByteArray, Answer> m_answers;
     QList<Seen> m_seen;
 };
-
-#include <zlib.h>
-
-inline QByteArray ListProvider::gzip(const QByteArray& data)
-{
-    z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 64, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(qsizetype(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}

@@ -11,6 +11,7 @@
 #include "content/protocol.h"
 #include "panes/ui/webengineenvironment.h"
 #include "support/axecheck.h"
+#include "support/e2epages.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
 
@@ -73,18 +74,6 @@ constexpr char listen[] = "window.answers=[];if(!window.listening){window.listen
                           "document.addEventListener('zavrek-channel-answer',function(e){"
                           "window.answers.push(e.detail);});}";
 
-QVariant run(QWebEnginePage* page, const QString& script, quint32 world)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, world, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitFor([&] { return done; }, 10000);
-    return result;
-}
-
 } // namespace
 
 class TestServerMenuPageE2e final : public QObject
@@ -97,16 +86,14 @@ private:
     qint64 m_now = 0;
 
     QWebEnginePage* page() const { return m_view->page(); }
-    QVariant js(const QString& script) { return run(page(), script, QWebEngineScript::MainWorld); }
+    QVariant js(const QString& script) { return runJs(page(), script); }
 
     // The menu as the program finds it: loaded, its script run, the guide shown.
     bool openMenu(const QString& path = QStringLiteral("/menu"),
                   const QString& ready =
                       QStringLiteral("!!document.querySelector('.ch[data-id=\"ev.a1\"] .now')"))
     {
-        QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
-        m_view->load(QUrl(m_http.baseUrl() + path));
-        if (!loaded.wait(15000) || !loaded.first().first().toBool())
+        if (!loadPage(*m_view, m_http.baseUrl() + path, 15000))
             return false;
         return waitFor(
             [&] { return js(QStringLiteral("!!window.zavrekMenu && ") + ready).toBool(); });
@@ -159,12 +146,12 @@ private:
                 "(function(){document.dispatchEvent(new CustomEvent('zavrek-channel-request',"
                 "{detail:%1}));return true;})()")
                 .arg(protocol::jsString(request));
-        if (!run(page(), send, programWorld).toBool())
+        if (!runJs(page(), send, 10000, programWorld).toBool())
             return {};
         QString text;
         waitFor([&] {
-            text = run(page(), QStringLiteral("window.answers.length ? window.answers[0] : ''"),
-                       programWorld)
+            text = runJs(page(), QStringLiteral("window.answers.length ? window.answers[0] : ''"),
+                         10000, programWorld)
                        .toString();
             return !text.isEmpty();
         });
@@ -687,7 +674,7 @@ private slots:
                 "document.dispatchEvent(new "
                 "CustomEvent('zavrek-channel-request',{detail:{op:'step'}}));"
                 "return window.answers.length;})()");
-        QCOMPARE(run(page(), bad, programWorld).toInt(), 0);
+        QCOMPARE(runJs(page(), bad, 10000, programWorld).toInt(), 0);
         QCOMPARE(js(QStringLiteral("document.title")).toString(), before);
         QCOMPARE(ask(QStringLiteral(R"({"op":"lookup","number":2,"from":""})"))
                      .value(QLatin1String("id"))

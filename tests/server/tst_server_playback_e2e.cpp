@@ -4,8 +4,8 @@
 // radio for ten seconds each, the endless raw MPEG-TS channel (through mpegts.js)
 // past its loop point, the others briefly.
 
-#include "service/embeddedserver.h"
 #include "content/protocol.h"
+#include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,22 +25,6 @@
 #include "support/e2epages.h"
 
 using namespace zavrek::server;
-
-namespace {
-
-QVariant runJs(QWebEngineView& view, const QString& script)
-{
-    return ::runJs(view.page(), script, 5000);
-}
-
-bool load(QWebEngineView& view, const QString& url)
-{
-    QSignalSpy done(&view, &QWebEngineView::loadFinished);
-    view.load(QUrl(url));
-    return done.wait(15000) && done.first().first().toBool();
-}
-
-} // namespace
 
 class TestServerPlaybackE2e : public QObject
 {
@@ -102,7 +86,7 @@ private slots:
     // What the engine says about the codecs IPTV channels use, written to the log.
     void engineDecodesH264AndAac()
     {
-        QVERIFY(load(*m_player, m_server.baseUrl() + QStringLiteral("/hakkinda.asp")));
+        QVERIFY(loadPage(*m_player, m_server.baseUrl() + QStringLiteral("/hakkinda.asp"), 15000));
         const QString probe = QStringLiteral(
             "(function(){var v=document.createElement('video');var t={"
             "mp4:v.canPlayType('video/mp4; codecs=\"avc1.4d401e, mp4a.40.2\"'),"
@@ -141,7 +125,8 @@ private slots:
         QFETCH(QString, id);
         QFETCH(double, seconds);
         QWebEngineView& menu = *m_menu;
-        QVERIFY(load(menu, m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp")));
+        QVERIFY(
+            loadPage(menu, m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp"), 15000));
         QSignalSpy titles(&menu, &QWebEngineView::titleChanged);
         runJs(menu, QStringLiteral("document.querySelectorAll('.ch').forEach(function(b){"
                                    "if (b.dataset.id === '%1') b.click(); })")
@@ -154,8 +139,9 @@ private slots:
         // What the program does with the title: the player address is the title
         // from its fourth character, appended without escaping.
         QWebEngineView& player = *m_player;
-        QVERIFY(load(player,
-                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=") + title.mid(3)));
+        QVERIFY(loadPage(
+            player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=") + title.mid(3),
+            15000));
         const QString state = QStringLiteral("window.zavrekPlayer.state");
         const QString time = QStringLiteral("document.getElementById('media').currentTime");
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -181,7 +167,8 @@ private slots:
     {
         QFETCH(QString, id);
         QWebEngineView& player = *m_player;
-        QVERIFY(load(player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=") + id));
+        QVERIFY(loadPage(player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=") + id,
+                         15000));
         const QString time = QStringLiteral("document.getElementById('media').currentTime");
         QTRY_VERIFY2_WITH_TIMEOUT(
             runJs(player, time).toDouble() > 3.0,
@@ -196,7 +183,8 @@ private slots:
     void groupClickSetsNoTitle()
     {
         QWebEngineView& menu = *m_menu;
-        QVERIFY(load(menu, m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp")));
+        QVERIFY(
+            loadPage(menu, m_server.baseUrl() + QStringLiteral("/zavrek_tr_v3/menu4.asp"), 15000));
         QTest::qWait(300);
         QSignalSpy titles(&menu, &QWebEngineView::titleChanged);
         QVERIFY(
@@ -220,8 +208,9 @@ private slots:
 
     void liveChannelShowsLiveBadge()
     {
-        QVERIFY(load(*m_player,
-                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.canli")));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.canli"),
+                         15000));
         QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(
             runJs(*m_player, QStringLiteral("document.body.classList.contains('onair') && "
@@ -235,8 +224,9 @@ private slots:
 
     void hlsRadioShowsTheRadioCard()
     {
-        QVERIFY(
-            load(*m_player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=hls.radyo")));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=hls.radyo"),
+                         15000));
         QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
         const QString card =
             runJs(*m_player, QStringLiteral("document.getElementById('media').tagName + ' ' + "
@@ -250,8 +240,9 @@ private slots:
     // to the next channel.
     void keysAndRememberedVolume()
     {
-        QVERIFY(load(*m_player,
-                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.klip")));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.klip"),
+                         15000));
         QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
         runJs(*m_player, QStringLiteral("localStorage.removeItem('zavrek.volume');"
                                         "document.getElementById('media').volume = 1"));
@@ -273,8 +264,9 @@ private slots:
         QTest::keyClick(keys, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!media(QStringLiteral("paused")).toBool(), 3000);
 
-        QVERIFY(load(*m_player,
-                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.ezgi")));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.ezgi"),
+                         15000));
         QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("playing"), 15000);
         QVERIFY(qAbs(media(QStringLiteral("volume")).toDouble() - 0.8) < 0.01);
     }
@@ -283,7 +275,8 @@ private slots:
     // and not tried again and again.
     void unsupportedFormatIsSaidOnce()
     {
-        QVERIFY(load(*m_player, m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=bozuk")));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=bozuk"), 15000));
         QTRY_COMPARE_WITH_TIMEOUT(playerState(), QStringLiteral("unsupported"), 15000);
         const QString shown =
             runJs(*m_player, QStringLiteral("document.getElementById('msg').innerText")).toString();
@@ -299,8 +292,9 @@ private slots:
     {
         // A channel whose address does not exist: the message and the back-off.
         QWebEngineView& player = *m_player;
-        QVERIFY(load(player,
-                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.studio")));
+        QVERIFY(loadPage(player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=zavrek.studio"),
+                         15000));
         runJs(player,
               QStringLiteral("document.getElementById('media').src = '/data/media/missing.webm'"));
         QTRY_VERIFY_WITH_TIMEOUT(

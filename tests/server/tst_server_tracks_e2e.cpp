@@ -26,18 +26,6 @@ using namespace zavrek::server;
 
 namespace {
 
-QVariant runJs(QWebEngineView& view, const QString& script)
-{
-    return ::runJs(view.page(), script, 5000);
-}
-
-bool load(QWebEngineView& view, const QString& url)
-{
-    QSignalSpy done(&view, &QWebEngineView::loadFinished);
-    view.load(QUrl(url));
-    return done.wait(15000) && done.first().first().toBool();
-}
-
 // A request as the program sends it.
 QString request(const QString& json)
 {
@@ -60,16 +48,18 @@ private:
     // The language the server gives the pages, as the program's menu load sets it.
     void speak(const QString& language)
     {
-        QVERIFY(load(*m_player,
-                     m_server.baseUrl() + (language == QLatin1String("tr")
-                                               ? QStringLiteral("/zavrek_tr_v3/menu4.asp")
-                                               : QStringLiteral("/zavrek_eng_v3/menu4.asp"))));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + (language == QLatin1String("tr")
+                                                   ? QStringLiteral("/zavrek_tr_v3/menu4.asp")
+                                                   : QStringLiteral("/zavrek_eng_v3/menu4.asp")),
+                         15000));
     }
     // The player page on the test's channel, once hls.js has read its tracks.
     void open()
     {
-        QVERIFY(load(*m_player,
-                     m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=iki.ses*son")));
+        QVERIFY(loadPage(*m_player,
+                         m_server.baseUrl() + QStringLiteral("/wmp_player2.asp?url=iki.ses*son"),
+                         15000));
         QTRY_VERIFY_WITH_TIMEOUT(
             runJs(*m_player, QStringLiteral("window.zavrekTracks.state().audio.length")).toInt() ==
                 2,

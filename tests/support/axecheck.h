@@ -6,6 +6,7 @@
 // Header only, like e2epages.h: it needs the web engine, which the support
 // library's own code does not link.
 
+#include "support/e2epages.h"
 #include "support/waitfor.h"
 
 #include <QFile>
@@ -51,16 +52,16 @@ axeViolations(QWebEnginePage* page, QString* why = nullptr,
             *why = text;
         return std::optional<QList<AxeFinding>>{};
     };
-    QFile file(axeScriptPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("axe-core missing at %1: run npm install").arg(file.fileName()));
-    const QString source = QString::fromUtf8(file.readAll());
+    // Half a megabyte of script, read once for all the pages a test checks.
+    static const QString source = [] {
+        QFile file(axeScriptPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    if (source.isEmpty())
+        return fail(QStringLiteral("axe-core missing at %1: run npm install").arg(axeScriptPath()));
 
-    bool injected = false;
-    page->runJavaScript(
-        source + QStringLiteral("\n;typeof axe"), kAxeWorld,
-        [&](const QVariant& v) { injected = v.toString() == QLatin1String("object"); });
-    if (!waitFor([&] { return injected; }, timeoutMs))
+    if (runJs(page, source + QStringLiteral("\n;typeof axe"), timeoutMs, kAxeWorld).toString() !=
+        QLatin1String("object"))
         return fail(QStringLiteral("axe-core did not load into the page"));
 
     // axe answers through a callback; the result waits in the check's world.
@@ -72,21 +73,13 @@ axeViolations(QWebEnginePage* page, QString* why = nullptr,
         "r.violations.map(function(v){return {id:v.id,impact:v.impact||'',help:v.help,"
         "nodes:v.nodes.map(function(n){return String(n.target)+'  '+String(n.html).slice(0,160);})"
         "};})});});true");
-    bool started = false;
-    page->runJavaScript(start, kAxeWorld, [&](const QVariant& v) { started = v.toBool(); });
-    if (!waitFor([&] { return started; }, timeoutMs))
+    if (!runJs(page, start, timeoutMs, kAxeWorld).toBool())
         return fail(QStringLiteral("axe-core did not start"));
 
     QString text;
     const bool answered = waitFor(
         [&] {
-            bool done = false;
-            page->runJavaScript(QStringLiteral("window.zavrekAxe||''"), kAxeWorld,
-                                [&](const QVariant& v) {
-                                    text = v.toString();
-                                    done = true;
-                                });
-            waitFor([&] { return done; }, 5000);
+            text = runJs(page, QStringLiteral("window.zavrekAxe||''"), 5000, kAxeWorld).toString();
             return !text.isEmpty();
         },
         timeoutMs);

@@ -10,20 +10,25 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <memory>
 #include <optional>
 
-// The value of `script` in the page (its own world: what the page sees).
-inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs = 10000)
+// The value of `script` in the page, run in `world`: by default the page's own,
+// what the page sees. Invalid when the page did not answer in time.
+inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs = 10000,
+                      quint32 world = QWebEngineScript::MainWorld)
 {
     QVariant result;
     bool done = false;
-    page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+    page->runJavaScript(script, world, [&](const QVariant& v) {
         result = v;
         done = true;
     });
@@ -33,6 +38,46 @@ inline QVariant runJs(QWebEnginePage* page, const QString& script, int timeoutMs
 inline QVariant runJs(WebEnginePane* pane, const QString& script)
 {
     return runJs(pane->view()->page(), script);
+}
+inline QVariant runJs(QWebEngineView& view, const QString& script)
+{
+    return runJs(view.page(), script);
+}
+
+// Whether a page the server answers with an error status counts as loaded.
+enum class ErrorStatus
+{
+    Fails,
+    Loads
+};
+
+// Loads `url` into the view and lets events run until the load has finished: true
+// when it finished in time and succeeded, or, with ErrorStatus::Loads, left a
+// complete document whatever status the server answered (what the user sees).
+inline bool loadPage(QWebEngineView& view, const QString& url, int timeoutMs,
+                     ErrorStatus errorStatus = ErrorStatus::Fails)
+{
+    QSignalSpy done(&view, &QWebEngineView::loadFinished);
+    view.load(QUrl(url));
+    if (!done.wait(timeoutMs))
+        return false;
+    if (errorStatus == ErrorStatus::Loads)
+        return runJs(view, QStringLiteral("document.readyState")).toString() ==
+               QLatin1String("complete");
+    return done.first().first().toBool();
+}
+
+// Lets events run until the pane's audio or video element has played a little of
+// its stream.
+inline bool waitForPlaying(WebEnginePane* pane, int timeoutMs)
+{
+    return waitFor(
+        [&] {
+            return runJs(pane, QStringLiteral("(function(){var m=document.querySelector("
+                                              "'video,audio');return m?m.currentTime:0;})()"))
+                       .toDouble() > 0.2;
+        },
+        timeoutMs);
 }
 
 // Lets events run until the pane has answered a read of its body asked for now.

@@ -11,6 +11,14 @@ FullScreenController::FullScreenController(const ServerBases& bases, const TextH
     : QObject(parent), m_bases(bases), m_selection(selection), m_player(player),
       m_factory(std::move(factory)), m_fallbacks(fallbacks)
 {
+    // The engine can finish a load it had already begun after the blank page that
+    // was asked for later, or drop that blank page: the small player would play
+    // beside the window. A page that arrives there while the window is open goes.
+    if (m_player)
+        connect(m_player, &BrowserPane::navigateComplete2, this, [this](const QString& url) {
+            if (isOpen() && url != QLatin1String(kBlank))
+                silencePlayer();
+        });
 }
 
 FullScreenController::~FullScreenController() = default;
@@ -39,7 +47,7 @@ void FullScreenController::enter()
     // window already open the user may have picked another channel meanwhile:
     // that one now plays in the small player, so it stops too and becomes the
     // address to return to. A player that is still blank keeps the saved one.
-    const QString blank = QStringLiteral("about:blank");
+    const QString blank = QLatin1String(kBlank);
     if (m_player) {
         QString location = m_player->locationUrl();
         if ((location.isEmpty() || location == blank) && m_playerAddress)
@@ -72,9 +80,21 @@ void FullScreenController::followSelection(const QString& playerAddress)
     if (!m_viewLife)
         return;
     m_playerLocation = playerAddress;
+    // Not loaded with the new channel (a second connection to its stream), but
+    // still silent should the blank page asked for on entering have been lost.
+    silencePlayer();
     const QString address = windowAddress();
     if (BrowserPane* pane = m_view->pane())
         pane->navigate(address);
+}
+
+void FullScreenController::silencePlayer()
+{
+    if (!m_player || m_player->locationUrl() == QLatin1String(kBlank))
+        return;
+    if (m_fallbacks)
+        m_fallbacks->programNavigates(m_player);
+    m_player->navigate(QLatin1String(kBlank));
 }
 
 void FullScreenController::onClosed()

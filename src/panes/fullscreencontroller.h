@@ -50,15 +50,19 @@ public:
     void enter();
     // Another channel was selected (`playerAddress`: its page in the small
     // player). While the window is open the channel plays there, and closing
-    // the window shows the new channel. The small player is left alone: the
-    // playback logic does not load it while a window plays (setPlaysElsewhere).
+    // the window shows the new channel. The small player is not loaded with it
+    // (the playback logic leaves it while a window plays: setPlaysElsewhere);
+    // should it show a page anyway, it is emptied again.
     void followSelection(const QString& playerAddress);
 
     const QString& playerLocation() const { return m_playerLocation; }
     bool isOpen() const { return m_viewLife != nullptr; }
 
 private:
+    static constexpr char kBlank[] = "about:blank";
+
     void onClosed();
+    void silencePlayer();
     QString windowAddress() const;
 
     const ServerBases& m_bases;

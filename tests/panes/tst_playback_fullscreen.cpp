@@ -55,6 +55,7 @@ private slots:
     void channelStepsInFullScreen();
     void enteredWhileThePlayerStillLoads();
     void channelChangedWhileAWindowPlays();
+    void smallPlayerStaysSilentWhileOpen();
 };
 
 // The small player was just told to load a channel and still shows its blank
@@ -153,6 +154,40 @@ void TestPlaybackFullScreen::channelChangedWhileAWindowPlays()
     select(QStringLiteral("id=d?id=44*son"));
     QCOMPARE(player.navigations(),
              QStringList{playback.playerAddress(QStringLiteral("id=d?id=44*son"))});
+}
+
+// The engine may finish the page it was loading after the blank page asked for on
+// entering, or drop that blank page: the small player then plays beside the
+// window. It is emptied again, on that page's arrival or at the next channel
+// change, and a blank player is not asked again.
+void TestPlaybackFullScreen::smallPlayerStaysSilentWhileOpen()
+{
+    Rig rig;
+    const QString second = QStringLiteral("http://content.zavrek.test/wmp_player2.asp?url=b*son");
+    rig.selection.setText(QStringLiteral("id=a*son"));
+    rig.controller->enter();
+    rig.player.clearLog();
+
+    rig.player.emitComplete(QStringLiteral("about:blank"));
+    QVERIFY(rig.player.navigations().isEmpty());
+    rig.player.emitComplete(kPlayer); // the page from before, arriving late
+    QCOMPARE(rig.player.navigations(), QStringList{"about:blank"});
+
+    rig.player.clearLog();
+    rig.player.setLocation(kPlayer); // the blank page was dropped, nothing came
+    rig.selection.setText(QStringLiteral("id=b*son"));
+    rig.controller->followSelection(second);
+    QCOMPARE(rig.player.navigations(), QStringList{"about:blank"});
+    rig.player.clearLog();
+    rig.controller->followSelection(second);
+    QVERIFY(rig.player.navigations().isEmpty());
+
+    // Closed: the small player shows the channel and is left to play it.
+    rig.window()->close();
+    QCOMPARE(rig.player.navigations(), QStringList{second});
+    rig.player.clearLog();
+    rig.player.emitComplete(second);
+    QVERIFY(rig.player.navigations().isEmpty());
 }
 
 void TestPlaybackFullScreen::videoId_data()
@@ -295,6 +330,9 @@ void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
             return windows.back().get();
         });
 
+    // As the program wires it: the page of the selected channel.
+    fullScreen.setPlayerAddress([&] { return playback.playerAddress(playback.selection()); });
+
     menu.emitTitle(QStringLiteral("id=a?id=11*son"));
     player.emitComplete(player.lastNavigation());
     fullScreen.enter();
@@ -302,10 +340,12 @@ void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
     QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
 
     menu.emitTitle(QStringLiteral("id=b?id=22*son"));
-    player.emitComplete(player.lastNavigation());
-    const QString second = player.locationUrl();
+    const QString second = player.lastNavigation();
     QVERIFY(second.endsWith(QStringLiteral("url=b?id=22*son")));
+    player.emitComplete(second);
     QVERIFY(view.fullScreenButtonShown);
+    // It does not play beside the window meanwhile.
+    QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
 
     fullScreen.enter();
     player.emitComplete(player.lastNavigation());

@@ -294,7 +294,8 @@ private slots:
                                                                  channel.id + QLatin1Char('*'));
             },
             30000));
-        QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
+        QVERIFY2(waitForPlaying(pane(PaneId::Player), 30000),
+                 qPrintable(m_app->playback()->selection()));
     }
 
     // Ctrl+L opens the list window; Space on a row turns that list off for the

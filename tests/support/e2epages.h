@@ -10,6 +10,7 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -68,16 +69,32 @@ inline bool loadPage(QWebEngineView& view, const QString& url, int timeoutMs,
 }
 
 // Lets events run until the pane's audio or video element has played a little of
-// its stream.
+// its stream. When it does not, the log says which address the program asked for
+// and what the pane really shows, so that a failure seen once on a busy machine
+// tells its cause.
 inline bool waitForPlaying(WebEnginePane* pane, int timeoutMs)
 {
-    return waitFor(
+    const bool played = waitFor(
         [&] {
             return runJs(pane, QStringLiteral("(function(){var m=document.querySelector("
                                               "'video,audio');return m?m.currentTime:0;})()"))
                        .toDouble() > 0.2;
         },
         timeoutMs);
+    if (!played) {
+        qWarning().noquote() << "not playing; asked for" << pane->locationUrl() << "showing"
+                             << runJs(pane, QStringLiteral(
+                                                "(function(){var m=document.querySelector("
+                                                "'video,audio');return JSON.stringify({page:"
+                                                "location.href,title:document.title,media:m?{src:"
+                                                "m.currentSrc,ready:m.readyState,network:"
+                                                "m.networkState,paused:m.paused,time:m."
+                                                "currentTime,error:m.error&&m.error.code}:null,"
+                                                "text:(document.body?document.body.innerText:'')"
+                                                ".slice(0,300)});})()"))
+                                    .toString();
+    }
+    return played;
 }
 
 // Lets events run until the pane has answered a read of its body asked for now.

@@ -271,6 +271,9 @@ struct ListManager::Impl
     // False when the file could not be used; the channels it gave last stay.
     bool readLocal(Entry& e)
     {
+        // The copy is the file as it was when the read began: a change written
+        // meanwhile is not in it, and its time must not claim so.
+        const QDateTime started = QDateTime::currentDateTimeUtc();
         const QString path = e.source.playlist.trimmed();
         const QFileInfo info(path);
         e.fileStamp = info.exists() ? info.lastModified() : QDateTime();
@@ -287,7 +290,7 @@ struct ListManager::Impl
             return false;
         }
         e.status.lastError.clear();
-        e.status.updated = QDateTime::currentDateTimeUtc();
+        e.status.updated = started;
         return true;
     }
 
@@ -299,9 +302,10 @@ struct ListManager::Impl
         if (!isWebAddress(address)) {
             // A file as it was read last well is neither read nor shown again: the
             // menus are not built anew for it.
+            const QDateTime looked = QDateTime::currentDateTimeUtc();
             if (e.lastTryMs >= 0 && e.status.lastError.isEmpty() && !fileChanged(e)) {
                 e.lastTryMs = steadyMs();
-                e.status.updated = QDateTime::currentDateTimeUtc();
+                e.status.updated = looked;
             } else if (readLocal(e)) {
                 publish();
             }

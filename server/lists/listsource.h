@@ -32,7 +32,8 @@ struct ListStatus
     QString id;
     // -1 while no copy of the list was ever read.
     int channels = -1;
-    // When the copy in use was fetched; invalid when there is none.
+    // When the copy in use was fetched (a file: when its read began); invalid when
+    // there is none.
     QDateTime updated;
     // Plain words for the last try when it failed; empty when it succeeded.
     QString lastError;

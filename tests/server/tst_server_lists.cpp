@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -176,6 +177,7 @@ private slots:
     void unchangedListCostsA304();
     void copyServesWhenTheProviderIsGone();
     void localListsAndTheSamples();
+    void aFileWrittenWhileItIsRead();
     void welcomeTellsHowToAddAList();
     void notesTellTheMenuOfFailures();
     void theSameAnswerIsNotShownAgain_data();
@@ -715,6 +717,62 @@ void ServerListsTest::localListsAndTheSamples()
     s.server.setLists({mine});
     QTRY_VERIFY_WITH_TIMEOUT(s.index().contains(QLatin1String("Zavrek Canl")), 5000);
     QVERIFY(!s.index().contains(QLatin1String("Yeni Kanal")));
+}
+
+// A list file written again while it is being read: that read's copy is the file
+// as it was when the read began, and its time says so. The program plays a stream
+// it has just added to its opened addresses once a copy newer than the writing
+// reports; a copy claiming a later time without the stream made the player show
+// its error page instead.
+void ServerListsTest::aFileWrittenWhileItIsRead()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ev.m3u"));
+    const auto write = [&](int channels) {
+        QByteArray m3u = "#EXTM3U\n";
+        for (int i = 0; i < channels; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            m3u += "#EXTINF:-1 tvg-id=\"k" + n + "\",Kanal " + n + "\nhttp://s.test/" + n + ".ts\n";
+        }
+        QSaveFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(m3u) == m3u.size() && f.commit();
+    };
+    constexpr int big = 60000;
+    QVERIFY(write(1));
+    Served s({source(QStringLiteral("ev"), file)}, dir.filePath(QStringLiteral("copies")));
+    QVERIFY(s.started);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 1, 10000);
+
+    // The big read has to be under way when the file changes: a few tries.
+    bool caughtDuringARead = false;
+    for (int attempt = 0; attempt < 5 && !caughtDuringARead; ++attempt) {
+        QVERIFY(write(big));
+        {
+            QMutexLocker lock(&s.mutex);
+            s.reported.clear();
+        }
+        s.server.refreshList(QStringLiteral("ev"));
+        QTest::qWait(20);
+        const QDateTime writing = QDateTime::currentDateTimeUtc();
+        QVERIFY(write(2));
+        const QDateTime written = QDateTime::currentDateTimeUtc();
+        // Changed after that read: read again without being asked.
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 2, 30000);
+        QMutexLocker lock(&s.mutex);
+        for (const ListStatus& status : std::as_const(s.reported)) {
+            if (status.id != QLatin1String("ev") || status.refreshing)
+                continue;
+            if (status.channels == big) {
+                caughtDuringARead = true;
+                QVERIFY2(status.updated < written,
+                         qPrintable(status.updated.toString(Qt::ISODateWithMs) + " / " +
+                                    written.toString(Qt::ISODateWithMs)));
+            }
+        }
+        // The copy that holds the change does not claim a time before it.
+        QVERIFY(s.status(QStringLiteral("ev")).updated >= writing);
+    }
+    QVERIFY2(caughtDuringARead, "no read was under way when the file changed");
 }
 
 // The program's own server says on its welcome page how to add a list while only

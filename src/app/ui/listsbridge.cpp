@@ -211,8 +211,12 @@ void ListsBridge::opened(const QString& location, OpenTarget::Kind kind)
     }
     case OpenTarget::Kind::SingleStream:
         m_pendingPlay = location;
-        // The copy the server reads is at most a second old: the file's time stamp.
-        m_pendingSince = QDateTime::currentDateTimeUtc().addSecs(-1);
+        // Only a copy whose read begins from now on holds the address (a file's
+        // copy carries the time its read began). A report of an earlier read
+        // arriving late (the one at start, behind a big list on a busy machine)
+        // would select a channel the server does not know yet, and the player
+        // would show its error page and stay there.
+        m_pendingSince = QDateTime::currentDateTimeUtc();
         log(QStringLiteral("%1 is a single stream; it plays from the opened addresses")
                 .arg(location));
         m_controller->addOpened(location);

@@ -38,6 +38,38 @@ struct Rig
     std::unique_ptr<FullScreenController> controller;
 };
 
+// The playback logic and the full-screen window wired as the program wires them.
+struct WiredRig
+{
+    static ProgramState makeState()
+    {
+        ProgramState state;
+        state.bases.content = QStringLiteral("http://content.zavrek.test");
+        state.bases.video = QStringLiteral("http://video.zavrek.test");
+        return state;
+    }
+
+    FakeFullScreenView* window() const { return windows.empty() ? nullptr : windows.back().get(); }
+
+    ProgramState state = makeState();
+    FakeBrowserPane banner, menu, centre, news, player, ticker;
+    FakePlaybackView view;
+    FakeExternalBrowser browser;
+    PlaybackController playback{state,
+                                {&banner, &menu, &centre, &news, &player, &ticker},
+                                view,
+                                browser,
+                                {},
+                                nullptr,
+                                [] { return 1; }};
+    std::vector<std::unique_ptr<FakeFullScreenView>> windows;
+    FullScreenController fullScreen{
+        state.bases, playback.selectionHolder(), &player, [this](std::function<void()> closed) {
+            windows.push_back(std::make_unique<FakeFullScreenView>(closed));
+            return windows.back().get();
+        }};
+};
+
 } // namespace
 
 class TestPlaybackFullScreen : public QObject
@@ -110,20 +142,12 @@ void TestPlaybackFullScreen::channelStepsInFullScreen()
 // small player, not even for a moment; one stream connection at a time.
 void TestPlaybackFullScreen::channelChangedWhileAWindowPlays()
 {
-    ProgramState state;
-    state.bases.content = QStringLiteral("http://content.zavrek.test");
-    state.bases.video = QStringLiteral("http://video.zavrek.test");
-    FakeBrowserPane banner, menu, centre, news, player, ticker;
-    FakePlaybackView view;
-    FakeExternalBrowser browser;
-    PlaybackController playback(state, {&banner, &menu, &centre, &news, &player, &ticker}, view,
-                                browser, {}, nullptr, [] { return 1; });
-    std::unique_ptr<FakeFullScreenView> window;
-    FullScreenController fullScreen(state.bases, playback.selectionHolder(), &player,
-                                    [&](std::function<void()> closed) {
-                                        window = std::make_unique<FakeFullScreenView>(closed);
-                                        return window.get();
-                                    });
+    WiredRig rig;
+    FakeBrowserPane& menu = rig.menu;
+    FakeBrowserPane& player = rig.player;
+    FakePlaybackView& view = rig.view;
+    PlaybackController& playback = rig.playback;
+    FullScreenController& fullScreen = rig.fullScreen;
     playback.setPlaysElsewhere([&] { return fullScreen.isOpen(); });
     auto select = [&](const QString& title) {
         menu.emitTitle(title);
@@ -139,13 +163,13 @@ void TestPlaybackFullScreen::channelChangedWhileAWindowPlays()
     select(QStringLiteral("id=b?id=22*son"));
     select(QStringLiteral("id=c?id=33*son"));
     QVERIFY2(player.navigations().isEmpty(), qPrintable(player.navigations().join(' ')));
-    QCOMPARE(window->fakePane.navigations(),
+    QCOMPARE(rig.window()->fakePane.navigations(),
              (QStringList{"http://video.zavrek.test/video/player_full.asp?video_id=11",
                           "http://video.zavrek.test/video/player_full.asp?video_id=22",
                           "http://video.zavrek.test/video/player_full.asp?video_id=33"}));
 
     // Back in the small player: the channel picked last, loaded once.
-    window->close();
+    rig.window()->close();
     QCOMPARE(player.navigations(),
              QStringList{playback.playerAddress(QStringLiteral("id=c?id=33*son"))});
 
@@ -279,20 +303,12 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
 {
     // With the menu-title protocol on the same player: entering blanks the player,
     // whose completion hides the button; leaving restores it and shows it again.
-    ProgramState state;
-    state.bases.content = QStringLiteral("http://content.zavrek.test");
-    state.bases.video = QStringLiteral("http://video.zavrek.test");
-    FakeBrowserPane banner, menu, centre, news, player, ticker;
-    FakePlaybackView view;
-    FakeExternalBrowser browser;
-    PlaybackController playback(state, {&banner, &menu, &centre, &news, &player, &ticker}, view,
-                                browser, {}, nullptr, [] { return 1; });
-    std::unique_ptr<FakeFullScreenView> window;
-    FullScreenController fullScreen(state.bases, playback.selectionHolder(), &player,
-                                    [&](std::function<void()> closed) {
-                                        window = std::make_unique<FakeFullScreenView>(closed);
-                                        return window.get();
-                                    });
+    WiredRig rig;
+    FakeBrowserPane& menu = rig.menu;
+    FakeBrowserPane& player = rig.player;
+    FakePlaybackView& view = rig.view;
+    PlaybackController& playback = rig.playback;
+    FullScreenController& fullScreen = rig.fullScreen;
 
     menu.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));
     player.emitComplete(player.lastNavigation());
@@ -303,11 +319,11 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
     player.emitComplete(player.lastNavigation());
     QVERIFY(!view.fullScreenButtonShown);
 
-    window->close();
+    rig.window()->close();
     player.emitComplete(player.lastNavigation());
     QCOMPARE(player.locationUrl(), playing);
     QVERIFY(view.fullScreenButtonShown);
-    QCOMPARE(window->fakePane.lastNavigation(),
+    QCOMPARE(rig.window()->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=77"));
 }
 
@@ -315,20 +331,12 @@ void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
 {
     // Full screen is open; the user picks another channel in the main window,
     // which starts it in the small player, and presses the button again.
-    ProgramState state;
-    state.bases.content = QStringLiteral("http://content.zavrek.test");
-    state.bases.video = QStringLiteral("http://video.zavrek.test");
-    FakeBrowserPane banner, menu, centre, news, player, ticker;
-    FakePlaybackView view;
-    FakeExternalBrowser browser;
-    PlaybackController playback(state, {&banner, &menu, &centre, &news, &player, &ticker}, view,
-                                browser, {}, nullptr, [] { return 1; });
-    std::vector<std::unique_ptr<FakeFullScreenView>> windows;
-    FullScreenController fullScreen(
-        state.bases, playback.selectionHolder(), &player, [&](std::function<void()> closed) {
-            windows.push_back(std::make_unique<FakeFullScreenView>(closed));
-            return windows.back().get();
-        });
+    WiredRig rig;
+    FakeBrowserPane& menu = rig.menu;
+    FakeBrowserPane& player = rig.player;
+    FakePlaybackView& view = rig.view;
+    PlaybackController& playback = rig.playback;
+    FullScreenController& fullScreen = rig.fullScreen;
 
     // As the program wires it: the page of the selected channel.
     fullScreen.setPlayerAddress([&] { return playback.playerAddress(playback.selection()); });
@@ -350,14 +358,14 @@ void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
     fullScreen.enter();
     player.emitComplete(player.lastNavigation());
     // Exactly one player plays, the full-screen one, and it plays the new pick.
-    QCOMPARE(windows.size(), size_t(1));
+    QCOMPARE(rig.windows.size(), size_t(1));
     QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
-    QCOMPARE(windows.back()->fakePane.lastNavigation(),
+    QCOMPARE(rig.window()->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=22"));
     QCOMPARE(fullScreen.playerLocation(), second);
 
     // Closing brings back what is selected now, not the first channel.
-    windows.back()->close();
+    rig.window()->close();
     QCOMPARE(player.lastNavigation(), second);
 }
 

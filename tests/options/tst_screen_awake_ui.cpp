@@ -119,8 +119,7 @@ private slots:
         QFETCH(QStringList, expected);
 
         const QString serviceName = QStringLiteral("awake-service-%1").arg(++m_round);
-        QDBusConnection service =
-            QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), serviceName);
+        QDBusConnection service = connectAs(serviceName);
         QVERIFY(service.isConnected());
         CallLog log;
         std::unique_ptr<QObject> desktop;
@@ -139,8 +138,7 @@ private slots:
 
         const QString clientName = serviceName + QStringLiteral("-client");
         {
-            QDBusConnection client =
-                QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), clientName);
+            QDBusConnection client = connectAs(clientName);
             FakeBrowserPane player;
             MediaController media(&player);
             auto awake = std::make_unique<DBusScreenAwake>(client);
@@ -200,8 +198,7 @@ private slots:
         QFETCH(QStringList, expected);
 
         const QString serviceName = QStringLiteral("awake-service-%1").arg(++m_round);
-        QDBusConnection service =
-            QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), serviceName);
+        QDBusConnection service = connectAs(serviceName);
         QVERIFY(service.isConnected());
         CallLog log;
         std::unique_ptr<QObject> desktop;
@@ -219,8 +216,7 @@ private slots:
 
         const QString clientName = serviceName + QStringLiteral("-client");
         {
-            QDBusConnection client =
-                QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), clientName);
+            QDBusConnection client = connectAs(clientName);
             auto awake = std::make_unique<DBusScreenAwake>(client);
             // Once held and let go: the desktop that answers is known by then.
             awake->hold(ScreenAwake::Hold::Screen);
@@ -244,6 +240,12 @@ private slots:
     }
 
 private:
+    // A connection of its own to the test's bus: the desktop's side or the program's.
+    QDBusConnection connectAs(const QString& name) const
+    {
+        return QDBusConnection::connectToBus(QString::fromUtf8(m_bus.address()), name);
+    }
+
     PrivateSessionBus m_bus;
     QThread m_serviceThread;
     int m_round = 0;

@@ -259,6 +259,22 @@ private slots:
         QVERIFY(plays(QStringLiteral("zavrek.studio")));
     }
 
+    // F11 goes full screen on any desktop (plain X11 binds nothing to it by itself).
+    void f11GoesFullScreen()
+    {
+        press(Qt::Key_F11);
+        QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
+        FullScreenWindow* full = fullScreenWindow();
+        QVERIFY(waitFor(
+            [&] { return full->webPane()->locationUrl().contains("video_id=zavrek.studio"); },
+            10000));
+        QApplication::setActiveWindow(full);
+        QVERIFY(QTest::qWaitForWindowActive(full));
+        QTest::keyClick(full, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
+        QVERIFY(plays(QStringLiteral("zavrek.studio")));
+    }
+
     // P: the picture in a small window on top, the main window out of the way;
     // P there goes back. The window keeps its size for the next time.
     void miniPlayer()

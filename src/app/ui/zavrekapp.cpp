@@ -355,10 +355,18 @@ void ZavrekApp::wireWindow()
     // The skin has no menu bar: the usual keys close the program and go full screen.
     connect(new QShortcut(QKeySequence::Quit, w), &QShortcut::activated, this,
             [this] { m_chrome->closeProgram(); });
-    connect(new QShortcut(QKeySequence::FullScreen, w), &QShortcut::activated, this, [w] {
-        if (w->fullScreenButton()->isVisible())
-            w->fullScreenButton()->click();
-    });
+    // F11 is one of the player's keys (televisionKey), wherever the focus is; the
+    // desktop's own binding besides (Alt+Enter, Ctrl+Shift+F), where it has one.
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::FullScreen)) {
+        if (key != QKeySequence(Qt::Key_F11))
+            connect(new QShortcut(key, w), &QShortcut::activated, this, [this] { goFullScreen(); });
+    }
+}
+
+void ZavrekApp::goFullScreen()
+{
+    if (m_window->fullScreenButton()->isVisible())
+        m_window->fullScreenButton()->click();
 }
 
 void ZavrekApp::wirePanes()
@@ -633,6 +641,10 @@ bool ZavrekApp::televisionKey(int key, Qt::KeyboardModifiers modifiers)
         return true;
     case Qt::Key_P:
         toggleMiniPlayer();
+        return true;
+    case Qt::Key_F11:
+        // Plain X11 binds nothing to full screen, GNOME Ctrl+F11.
+        goFullScreen();
         return true;
     default:
         return false;

@@ -115,6 +115,7 @@ private:
     void selectionMayHaveChanged();
     // P and a double click: from the main window to the mini player and back.
     void toggleMiniPlayer();
+    void goFullScreen();
     // The answers of the player page in `pane` (the small player's or a window's):
     // its track preferences, the sleep button and the outside player.
     void watchPlayerAnswers(BrowserPane* pane);

@@ -262,6 +262,8 @@ private slots:
     // F11 goes full screen on any desktop (plain X11 binds nothing to it by itself).
     void f11GoesFullScreen()
     {
+        // As the button: once the player's page is there.
+        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
         press(Qt::Key_F11);
         QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
         FullScreenWindow* full = fullScreenWindow();

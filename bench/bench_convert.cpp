@@ -20,6 +20,7 @@
 
 #include "support/mediafixtures.h"
 
+using namespace zavrek;
 using namespace zavrek::server;
 using convert::Conversion;
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <thread>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
-#include "panes/ui/fullscreenwindow.h"
+#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "proctree.h"

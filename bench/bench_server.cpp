@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

@@ -32,6 +32,7 @@
 #include <numeric>
 #include <unistd.h>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

@@ -1,22 +1,25 @@
-# zavrek_check_includes(<target> ROOT <dir> FOLDERS <folder>...)
+# zavrek_check_includes(<target> FOLDERS <folder>...)
 #
 # Makes <target> fail to build when one of its files includes one of our headers from
 # a folder it may not use. Before any file of <target> compiles, every
 # `#include "..."` and `#include <...>` line of its sources (its headers too, so a
 # header-only use counts, which linking alone would not catch) is resolved the way the
-# compiler does: beside the including file first ("..." only), then below ROOT. A
-# header found below ROOT must sit
-# directly in one of FOLDERS; the build stops with the file, the line and the include.
+# compiler does: beside the including file first ("..." only), then below each of
+# ZAVREK_INCLUDE_ROOTS in turn (src/, server/ and the project's folder). A header found
+# inside the project must sit directly in one of FOLDERS; the build stops with the
+# file, the line and the include.
 #
 #   <target>  a library or program; its SOURCES (as set when this is called) are read.
-#   ROOT      the folder its includes are written relative to (src/, server/).
-#   FOLDERS   folders relative to ROOT whose headers it may include, its own among
-#             them; "." is ROOT itself. Each names one folder, not its subfolders:
-#             "panes" allows "panes/x.h", not "panes/ui/x.h".
+#   FOLDERS   folders relative to the project's folder whose headers it may include,
+#             its own among them: "src/panes", "server/http", "vocabulary". Each names
+#             one folder, not its subfolders: "src/panes" allows "panes/x.h", not
+#             "panes/ui/x.h".
 #
-# Headers outside ROOT (Qt, the standard library, another part's include folder) are
-# not checked. Run as a script (cmake -DZAVREK_INCLUDE_CHECK=<file> -P this file) it
-# checks the target that <file> describes.
+# Since every root is tried, a program that includes the server's internals is caught
+# as surely as a folder that climbs up its own tree. Headers outside the project (Qt,
+# the standard library) are not checked. Run as a script
+# (cmake -DZAVREK_INCLUDE_CHECK=<file> -P this file) it checks the target that <file>
+# describes.
 
 if(CMAKE_SCRIPT_MODE_FILE)
     cmake_minimum_required(VERSION 3.25)
@@ -24,11 +27,13 @@ endif()
 set(_zavrek_include_check_script "${CMAKE_CURRENT_LIST_FILE}")
 
 function(zavrek_check_includes target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ROOT" "FOLDERS")
-    if(NOT ARG_ROOT OR NOT ARG_FOLDERS OR ARG_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "zavrek_check_includes(${target} ROOT <dir> FOLDERS <folder>...)")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "FOLDERS")
+    if(NOT ARG_FOLDERS OR ARG_UNPARSED_ARGUMENTS OR NOT ZAVREK_INCLUDE_ROOTS)
+        message(FATAL_ERROR "zavrek_check_includes(${target} FOLDERS <folder>...), "
+                            "with ZAVREK_INCLUDE_ROOTS set")
     endif()
-    get_filename_component(root "${ARG_ROOT}" ABSOLUTE)
+    set(project_root "${ZAVREK_INCLUDE_ROOT}")
+    set(roots "${ZAVREK_INCLUDE_ROOTS}")
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
     set(files)
@@ -43,7 +48,8 @@ function(zavrek_check_includes target)
     # Rewritten only when it changes, so an unchanged target is not checked again.
     file(CONFIGURE OUTPUT "${args}" CONTENT [[
 set(CHECK_TARGET "@target@")
-set(CHECK_ROOT "@root@")
+set(CHECK_PROJECT "@project_root@")
+set(CHECK_ROOTS "@roots@")
 set(CHECK_FOLDERS "@ARG_FOLDERS@")
 set(CHECK_FILES "@files@")
 ]] @ONLY)
@@ -69,19 +75,26 @@ function(_zavrek_run_include_check)
         foreach(line IN LISTS lines)
             string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]+)[\">].*$" "\\1" include "${line}")
             string(REGEX MATCH "^[^\"<]*\"" quoted "${line}")
+            set(found "")
             if(quoted AND EXISTS "${dir}/${include}")
                 set(found "${dir}/${include}")
-            elseif(EXISTS "${CHECK_ROOT}/${include}")
-                set(found "${CHECK_ROOT}/${include}")
             else()
+                foreach(root IN LISTS CHECK_ROOTS)
+                    if(EXISTS "${root}/${include}")
+                        set(found "${root}/${include}")
+                        break()
+                    endif()
+                endforeach()
+            endif()
+            if(found STREQUAL "")
                 continue()
             endif()
             cmake_path(NORMAL_PATH found)
-            cmake_path(IS_PREFIX CHECK_ROOT "${found}" NORMALIZE below_root)
+            cmake_path(IS_PREFIX CHECK_PROJECT "${found}" NORMALIZE below_root)
             if(NOT below_root)
                 continue()
             endif()
-            file(RELATIVE_PATH relative "${CHECK_ROOT}" "${found}")
+            file(RELATIVE_PATH relative "${CHECK_PROJECT}" "${found}")
             get_filename_component(folder "${relative}" DIRECTORY)
             if(folder STREQUAL "")
                 set(folder ".")
@@ -96,7 +109,7 @@ function(_zavrek_run_include_check)
             string(REGEX MATCHALL "\n" breaks "${before}")
             list(LENGTH breaks number)
             math(EXPR number "${number} + 1")
-            file(RELATIVE_PATH shown "${CHECK_ROOT}" "${file}")
+            file(RELATIVE_PATH shown "${CHECK_PROJECT}" "${file}")
             list(APPEND failures
                 "${shown}:${number}: includes \"${include}\" from ${folder}/, which ${CHECK_TARGET} may not use")
         endforeach()
@@ -104,7 +117,7 @@ function(_zavrek_run_include_check)
     if(failures)
         string(REPLACE ";" "\n  " failures "${failures}")
         string(REPLACE ";" " " folders "${CHECK_FOLDERS}")
-        message(FATAL_ERROR "Include against the layering (below ${CHECK_ROOT}):\n  ${failures}\n"
+        message(FATAL_ERROR "Include against the layering:\n  ${failures}\n"
                             "${CHECK_TARGET} may include from: ${folders}")
     endif()
 endfunction()

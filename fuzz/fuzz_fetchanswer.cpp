@@ -2,12 +2,13 @@
 // guide, a login page, a JSON error, binary; a guide whole or cut short), and the
 // masking of secrets that every logged address goes through.
 #include "fuzzsupport.h"
-#include "lists/answerkind.h"
-#include "lists/guideend.h"
-#include "lists/redact.h"
+#include "weblists/answerkind.h"
+#include "weblists/guideend.h"
+#include "vocabulary/redact.h"
 
 #include <QRegularExpression>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

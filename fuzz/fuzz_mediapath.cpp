@@ -12,6 +12,7 @@
 
 #include <memory>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

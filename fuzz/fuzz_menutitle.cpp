@@ -3,8 +3,8 @@
 // follow from them as the protocol says.
 #include "base/programstate.h"
 #include "fuzzsupport.h"
-#include "panes/fullscreencontroller.h"
-#include "panes/playbackcontroller.h"
+#include "playback/fullscreencontroller.h"
+#include "playback/playbackcontroller.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakeplaybackviews.h"
 #include "support/fakes.h"

@@ -2,13 +2,14 @@
 // menu-title protocol. Goes through Playlist::parse only, so that a change of how
 // the file's bytes are decoded needs only the first lines here changed.
 #include "content/playlist.h"
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "fuzzsupport.h"
-#include "panes/fullscreencontroller.h"
-#include "panes/playbackcontroller.h"
+#include "playback/fullscreencontroller.h"
+#include "playback/playbackcontroller.h"
 
 #include <QSet>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What the program makes of the channel's title: a selection that starts
         // this channel's player, full screen for this channel, and the name as
         // the now-playing caption.
-        const QString title = protocol::channelTitle(channel);
+        const QString title = zavrek::protocol::channelTitle(channel.id, channel.name);
         FUZZ_ASSERT(!PlaybackController::isCategoryTitle(title));
         FUZZ_ASSERT(title.contains(QStringLiteral("id=")));
         FUZZ_ASSERT(protocol::channelIdFromPlayerQuery(QStringLiteral("url=") + title.mid(3)) ==

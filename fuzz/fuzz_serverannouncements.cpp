@@ -2,6 +2,7 @@
 #include "content/announcements.h"
 #include "fuzzsupport.h"
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

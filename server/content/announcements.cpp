@@ -1,6 +1,7 @@
 #include "content/announcements.h"
+#include "content/escaping.h"
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -109,7 +110,7 @@ QString Announcements::body(const QList<Item>& items)
         // every poll, so it becomes a typographic one.
         QString text = item.text;
         text.replace(u'"', QChar(0x201D));
-        out += protocol::htmlEscape(text).replace(QLatin1String("&#39;"), QLatin1String("'"));
+        out += html::escape(text).replace(QLatin1String("&#39;"), QLatin1String("'"));
         out += QLatin1String("<BR>");
     }
     return out;

@@ -1,6 +1,7 @@
 #include "content/guidestore.h"
+#include "content/escaping.h"
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -289,13 +290,13 @@ QByteArray GuideStore::programmesJson(const Kept* all, const ChannelList& channe
             if (!firstChannel)
                 json += u',';
             firstChannel = false;
-            json += protocol::jsString(ch.id) + QStringLiteral(":[");
+            json += html::jsString(ch.id) + QStringLiteral(":[");
             for (qsizetype i = 0; i < next.size(); ++i) {
                 json += QStringLiteral("%1[%2,%3,%4]")
                             .arg(i ? QStringLiteral(",") : QString())
                             .arg(next[i].start)
                             .arg(next[i].stop)
-                            .arg(protocol::jsString(next[i].title));
+                            .arg(html::jsString(next[i].title));
             }
             json += u']';
         }

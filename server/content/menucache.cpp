@@ -1,6 +1,7 @@
 #include "content/menucache.h"
+#include "content/escaping.h"
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QCryptographicHash>
 
@@ -94,7 +95,7 @@ MenuCache::Answer MenuCache::answer(const PlaylistStore::Snapshot& list, Languag
     if (!currentChannelId.isEmpty()) {
         for (const auto& ch : list.channels) {
             if (ch.id == currentChannelId) {
-                title = protocol::htmlEscape(protocol::channelTitle(ch)).toUtf8();
+                title = html::escape(zavrek::protocol::channelTitle(ch.id, ch.name)).toUtf8();
                 // Ids hold [a-z0-9._-] only: safe inside the quotes.
                 etag += "-" + ch.id.toLatin1();
                 break;

@@ -1,7 +1,8 @@
 #include "content/pages.h"
 
 #include "content/assets.h"
-#include "content/protocol.h"
+#include "content/escaping.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QHash>
 #include <QMap>
@@ -11,8 +12,7 @@
 
 namespace zavrek::server::pages {
 
-using protocol::htmlEscape;
-using protocol::jsString;
+using html::jsString;
 
 namespace {
 
@@ -56,7 +56,7 @@ QString page(const QString& title, Language lang, const QString& css, const QStr
 {
     return QStringLiteral("<!DOCTYPE html><html lang=\"%1\"><head><meta charset=\"utf-8\">"
                           "<title>%2</title><style>%3%4%5</style></head>%6</html>")
-        .arg(langCode(lang), htmlEscape(title), themeVars(theme), QString::fromUtf8(baseCss), css,
+        .arg(langCode(lang), html::escape(title), themeVars(theme), QString::fromUtf8(baseCss), css,
              body);
 }
 
@@ -246,7 +246,7 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
     QString title = QStringLiteral("TV");
     for (const auto& ch : channels) {
         if (!currentChannelId.isEmpty() && ch.id == currentChannelId)
-            title = protocol::channelTitle(ch);
+            title = zavrek::protocol::channelTitle(ch.id, ch.name);
     }
     QString out = page(title, lang, QString::fromUtf8(css), {}, theme);
     out.chop(7); // "</html>"
@@ -329,8 +329,8 @@ main::-webkit-scrollbar-thumb{background:rgba(255,255,255,.15);border-radius:3px
     const QList<int> numbers = shownNumbers(channels);
     for (qsizetype i = 0; i < channels.size(); ++i) {
         const Channel& ch = channels[i];
-        const QString channelTitle = protocol::channelTitle(ch);
-        const bool plainTitle = protocol::titleShowsName(ch, channelTitle);
+        const QString channelTitle = zavrek::protocol::channelTitle(ch.id, ch.name);
+        const bool plainTitle = protocol::titleShowsName(ch.id, ch.name, channelTitle);
         out += QLatin1String(i ? ",[" : "[");
         out += jsString(channelTitle);
         out += u',';
@@ -429,7 +429,7 @@ body.full #msg .t{font-size:24px}
                          ? tr(lang, "Menüden bir kanal seçin.", "Pick a channel in the menu.")
                          : tr(lang, "“%1” adlı kanal listede yok. Menüden yeniden seçin.",
                               "There is no channel “%1”. Pick one in the menu again.")
-                               .arg(htmlEscape(requestedId.left(64))));
+                               .arg(html::escape(requestedId.left(64))));
         return page(QStringLiteral("Zavrek"), lang, QString::fromUtf8(css), body);
     }
 
@@ -441,18 +441,18 @@ body.full #msg .t{font-size:24px}
     if (audio) {
         const QString logo =
             logoUrl.isEmpty()
-                ? htmlEscape(initials(channel->name))
-                : QStringLiteral("<img alt=\"\" src=\"%1\">").arg(htmlEscape(logoUrl));
+                ? html::escape(initials(channel->name))
+                : QStringLiteral("<img alt=\"\" src=\"%1\">").arg(html::escape(logoUrl));
         media = QStringLiteral("<div class=\"radio\"><div class=\"logo\">%1</div>"
                                "<div class=\"title\">%2</div><div class=\"bars\" "
                                "aria-hidden=\"true\"><i></i><i></i><i>"
                                "</i><i></i><i></i><i></i><i></i></div></div>"
                                "<audio id=\"media\" preload=\"auto\" aria-label=\"%2\"></audio>")
-                    .arg(logo, htmlEscape(channel->name));
+                    .arg(logo, html::escape(channel->name));
     } else {
         media = QStringLiteral("<video id=\"media\" playsinline preload=\"auto\" "
                                "aria-label=\"%1\"></video>")
-                    .arg(htmlEscape(channel->name));
+                    .arg(html::escape(channel->name));
     }
 
     QStringList shows;
@@ -522,7 +522,7 @@ body.full #msg .t{font-size:24px}
             .arg(QStringLiteral("%1 %2").arg(audio ? QStringLiteral("audio")
                                                    : QStringLiteral("video"),
                                              fullScreen ? QStringLiteral("full") : QString()),
-                 media, htmlEscape(channel->name),
+                 media, html::escape(channel->name),
                  tr(lang, "Sesi açmak için tıklayın", "Click for sound"),
                  hls     ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>")
                  : probe ? QStringLiteral("<script src=\"/vendor/hls.min.js\"></script>"
@@ -649,8 +649,8 @@ body.held #hold{background:var(--accent);color:#fff}
             QStringLiteral("<div class=\"slide%1\" role=\"group\" "
                            "aria-roledescription=\"%4\" aria-label=\"%5 / %6\"><h2>%2</h2>"
                            "<p>%3</p></div>")
-                .arg(i == first ? QStringLiteral(" on") : QString(), htmlEscape(promos[i].first),
-                     htmlEscape(promos[i].second), tr(lang, "tanıtım", "slide"),
+                .arg(i == first ? QStringLiteral(" on") : QString(), html::escape(promos[i].first),
+                     html::escape(promos[i].second), tr(lang, "tanıtım", "slide"),
                      QString::number(i + 1), QString::number(promos.size()));
         dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
     }
@@ -729,7 +729,7 @@ p{color:#aab3c5;font-size:12.5px;margin-top:4px}
         QStringLiteral(
             "<body><div class=\"emblem\"></div><div><h1>Zavrek Media Center<span>%1</span>"
             "</h1><p>%2</p><p>%3</p></div></body>")
-            .arg(htmlEscape(QStringLiteral(ZAVREK_SERVER_VERSION)),
+            .arg(html::escape(QStringLiteral(ZAVREK_SERVER_VERSION)),
                  tr(lang, "İnternet televizyonu, radyo ve video yayınları için masaüstü oynatıcı.",
                     "A desktop player for internet television, radio and video streams."),
                  tr(lang,
@@ -810,10 +810,10 @@ li{margin:4px 0 4px 18px}
                                "/zavrek_tr_v3/duyuru_oku.asp",
                                "/hakkinda.asp"};
     for (const auto& p : paths)
-        links += QStringLiteral("<li><a href=\"%1\">%1</a></li>").arg(htmlEscape(p));
+        links += QStringLiteral("<li><a href=\"%1\">%1</a></li>").arg(html::escape(p));
     for (const auto& ch : channels)
         links += QStringLiteral("<li><a href=\"/wmp_player2.asp?url=%1\">%2</a></li>")
-                     .arg(htmlEscape(ch.id), htmlEscape(ch.name));
+                     .arg(html::escape(ch.id), html::escape(ch.name));
     return page(QStringLiteral("Zavrek"), Language::Turkish, QString::fromUtf8(css),
                 QStringLiteral("<body><h1>Zavrek</h1><ul>%1</ul></body>").arg(links));
 }

@@ -1,5 +1,7 @@
 #include "content/playlist.h"
 
+#include "vocabulary/channelid.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -178,27 +180,7 @@ bool Playlist::isAcceptableAddress(const QString& url)
 
 QString Playlist::makeId(const QString& text)
 {
-    static const QHash<QChar, QChar> fold = {{u'ç', u'c'}, {u'ğ', u'g'}, {u'ı', u'i'}, {u'ö', u'o'},
-                                             {u'ş', u's'}, {u'ü', u'u'}, {u'â', u'a'}, {u'î', u'i'},
-                                             {u'û', u'u'}, {u'Ç', u'c'}, {u'Ğ', u'g'}, {u'İ', u'i'},
-                                             {u'Ö', u'o'}, {u'Ş', u's'}, {u'Ü', u'u'}};
-    QString id;
-    for (QChar c : text) {
-        c = fold.value(c, c.toLower());
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-                        c == u'_' || c == u'-';
-        if (ok)
-            id += c;
-        else if (!id.endsWith(u'-'))
-            id += u'-';
-        if (id.size() >= maxIdLength)
-            break;
-    }
-    while (id.startsWith(u'-') || id.startsWith(u'.'))
-        id.remove(0, 1);
-    while (id.endsWith(u'-') || id.endsWith(u'.'))
-        id.chop(1);
-    return id;
+    return makeChannelId(text, maxIdLength);
 }
 
 int Playlist::shiftMinutes(const QString& hours)

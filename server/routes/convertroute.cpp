@@ -1,6 +1,6 @@
 #include "routes/convertroute.h"
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "convert/conversion.h"
 #include "relay/relay.h"
 #include "routes/replies.h"

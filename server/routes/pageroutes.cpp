@@ -1,6 +1,6 @@
 #include "routes/pageroutes.h"
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "routes/replies.h"
 
 #include <QSet>

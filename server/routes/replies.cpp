@@ -1,6 +1,6 @@
 #include "routes/replies.h"
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QUrl>
 

@@ -2,8 +2,8 @@
 
 #include "http/accesslog.h"
 #include "http/httpserver.h"
-#include "lists/listmanager.h"
-#include "lists/redact.h"
+#include "weblists/listmanager.h"
+#include "vocabulary/redact.h"
 #include "routes/context.h"
 #include "routes/hostcheck.h"
 #include "routes/router.h"

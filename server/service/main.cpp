@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         if (!playlists.isEmpty())
             options.playlistFile.clear();
         for (qsizetype i = 0; i < playlists.size(); ++i) {
-            zavrek::server::ListSource source;
+            zavrek::ListSource source;
             source.id = QStringLiteral("l%1").arg(i + 1);
             const QUrl url(playlists[i]);
             source.name = isWebAddress(playlists[i]) ? url.host()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/listsource.h"
+#include "vocabulary/listsource.h"
 #include "routes/settings.h"
 
 #include <QList>

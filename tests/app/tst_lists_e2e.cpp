@@ -11,15 +11,16 @@
 #include "lists/listscontroller.h"
 #include "lists/openedaddresses.h"
 #include "lists/ui/listwindow.h"
-#include "panes/playbackcontroller.h"
+#include "playback/playbackcontroller.h"
 #include "panes/ui/webengineenvironment.h"
 #include "support/e2epages.h"
 #include "support/privatesessionbus.h"
 #include "tst_lists_e2e_provider.h"
 
 #include "content/channel.h"
-#include "content/protocol.h"
-#include "lists/channelid.h"
+#include "content/escaping.h"
+#include "vocabulary/titlecodec.h"
+#include "vocabulary/channelid.h"
 #include "service/embeddedserver.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ private:
 
     QString channelId(const QString& tvgId, int number) const
     {
-        return zavrek::server::listChannelId(m_listId, tvgId, m_provider->streamAddress(number));
+        return zavrek::listChannelId(m_listId, tvgId, m_provider->streamAddress(number));
     }
 
     // Picks the channel as a click in the menu would, and waits until it plays.
@@ -84,7 +85,7 @@ private:
         zavrek::server::Channel channel;
         channel.id = id;
         channel.name = name;
-        m_app->playback()->onMenuTitle(zavrek::server::protocol::channelTitle(channel));
+        m_app->playback()->onMenuTitle(zavrek::protocol::channelTitle(channel.id, channel.name));
         QVERIFY(
             waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; }, 20000));
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
@@ -117,7 +118,7 @@ private:
                 return runJs(pane(PaneId::Menu),
                              QStringLiteral("document.body?document.body.textContent"
                                             ".indexOf(%1)>=0:false")
-                                 .arg(zavrek::server::protocol::jsString(text)))
+                                 .arg(zavrek::server::html::jsString(text)))
                     .toBool();
             },
             // A menu of 20,000 channels, on a busy machine.
@@ -287,7 +288,7 @@ private slots:
         const QString stream = m_provider->streamAddress(3);
         startProgram({stream});
         zavrek::server::Channel channel;
-        channel.id = zavrek::server::listChannelId(OpenedAddresses::listId(), QString(), stream);
+        channel.id = zavrek::listChannelId(OpenedAddresses::listId(), QString(), stream);
         QVERIFY(waitFor(
             [&] {
                 return m_app->playback()->selection().startsWith(QStringLiteral("id=") +

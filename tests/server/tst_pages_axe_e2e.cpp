@@ -21,6 +21,7 @@
 
 #include <memory>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

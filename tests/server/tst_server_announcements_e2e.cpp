@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

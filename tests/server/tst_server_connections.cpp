@@ -21,6 +21,7 @@
 #include <future>
 #include <thread>
 
+using namespace zavrek;
 using namespace zavrek::server;
 using namespace connectionload;
 

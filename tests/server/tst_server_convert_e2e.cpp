@@ -27,6 +27,7 @@
 #include "support/mediafixtures.h"
 #include "support/standaloneserver.h"
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

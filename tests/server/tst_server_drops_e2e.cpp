@@ -26,6 +26,7 @@
 
 #include "support/e2epages.h"
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

@@ -4,12 +4,13 @@
 #include "service/contentserver.h"
 #include "service/embeddedserver.h"
 #include "content/announcements.h"
+#include "content/escaping.h"
 #include "content/assets.h"
 #include "content/playlist.h"
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "htmltext.h"
 #include "http/compression.h"
-#include "panes/fullscreencontroller.h"
+#include "playback/fullscreencontroller.h"
 #include "relay/relay.h"
 #include "tsfixture.h"
 
@@ -35,6 +36,7 @@
 
 #include <zlib.h>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {
@@ -1024,10 +1026,10 @@ private slots:
         Reply r = get("/zavrek/altyazi_oku.asp?a=1");
         QVERIFY(r.text().contains(
             QLatin1String("<title>color198,211,247</title>"))); // stock light blue
-        const QString expected = protocol::jsString(protocol::tickerStatus(
+        const QString expected = html::jsString(protocol::tickerStatus(
             QStringLiteral("Yayın url adresi değişti"), QStringLiteral("https://z.example/a")));
         QVERIFY(r.text().contains(expected));
-        QVERIFY(r.text().contains(protocol::jsString(QStringLiteral("msgBirinci duyuruurl"))));
+        QVERIFY(r.text().contains(html::jsString(QStringLiteral("msgBirinci duyuruurl"))));
 
         // The theme colours reach the ticker, banner and menu through the cookie.
         const Reply colours =

@@ -8,13 +8,13 @@
 
 #include "content/guide.h"
 #include "content/playlist.h"
-#include "content/protocol.h"
-#include "lists/answerkind.h"
-#include "lists/channelid.h"
-#include "lists/guideend.h"
-#include "lists/listmanager.h"
-#include "lists/providerlogin.h"
-#include "lists/redact.h"
+#include "vocabulary/titlecodec.h"
+#include "weblists/answerkind.h"
+#include "vocabulary/channelid.h"
+#include "weblists/guideend.h"
+#include "weblists/listmanager.h"
+#include "vocabulary/providerlogin.h"
+#include "vocabulary/redact.h"
 #include "service/embeddedserver.h"
 #include "support/standaloneserver.h"
 
@@ -34,6 +34,7 @@
 
 #include <sys/stat.h>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {
@@ -300,7 +301,7 @@ void ServerListsTest::providerAddresses()
     QFETCH(QString, playlist);
     QFETCH(QString, guide);
     const auto a =
-        zavrek::server::providerAddresses(server, QStringLiteral("ali k"), QStringLiteral("a&b=c"));
+        zavrek::providerAddresses(server, QStringLiteral("ali k"), QStringLiteral("a&b=c"));
     QCOMPARE(a.playlist, playlist);
     QCOMPARE(a.guide, guide);
 }

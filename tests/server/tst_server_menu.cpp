@@ -3,11 +3,12 @@
 // wait for a parse, the page's markup and its search folding.
 
 #include "content/assets.h"
+#include "content/escaping.h"
 #include "content/menucache.h"
 #include "content/pages.h"
 #include "content/playlist.h"
 #include "content/playliststore.h"
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QFile>
 #include <QJSEngine>
@@ -22,6 +23,7 @@
 
 #include <future>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {
@@ -159,7 +161,7 @@ private slots:
         if (known) {
             QVERIFY(reload.body().contains(
                 "<title>" +
-                protocol::htmlEscape(protocol::channelTitle(list.channels[7])).toUtf8() +
+                html::escape(zavrek::protocol::channelTitle(list.channels[7].id, list.channels[7].name)).toUtf8() +
                 "</title>"));
             // Each variant is revalidated against its own tag.
             QCOMPARE(cache.answer(list, Language::English, Theme{}, current, reload.etag).status,
@@ -192,7 +194,7 @@ private slots:
         QCOMPARE(rows.size(), 3);
         for (int i = 0; i < 3; ++i) {
             const QJsonArray row = rows.at(i).toArray();
-            QCOMPARE(row.at(0).toString(), protocol::channelTitle(channels[i]));
+            QCOMPARE(row.at(0).toString(), zavrek::protocol::channelTitle(channels[i].id, channels[i].name));
             QCOMPARE(row.at(2).toInt(), 10 + i);
             QCOMPARE(row.at(4).toString(), channels[i].logo);
             // The name is in the title: not sent twice.
@@ -326,7 +328,7 @@ private slots:
         const QString html = pages::menu({ch}, Language::Turkish, Theme{});
         const QJsonArray row =
             menuData(html).value(QLatin1String("channels")).toArray().at(0).toArray();
-        QCOMPARE(row.at(0).toString(), protocol::channelTitle(ch));
+        QCOMPARE(row.at(0).toString(), zavrek::protocol::channelTitle(ch.id, ch.name));
         QCOMPARE(row.size() == 6, separate);
         if (separate)
             QCOMPARE(row.at(5).toString(), name);

@@ -7,8 +7,9 @@
 // provider-sized list puts only a screenful of rows into the document.
 
 #include "content/assets.h"
+#include "content/escaping.h"
 #include "content/pages.h"
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "panes/ui/webengineenvironment.h"
 #include "support/axecheck.h"
 #include "support/e2epages.h"
@@ -30,6 +31,7 @@
 
 #include <memory>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {
@@ -145,7 +147,7 @@ private:
             QStringLiteral(
                 "(function(){document.dispatchEvent(new CustomEvent('zavrek-channel-request',"
                 "{detail:%1}));return true;})()")
-                .arg(protocol::jsString(request));
+                .arg(html::jsString(request));
         if (!runJs(page(), send, 10000, programWorld).toBool())
             return {};
         QString text;
@@ -317,7 +319,7 @@ private slots:
         if (!search.isEmpty()) {
             js(QStringLiteral("var q=document.getElementById('q');q.value=%1;"
                               "q.dispatchEvent(new Event('input'))")
-                   .arg(protocol::jsString(search)));
+                   .arg(html::jsString(search)));
             QVERIFY(js(QStringLiteral("document.getElementById('list').classList."
                                       "contains('searching')"))
                         .toBool());
@@ -338,7 +340,7 @@ private slots:
         for (const auto& ch : fixtureChannels()) {
             if (ch.id == selected)
                 QCOMPARE(js(QStringLiteral("document.title")).toString(),
-                         protocol::channelTitle(ch));
+                         zavrek::protocol::channelTitle(ch.id, ch.name));
         }
         QCOMPARE(js(QStringLiteral("window.zavrekMenu.recent()[0]")).toString(), selected);
         // Marked as playing, once the search no longer hides it.
@@ -435,7 +437,7 @@ private slots:
         QTest::newRow("enter plays the focused channel")
             << "/ down down enter"
             << "channel ev.a1"
-            << "document.title" << protocol::channelTitle(fixtureChannels().first());
+            << "document.title" << zavrek::protocol::channelTitle(fixtureChannels().first().id, fixtureChannels().first().name);
         QTest::newRow("enter in the search plays the first match")
             << "/ text:yedek enter"
             << "channel yedek.b1"

@@ -5,11 +5,12 @@
 
 #include "service/embeddedserver.h"
 #include "base/programstate.h"
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
+#include "content/escaping.h"
 #include "htmltext.h"
-#include "panes/fullscreencontroller.h"
-#include "panes/playbackcontroller.h"
-#include "panes/playbackview.h"
+#include "playback/fullscreencontroller.h"
+#include "playback/playbackcontroller.h"
+#include "playback/playbackview.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {
@@ -136,7 +138,7 @@ private slots:
 
         const auto playerPage = fetch(playerUrl);
         QCOMPARE(playerPage.first, 200);
-        QVERIFY(playerPage.second.contains(protocol::jsString(stream)));
+        QVERIFY(playerPage.second.contains(html::jsString(stream)));
 
         controller.onPlayerComplete(playerUrl);
         QVERIFY(view.fullScreen);

@@ -4,7 +4,7 @@
 // radio for ten seconds each, the endless raw MPEG-TS channel (through mpegts.js)
 // past its loop point, the others briefly.
 
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "service/embeddedserver.h"
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 
 #include "support/e2epages.h"
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 class TestServerPlaybackE2e : public QObject

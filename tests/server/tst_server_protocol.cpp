@@ -2,16 +2,18 @@
 // checked against the way the program takes them apart.
 
 #include "content/announcements.h"
+#include "content/escaping.h"
 #include "content/livestream.h"
 #include "content/playlist.h"
-#include "content/protocol.h"
+#include "vocabulary/titlecodec.h"
 #include "http/mimetypes.h"
-#include "panes/fullscreencontroller.h"
-#include "panes/playbackcontroller.h"
+#include "playback/fullscreencontroller.h"
+#include "playback/playbackcontroller.h"
 #include "tsfixture.h"
 
 #include <QTest>
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {
@@ -366,8 +368,8 @@ private slots:
         Channel ch;
         ch.name = name;
         ch.id = Playlist::makeId(QStringLiteral("Some.TV-ID"));
-        const QString title = protocol::channelTitle(ch);
-        QCOMPARE(protocol::titleShowsName(ch, title), asItIs);
+        const QString title = zavrek::protocol::channelTitle(ch.id, ch.name);
+        QCOMPARE(protocol::titleShowsName(ch.id, ch.name, title), asItIs);
         const auto v = readAsProgram(title);
         QVERIFY2(!v.category, qPrintable(title));
         QVERIFY(title.startsWith(QLatin1String("id=")));
@@ -471,9 +473,9 @@ private slots:
 
     void escaping()
     {
-        QCOMPARE(protocol::htmlEscape(QStringLiteral("<a href=\"x\">'&'</a>")),
+        QCOMPARE(html::escape(QStringLiteral("<a href=\"x\">'&'</a>")),
                  QStringLiteral("&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;"));
-        const QString js = protocol::jsString(QStringLiteral("</script><!--\"\\\n\u2028"));
+        const QString js = html::jsString(QStringLiteral("</script><!--\"\\\n\u2028"));
         QVERIFY(!js.contains(u'<'));
         QVERIFY(!js.contains(u'\n'));
         QCOMPARE(js, QStringLiteral("\"\\u003c/script\\u003e\\u003c!--\\\"\\\\\\n\\u2028\""));

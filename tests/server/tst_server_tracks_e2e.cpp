@@ -22,6 +22,7 @@
 
 #include "support/e2epages.h"
 
+using namespace zavrek;
 using namespace zavrek::server;
 
 namespace {

@@ -4,7 +4,7 @@
 // engine (they link the widget layer; this header is not part of the support
 // library's own code).
 
-#include "panes/ui/fullscreenwindow.h"
+#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webenginepane.h"
 #include "support/menuready.h"
 #include "support/waitfor.h"

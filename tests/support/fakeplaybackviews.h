@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panes/fullscreenview.h"
-#include "panes/playbackview.h"
+#include "playback/fullscreenview.h"
+#include "playback/playbackview.h"
 #include "panes/tickerview.h"
 #include "support/fakebrowserpane.h"
 

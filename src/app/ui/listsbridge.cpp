@@ -8,12 +8,11 @@
 #include "lists/ui/locationprobe.h"
 #include "lists/userlists.h"
 
-#include "content/channel.h"
-#include "content/protocol.h"
-#include "lists/channelid.h"
-#include "lists/listsource.h"
-#include "lists/providerlogin.h"
-#include "lists/redact.h"
+#include "vocabulary/titlecodec.h"
+#include "vocabulary/channelid.h"
+#include "vocabulary/listsource.h"
+#include "vocabulary/providerlogin.h"
+#include "vocabulary/redact.h"
 #include "service/embeddedserver.h"
 #include "service/serveroptions.h"
 
@@ -60,19 +59,19 @@ ListWindow* ListsBridge::window() const
 
 void ListsBridge::log(const QString& line)
 {
-    qCInfo(lcLists).noquote() << srv::redactSecrets(line);
+    qCInfo(lcLists).noquote() << zavrek::redactSecrets(line);
 }
 
-srv::ListSource ListsBridge::toSource(const UserList& list)
+zavrek::ListSource ListsBridge::toSource(const UserList& list)
 {
-    srv::ListSource source;
+    zavrek::ListSource source;
     source.id = list.id;
     source.name = list.name;
     source.guides = list.guides;
     source.enabled = list.enabled;
     if (list.kind == UserList::Kind::Provider) {
-        const srv::ProviderAddresses panel =
-            srv::providerAddresses(list.location, list.user, list.password);
+        const zavrek::ProviderAddresses panel =
+            zavrek::providerAddresses(list.location, list.user, list.password);
         source.playlist = panel.playlist;
         if (!panel.guide.isEmpty())
             source.guides.prepend(panel.guide);
@@ -90,7 +89,7 @@ void ListsBridge::prepare(srv::ServerOptions& options)
     options.listCache = m_controller->cacheFolder();
     options.listRefreshMinutes = m_controller->refreshMinutes();
     // From the server's threads: the bridge lives until the server has stopped.
-    options.listStatus = [this](const srv::ListStatus& status) {
+    options.listStatus = [this](const zavrek::ListStatus& status) {
         QMetaObject::invokeMethod(
             this, [this, status] { statusChanged(status); }, Qt::QueuedConnection);
     };
@@ -101,7 +100,7 @@ void ListsBridge::attach(srv::EmbeddedServer* server)
     m_server = server;
     if (!m_server)
         return;
-    for (const srv::ListStatus& status : m_server->listStatuses())
+    for (const zavrek::ListStatus& status : m_server->listStatuses())
         statusChanged(status);
 }
 
@@ -117,13 +116,13 @@ void ListsBridge::apply(const QList<UserList>& lists)
             .arg(names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
     if (!m_server)
         return;
-    QList<srv::ListSource> sources;
+    QList<zavrek::ListSource> sources;
     for (const UserList& list : lists)
         sources.append(toSource(list));
     m_server->setLists(sources);
 }
 
-void ListsBridge::statusChanged(const srv::ListStatus& status)
+void ListsBridge::statusChanged(const zavrek::ListStatus& status)
 {
     UserListState state;
     state.channels = status.channels;
@@ -160,7 +159,7 @@ void ListsBridge::openWindow(QWidget* parent)
         ListWindow::Options options;
         options.turkish = m_turkish;
         options.contentServerConfigured = m_contentServerConfigured;
-        options.redact = [](const QString& text) { return srv::redactSecrets(text); };
+        options.redact = [](const QString& text) { return zavrek::redactSecrets(text); };
         options.resumeEnabled = m_hooks.resumeEnabled;
         options.setResume = m_hooks.setResume;
         m_window = new ListWindow(*m_controller, std::move(options), parent);
@@ -229,10 +228,9 @@ void ListsBridge::opened(const QString& location, OpenTarget::Kind kind)
 
 void ListsBridge::playOpened()
 {
-    srv::Channel channel;
-    channel.id = srv::listChannelId(OpenedAddresses::listId(), QString(), m_pendingPlay);
-    channel.name = OpenTarget::displayName(m_pendingPlay);
+    const QString id = zavrek::listChannelId(OpenedAddresses::listId(), QString(), m_pendingPlay);
+    const QString name = OpenTarget::displayName(m_pendingPlay);
     m_pendingPlay.clear();
     if (m_hooks.select)
-        m_hooks.select(srv::protocol::channelTitle(channel));
+        m_hooks.select(zavrek::protocol::channelTitle(id, name));
 }

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 
-namespace zavrek::server {
-class EmbeddedServer;
+namespace zavrek {
 struct ListSource;
 struct ListStatus;
+} // namespace zavrek
+namespace zavrek::server {
+class EmbeddedServer;
 struct ServerOptions;
 } // namespace zavrek::server
 class ListWindow;
@@ -66,13 +68,13 @@ public:
     ListsController& controller() { return *m_controller; }
     ListWindow* window() const;
 
-    static zavrek::server::ListSource toSource(const UserList& list);
+    static zavrek::ListSource toSource(const UserList& list);
     // Every line about lists goes through here, masked.
     static void log(const QString& line);
 
 private:
     void apply(const QList<UserList>& lists);
-    void statusChanged(const zavrek::server::ListStatus& status);
+    void statusChanged(const zavrek::ListStatus& status);
     void opened(const QString& location, OpenTarget::Kind kind);
     void playOpened();
 

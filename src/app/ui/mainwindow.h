@@ -5,7 +5,7 @@
 #include "app/skinsurfaces.h"
 #include "app/themeview.h"
 #include "imaging/ui/widgetshape.h"
-#include "panes/playbackview.h"
+#include "playback/playbackview.h"
 #include "panes/tickerview.h"
 
 #include <QPixmap>

@@ -3,7 +3,7 @@
 #include "base/programfolder.h"
 #include "base/serverbases.h"
 #include "panes/renderpath.h"
-#include "panes/ui/miniplayerwindow.h"
+#include "playback/ui/miniplayerwindow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,0 +1,6 @@
+#include "desktop/desktopmessenger.h"
+
+std::unique_ptr<Messenger> createDesktopMessenger()
+{
+    return nullptr;
+}

@@ -1,6 +1,0 @@
-#include "options/ui/desktopmessenger.h"
-
-std::unique_ptr<Messenger> createDesktopMessenger()
-{
-    return nullptr;
-}

@@ -13,7 +13,8 @@
 //
 // What legitimately differs between two runs is left out of each answer: the Date
 // header, the port (the server's own address in its answers), the guide's
-// per-minute ETag and the body of the live playlist, whose window follows the clock.
+// per-minute ETag and the length and body of the live playlist, whose window follows
+// the clock.
 // Large binary bodies are kept as their length and SHA-256.
 
 #include "support/standaloneserver.h"
@@ -393,7 +394,10 @@ void TestServerRecorded::answers_data()
     get("data-dot-file", "/data/.hidden.m3u");
     get("data-climbing", "/data/media/../channels.m3u");
     get("data-encoded-slash", "/data/media%2fklip.mp4");
-    get("data-live-playlist-head", "/data/media/canli/live.m3u8", {}, "HEAD");
+    // The live window follows the clock: its sequence numbers, so its length, vary.
+    raw("data-live-playlist",
+        "GET /data/media/canli/live.m3u8 HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
+        Body::Varies, {"content-length"});
     // Byte ranges of a media file.
     get("media-whole", "/data/media/klip.mp4");
     get("media-head", "/data/media/klip.mp4", {}, "HEAD");

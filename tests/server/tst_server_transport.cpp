@@ -157,7 +157,7 @@ void TestServerTransport::fileRanges()
     QFETCH(int, from);
     QFETCH(int, length);
     const QByteArray extra = range.isEmpty() ? QByteArray() : "Range: " + range + "\r\n";
-    for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")}) {
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
         const Reply r = exchange(m_port, method + " /clip.mp4 HTTP/1.1\r\nHost: x\r\n" + extra +
                                              "Connection: close\r\n\r\n");
         QCOMPARE(r.status, status);

@@ -1,5 +1,6 @@
 #include "weblists/guidecopies.h"
 
+#include "content/guide.h"
 #include "weblists/listcache.h"
 #include "weblists/listreading.h"
 
@@ -79,6 +80,7 @@ void GuideCopies::fetch(const QString& address, bool force)
     request.saveTo = m_cache.guideFile(address);
     request.limits = m_options.limits;
     request.limits.maxBytes = m_options.maxBytes;
+    request.maxGuideText = Guide::maxTextBytes;
     if (!g.path.isEmpty()) {
         request.etag = g.etag;
         request.lastModified = g.lastModified;

@@ -177,7 +177,7 @@ struct ListManager::Impl
                                    .arg(e->channels.size())));
         } else {
             bool inflated = false;
-            const QByteArray bytes = listreading::gunzipList(r.body, &inflated);
+            const QByteArray bytes = listreading::gunzipList(r.body, listLimit(), &inflated);
             Entry trial;
             trial.source = e->source;
             if (!inflated || !takeChannels(trial, Playlist::parse(bytes), address, logger())) {
@@ -338,7 +338,7 @@ struct ListManager::Impl
             } else {
                 entry = std::make_unique<Entry>();
                 entry->source = source;
-                listreading::readKept(*entry, cache, logger());
+                listreading::readKept(*entry, cache, listLimit(), logger());
                 fresh << entry.get();
             }
             next.push_back(std::move(entry));

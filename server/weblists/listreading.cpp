@@ -1,5 +1,6 @@
 #include "weblists/listreading.h"
 
+#include "content/gunzip.h"
 #include "content/playlist.h"
 #include "weblists/listcache.h"
 #include "weblists/listchannels.h"
@@ -7,8 +8,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-
-#include <zlib.h>
 
 #include <chrono>
 
@@ -21,35 +20,17 @@ qint64 steadyMs()
         .count();
 }
 
-QByteArray gunzipList(const QByteArray& bytes, bool* ok)
+QByteArray gunzipList(const QByteArray& bytes, qint64 maxBytes, bool* ok)
 {
     *ok = true;
-    if (bytes.size() < 2 || uchar(bytes[0]) != 0x1f || uchar(bytes[1]) != 0x8b)
+    if (!Gunzip::isGzip(bytes))
         return bytes;
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) {
-        *ok = false;
-        return {};
-    }
-    QByteArray out;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    zs.avail_in = uInt(bytes.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        char buffer[64 * 1024];
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buffer, qsizetype(sizeof buffer - zs.avail_out));
-        if (out.size() > Playlist::maxBytes || (rc == Z_BUF_ERROR && zs.avail_in == 0))
-            break;
-    }
-    inflateEnd(&zs);
-    *ok = rc == Z_STREAM_END && out.size() <= Playlist::maxBytes;
-    return *ok ? out : QByteArray();
+    const QByteArray out = Gunzip::inflateAll(bytes, maxBytes);
+    *ok = !out.isEmpty();
+    return out;
 }
 
-void readKept(ListEntry& e, const ListCache& cache, const ListEntry::Log& log)
+void readKept(ListEntry& e, const ListCache& cache, qint64 maxBytes, const ListEntry::Log& log)
 {
     const QString address = e.source.playlist.trimmed();
     if (!isWebAddress(address)) {
@@ -65,8 +46,8 @@ void readKept(ListEntry& e, const ListCache& cache, const ListEntry::Log& log)
     if (!file.open(QIODevice::ReadOnly))
         return;
     bool inflated = false;
-    const QByteArray raw = file.read(Playlist::maxBytes + 1);
-    const QByteArray bytes = gunzipList(raw, &inflated);
+    const QByteArray raw = file.read(maxBytes + 1);
+    const QByteArray bytes = gunzipList(raw, maxBytes, &inflated);
     if (inflated && takeChannels(e, Playlist::parse(bytes), address, log)) {
         e.digest = QCryptographicHash::hash(raw, QCryptographicHash::Sha256);
         e.etag = meta.etag;

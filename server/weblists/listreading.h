@@ -14,12 +14,13 @@ namespace listreading {
 
 qint64 steadyMs();
 
-// A list kept as a .m3u.gz on the web: inflated, within the list reader's limit;
-// other bytes as they are. `ok` false when the compressed list is broken.
-QByteArray gunzipList(const QByteArray& bytes, bool* ok);
+// A list kept as a .m3u.gz on the web: inflated, up to `maxBytes`; other bytes
+// as they are. `ok` false when the compressed list is broken or inflates to more.
+QByteArray gunzipList(const QByteArray& bytes, qint64 maxBytes, bool* ok);
 
-// The last good copy of a list on the web into `entry`, or a local list's file.
-void readKept(ListEntry& entry, const ListCache& cache, const ListEntry::Log& log);
+// The last good copy of a list on the web into `entry` (up to `maxBytes`,
+// inflated or not), or a local list's file.
+void readKept(ListEntry& entry, const ListCache& cache, qint64 maxBytes, const ListEntry::Log& log);
 
 // Whether a local list's file is not the one read last (its time or size differ).
 bool fileChanged(const ListEntry& entry);

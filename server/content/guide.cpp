@@ -1,11 +1,11 @@
 #include "content/guide.h"
 
+#include "content/gunzip.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
-
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -15,72 +15,48 @@ namespace {
 
 constexpr qint64 hourMs = 3600LL * 1000;
 
-// Feeds the XML reader from the device, inflating gzip or zlib data on the way.
+// Feeds the XML reader from the device, inflating gzip or zlib data on the way,
+// a bounded piece at a time.
 class Source
 {
 public:
     explicit Source(QIODevice& device) : m_device(device) {}
-    ~Source()
-    {
-        if (m_inflating)
-            inflateEnd(&m_zs);
-    }
 
     // The next piece of text; empty at the end. `error` set on broken input.
     QByteArray next(QString* error)
     {
-        QByteArray in =
-            m_pending.isEmpty() ? m_device.read(64 * 1024) : std::exchange(m_pending, {});
         if (!m_started) {
             m_started = true;
-            if (in.size() >= 2 && uchar(in[0]) == 0x1f && uchar(in[1]) == 0x8b) {
-                m_zs = {};
-                // 15 + 32: a gzip or zlib header, whichever it is.
-                if (inflateInit2(&m_zs, 15 + 32) != Z_OK) {
-                    *error = QStringLiteral("cannot start decompression");
+            const QByteArray first = m_device.read(pieceBytes);
+            if (!Gunzip::isGzip(first))
+                return addText(first, error);
+            m_gunzip = std::make_unique<Gunzip>(Guide::maxTextBytes);
+            m_gunzip->feed(first);
+        }
+        if (!m_gunzip)
+            return addText(m_device.read(pieceBytes), error);
+        for (;;) {
+            if (m_gunzip->needsInput()) {
+                const QByteArray in = m_device.read(pieceBytes);
+                if (in.isEmpty()) {
+                    *error = m_gunzip->problem();
                     return {};
                 }
-                m_inflating = true;
+                m_gunzip->feed(in);
             }
-        }
-        if (!m_inflating || in.isEmpty()) {
-            if (m_inflating && in.isEmpty() && !m_ended)
-                *error = QStringLiteral("the compressed data ends early");
-            return addText(in, error);
-        }
-        if (m_ended) // gzip members after the first: rare, read as one more stream
-            inflateReset(&m_zs), m_ended = false;
-        QByteArray out;
-        m_zs.next_in = reinterpret_cast<Bytef*>(in.data());
-        m_zs.avail_in = uInt(in.size());
-        while (m_zs.avail_in > 0) {
-            char buffer[256 * 1024];
-            m_zs.next_out = reinterpret_cast<Bytef*>(buffer);
-            m_zs.avail_out = sizeof buffer;
-            const int rc = inflate(&m_zs, Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - m_zs.avail_out));
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                if (m_zs.avail_in > 0)
-                    m_pending = QByteArray(reinterpret_cast<const char*>(m_zs.next_in),
-                                           qsizetype(m_zs.avail_in));
-                break;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                *error = QStringLiteral("broken compressed data");
+            const QByteArray text = m_gunzip->read(pieceBytes);
+            if (!text.isEmpty())
+                return text;
+            if (m_gunzip->state() != Gunzip::State::Running) {
+                *error = m_gunzip->problem();
                 return {};
             }
-            if (rc == Z_BUF_ERROR && m_zs.avail_out != 0)
-                break;
         }
-        if (out.isEmpty() && !m_device.atEnd())
-            return next(error);
-        return addText(out, error);
     }
 
-    bool atEnd() const { return m_device.atEnd() && m_pending.isEmpty(); }
-
 private:
+    static constexpr qsizetype pieceBytes = 64 * 1024;
+
     QByteArray addText(const QByteArray& text, QString* error)
     {
         m_text += text.size();
@@ -92,11 +68,8 @@ private:
     }
 
     QIODevice& m_device;
-    z_stream m_zs{};
+    std::unique_ptr<Gunzip> m_gunzip;
     bool m_started = false;
-    bool m_inflating = false;
-    bool m_ended = false;
-    QByteArray m_pending;
     qint64 m_text = 0;
 };
 
@@ -164,9 +137,7 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
 
     auto feed = [&] {
         const QByteArray piece = source.next(&error);
-        if (!error.isEmpty())
-            return false;
-        if (piece.isEmpty() && source.atEnd())
+        if (!error.isEmpty() || piece.isEmpty())
             return false;
         xml.addData(piece);
         return true;

@@ -163,7 +163,7 @@ void Fetch::onReadyRead()
         return;
     }
     if (!m_guideEnd)
-        m_guideEnd = std::make_unique<GuideEnd>();
+        m_guideEnd = std::make_unique<GuideEnd>(m_request.maxGuideText);
     m_guideEnd->add(piece);
     if (!m_file) {
         m_file = std::make_unique<QSaveFile>(m_request.saveTo);
@@ -245,6 +245,12 @@ void Fetch::onFinished()
     r.etag = reply->rawHeader("ETag");
     r.lastModified = reply->rawHeader("Last-Modified");
     if (!m_request.saveTo.isEmpty()) {
+        if (m_request.guide && m_guideEnd && m_guideEnd->tooLarge()) {
+            fail(QStringLiteral("rehber açılınca %1 MB sınırını aşıyor / unpacked, the guide is "
+                                "larger than the %1 MB allowed")
+                     .arg(megabytes(m_request.maxGuideText)));
+            return;
+        }
         if (m_request.guide && (!m_guideEnd || !m_guideEnd->complete())) {
             fail(QStringLiteral("rehber yarım geldi / the guide arrived cut short"));
             return;

@@ -70,6 +70,8 @@ public:
         QByteArray etag;
         QByteArray lastModified;
         FetchLimits limits;
+        // The most text a guide may inflate to; its end is looked for up to here.
+        qint64 maxGuideText = 0;
     };
 
     Fetch(QNetworkAccessManager* network, Request request, std::function<void(const Result&)> done,

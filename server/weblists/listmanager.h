@@ -1,8 +1,8 @@
 #pragma once
 
 #include "content/channel.h"
-#include "weblists/fetch.h"
 #include "vocabulary/listsource.h"
+#include "weblists/fetch.h"
 
 #include <QList>
 #include <QString>

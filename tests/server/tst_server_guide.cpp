@@ -3,6 +3,7 @@
 
 #include "content/guide.h"
 #include "content/guidestore.h"
+#include "content/gunzip.h"
 #include "http/compression.h"
 #include "service/embeddedserver.h"
 
@@ -78,6 +79,65 @@ class TestServerGuide final : public QObject
     Q_OBJECT
 
 private slots:
+    // Every reader that inflates does it through one inflater: pieces of any
+    // size, members one after another, and a cap that stops a bomb early.
+    void inflates_data()
+    {
+        QTest::addColumn<QByteArray>("packed");
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<qint64>("maxOutput");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("state");
+        const QByteArray text = "<tv>" + QByteArray(300000, 'a') + "</tv>";
+        const QByteArray gz = http::gzip(text);
+        const int ended = int(Gunzip::State::Ended);
+        const int running = int(Gunzip::State::Running);
+        QTest::newRow("whole") << gz << int(gz.size()) << qint64(1 << 20) << text << running;
+        QTest::newRow("byte by byte") << gz << 1 << qint64(1 << 20) << text << running;
+        QTest::newRow("two members")
+            << gz + http::gzip("<x/>") << 7000 << qint64(1 << 20) << text + "<x/>" << running;
+        QTest::newRow("trailing zeros ignored")
+            << gz + QByteArray(16, '\0') << 100 << qint64(1 << 20) << text << ended;
+        QTest::newRow("exactly the cap") << gz << 4096 << qint64(text.size()) << text << running;
+        QTest::newRow("one byte over the cap") << gz << 4096 << qint64(text.size() - 1)
+                                               << QByteArray() << int(Gunzip::State::TooLarge);
+        QTest::newRow("cut short")
+            << gz.left(gz.size() / 2) << 512 << qint64(1 << 20) << QByteArray() << running;
+        QTest::newRow("broken") << QByteArray("\x1f\x8b\x08\0broken stream", 20) << 3
+                                << qint64(1 << 20) << QByteArray() << int(Gunzip::State::Broken);
+    }
+
+    void inflates()
+    {
+        QFETCH(QByteArray, packed);
+        QFETCH(int, pieceBytes);
+        QFETCH(qint64, maxOutput);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, state);
+        Gunzip gunzip(maxOutput);
+        QByteArray out;
+        qsizetype largest = 0;
+        for (qsizetype at = 0; at < packed.size(); at += pieceBytes) {
+            gunzip.feed(packed.mid(at, pieceBytes));
+            for (QByteArray piece = gunzip.read(1000); !piece.isEmpty();
+                 piece = gunzip.read(1000)) {
+                largest = std::max(largest, piece.size());
+                out += piece;
+            }
+        }
+        QCOMPARE(int(gunzip.state()), state);
+        // What a reader holds at a time is the piece it asked for, whatever came in.
+        QVERIFY(largest <= 1000);
+        QCOMPARE(Gunzip::inflateAll(packed, maxOutput), expected);
+        if (!expected.isEmpty()) {
+            QCOMPARE(out, expected);
+            QVERIFY(gunzip.complete());
+        } else {
+            QVERIFY(!gunzip.complete() || gunzip.state() != Gunzip::State::Running);
+            QVERIFY(!gunzip.problem().isEmpty());
+        }
+    }
+
     void timesKeepTheirZone_data()
     {
         QTest::addColumn<QString>("text");

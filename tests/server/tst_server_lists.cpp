@@ -8,15 +8,15 @@
 
 #include "content/guide.h"
 #include "content/playlist.h"
-#include "vocabulary/titlecodec.h"
-#include "weblists/answerkind.h"
-#include "vocabulary/channelid.h"
-#include "weblists/guideend.h"
-#include "weblists/listmanager.h"
-#include "vocabulary/providerlogin.h"
-#include "vocabulary/redact.h"
 #include "service/embeddedserver.h"
 #include "support/standaloneserver.h"
+#include "vocabulary/channelid.h"
+#include "vocabulary/providerlogin.h"
+#include "vocabulary/redact.h"
+#include "vocabulary/titlecodec.h"
+#include "weblists/answerkind.h"
+#include "weblists/guideend.h"
+#include "weblists/listmanager.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -348,30 +348,40 @@ void ServerListsTest::guideEnds_data()
     const QByteArray whole = "<?xml version=\"1.0\"?>\n<tv>\n<programme/>\n</tv>\n";
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("pieces");
+    QTest::addColumn<qint64>("maxText");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("whole") << whole << 1 << true;
-    QTest::newRow("whole in pieces") << whole << 5 << true;
-    QTest::newRow("a comment after") << whole + "<!-- made by x -->\n" << 1 << true;
-    QTest::newRow("cut") << whole.left(whole.size() - 4) << 1 << false;
-    QTest::newRow("gzip whole") << http::gzip(whole) << 3 << true;
+    const qint64 any = Guide::maxTextBytes;
+    QTest::newRow("whole") << whole << 1 << any << true;
+    QTest::newRow("whole in pieces") << whole << 5 << any << true;
+    QTest::newRow("a comment after") << whole + "<!-- made by x -->\n" << 1 << any << true;
+    QTest::newRow("cut") << whole.left(whole.size() - 4) << 1 << any << false;
+    QTest::newRow("gzip whole") << http::gzip(whole) << 3 << any << true;
     QTest::newRow("gzip byte by byte")
-        << http::gzip(whole) << int(http::gzip(whole).size()) << true;
+        << http::gzip(whole) << int(http::gzip(whole).size()) << any << true;
     const QByteArray gz = http::gzip(whole + QByteArray(50000, ' ') + "</tv>");
-    QTest::newRow("gzip cut") << gz.left(gz.size() - 6) << 2 << false;
-    QTest::newRow("gzip broken") << QByteArray("\x1f\x8b\x08\0broken stream") << 1 << false;
-    QTest::newRow("nothing") << QByteArray() << 1 << false;
+    QTest::newRow("gzip cut") << gz.left(gz.size() - 6) << 2 << any << false;
+    QTest::newRow("gzip broken") << QByteArray("\x1f\x8b\x08\0broken stream") << 1 << any << false;
+    QTest::newRow("nothing") << QByteArray() << 1 << any << false;
+    // Packed blanks stand for far more text than they take: the check stops at
+    // the cap instead of inflating them all, and the guide is not whole.
+    const QByteArray bomb = http::gzip("<tv>" + QByteArray(8 * 1024 * 1024, ' ') + "</tv>");
+    QTest::newRow("gzip over the cap") << bomb << 4 << qint64(1024 * 1024) << false;
+    QTest::newRow("gzip under the cap") << bomb << 4 << qint64(9 * 1024 * 1024) << true;
+    QTest::newRow("plain over the cap") << whole << 1 << qint64(10) << false;
 }
 
 void ServerListsTest::guideEnds()
 {
     QFETCH(QByteArray, answer);
     QFETCH(int, pieces);
+    QFETCH(qint64, maxText);
     QFETCH(bool, complete);
-    GuideEnd end;
+    GuideEnd end(maxText);
     const qsizetype step = qMax<qsizetype>(1, answer.size() / pieces);
     for (qsizetype at = 0; at < answer.size(); at += step)
         end.add(answer.mid(at, step));
     QCOMPARE(end.complete(), complete);
+    QCOMPARE(end.tooLarge(), !complete && maxText < Guide::maxTextBytes);
 }
 
 void ServerListsTest::aGuideCutShortKeepsTheCopy()

@@ -184,7 +184,7 @@ void writeMenuData(QString& out, const ChannelList& channels, Language lang,
             out += QLatin1String(",\"updated\":");
             out += QString::number(note.updated.isValid() ? note.updated.toMSecsSinceEpoch() : 0);
             out += QLatin1String(",\"error\":");
-            out += jsString(note.lastError);
+            out += jsString(note.lastError.in(lang == Language::Turkish));
         }
         out += u'}';
     }

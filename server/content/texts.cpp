@@ -113,6 +113,47 @@ const QList<Text> table = {
     {"error.menuRetry", "Yeniden dene", "Try again"},
     {"error.playerTitle", "Oynatıcı açılamadı", "The player could not be opened"},
     {"error.playerMore", "Menüden kanalı yeniden seçin.", "Pick the channel in the menu again."},
+    // Why a list or a guide could not be fetched or read: under the list's heading
+    // in the menu and in the program's list window.
+    {"list.notWeb", "adres bir http veya https adresi değil",
+     "the address is not an http or https address"},
+    {"list.unreachable", "sunucuya ulaşılamadı: %1", "could not reach the server: %1"},
+    {"list.noAnswer", "sunucu %1 saniyede yanıt vermedi",
+     "the server did not answer within %1 seconds"},
+    {"list.stalled", "sunucu yanıtın ortasında %1 saniye sustu",
+     "the server stopped sending for %1 seconds"},
+    {"list.wrongLogin", "kullanıcı adı veya şifre yanlış (HTTP %1)",
+     "the user name or password is wrong (HTTP %1)"},
+    {"list.notThere", "adres sunucuda yok (HTTP %1)", "the address is not on the server (HTTP %1)"},
+    {"list.serverFailed", "sunucu bir hata verdi (HTTP %1)", "the server failed (HTTP %1)"},
+    {"list.refused", "sunucu isteği geri çevirdi (HTTP %1)",
+     "the server refused the request (HTTP %1)"},
+    {"list.badRedirect", "sunucu geçersiz bir adrese yönlendirdi",
+     "the server redirected to an address that is not http(s)"},
+    {"list.redirectLoop", "sunucu bir yönlendirme döngüsüne girdi",
+     "the server redirects in a circle"},
+    {"list.tooManyRedirects", "%1 yönlendirmeden fazlası", "more than %1 redirects"},
+    {"list.tooLargeSaid", "yanıt %1 MB, sınır %2 MB",
+     "the answer is %1 MB, more than the %2 MB allowed"},
+    {"list.tooLarge", "yanıt %1 MB sınırını aşıyor", "the answer is larger than the %1 MB allowed"},
+    {"list.brokeOff", "yanıt yarıda kesildi: %1", "the answer broke off: %1"},
+    {"list.cannotKeep", "kopya yazılamıyor: %1", "cannot write the copy: %1"},
+    {"list.guideTooLarge", "rehber açılınca %1 MB sınırını aşıyor",
+     "unpacked, the guide is larger than the %1 MB allowed"},
+    {"list.guideCut", "rehber yarım geldi", "the guide arrived cut short"},
+    {"list.emptyAnswer", "sunucu boş bir yanıt verdi", "the server sent an empty answer"},
+    {"list.webPage", "adres %1 yerine bir web sayfası verdi (bir giriş sayfası olabilir)",
+     "the address gave a web page (perhaps a login page), not %1"},
+    {"list.jsonError", "sunucu %1 yerine bir hata iletisi (JSON) verdi",
+     "the server sent an error message (JSON), not %1"},
+    {"list.notText", "yanıt metin değil, %1 olamaz", "the answer is not text, so not %1"},
+    {"list.notThis", "yanıt bir %1 değil", "the answer is not %1"},
+    {"list.aList", "kanal listesi", "a channel list"},
+    {"list.aGuide", "program rehberi", "a programme guide"},
+    {"list.noChannelInAnswer", "yanıtta hiç kanal yok", "there is no channel in the answer"},
+    {"list.brokenPack", "sıkıştırılmış liste bozuk", "the compressed list is broken"},
+    {"list.noChannelInList", "listede hiç kanal yok", "there is no channel in the list"},
+    {"list.unreadable", "dosya okunamıyor: %1", "cannot read the file: %1"},
 };
 
 const QHash<QString, qsizetype>& index()
@@ -147,6 +188,11 @@ QString text(const QString& id, Language lang)
     }
     const Text& t = table[*it];
     return QString::fromUtf8(lang == Language::Turkish ? t.turkish : t.english);
+}
+
+LocalisedText both(const QString& id)
+{
+    return {text(id, Language::Turkish), text(id, Language::English)};
 }
 
 } // namespace zavrek::server::texts

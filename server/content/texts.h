@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,6 +30,18 @@ bool known(const QString& id);
 // The text in `lang`. An unknown id is a mistake of ours: it is logged and shown
 // as "[id]", so it cannot pass unnoticed.
 QString text(const QString& id, Language lang);
+
+// The text in both languages, for words the server keeps before it knows who
+// reads them (why a list could not be fetched). Each argument is in both
+// languages too; an argument's "%1" stays as it is.
+LocalisedText both(const QString& id);
+template <typename First, typename... Rest>
+LocalisedText both(const QString& id, const First& first, const Rest&... rest)
+{
+    const LocalisedText bare = both(id);
+    return {bare.turkish.arg(first.turkish, rest.turkish...),
+            bare.english.arg(first.english, rest.english...)};
+}
 
 } // namespace texts
 } // namespace zavrek::server

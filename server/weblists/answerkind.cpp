@@ -1,6 +1,7 @@
 #include "weblists/answerkind.h"
 
 #include "content/gunzip.h"
+#include "content/texts.h"
 
 namespace zavrek::server {
 
@@ -95,33 +96,25 @@ AnswerKind classifyAnswer(const QByteArray& given)
     return AnswerKind::Text;
 }
 
-QString answerProblem(AnswerKind kind, bool forGuide)
+LocalisedText answerProblem(AnswerKind kind, bool forGuide)
 {
     if (forGuide && kind == AnswerKind::Guide)
         return {};
     if (!forGuide && (kind == AnswerKind::Playlist || kind == AnswerKind::Text))
         return {};
-    const QString ne =
-        forGuide ? QStringLiteral("program rehberi") : QStringLiteral("kanal listesi");
-    const QString what =
-        forGuide ? QStringLiteral("a programme guide") : QStringLiteral("a channel list");
+    const LocalisedText what =
+        texts::both(forGuide ? QStringLiteral("list.aGuide") : QStringLiteral("list.aList"));
     switch (kind) {
     case AnswerKind::Empty:
-        return QStringLiteral("sunucu boş bir yanıt verdi / the server sent an empty answer");
+        return texts::both(QStringLiteral("list.emptyAnswer"));
     case AnswerKind::Html:
-        return QStringLiteral(
-                   "adres %1 yerine bir web sayfası verdi (bir giriş sayfası olabilir) / "
-                   "the address gave a web page (perhaps a login page), not %2")
-            .arg(ne, what);
+        return texts::both(QStringLiteral("list.webPage"), what);
     case AnswerKind::Json:
-        return QStringLiteral("sunucu %1 yerine bir hata iletisi (JSON) verdi / "
-                              "the server sent an error message (JSON), not %2")
-            .arg(ne, what);
+        return texts::both(QStringLiteral("list.jsonError"), what);
     case AnswerKind::Binary:
-        return QStringLiteral("yanıt metin değil, %1 olamaz / the answer is not text, so not %2")
-            .arg(ne, what);
+        return texts::both(QStringLiteral("list.notText"), what);
     default:
-        return QStringLiteral("yanıt bir %1 değil / the answer is not %2").arg(ne, what);
+        return texts::both(QStringLiteral("list.notThis"), what);
     }
 }
 

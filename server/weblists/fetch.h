@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -52,8 +54,8 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        // Plain words, Turkish and English, for the list window and the log.
-        QString error;
+        // Plain words in both languages, for the menu, the list window and the log.
+        LocalisedText error;
         // A list's answer; a guide's went into its file.
         QByteArray body;
         QByteArray etag;
@@ -89,7 +91,7 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
-    void fail(const QString& error);
+    void fail(const LocalisedText& error);
     void finish(Result result);
 
     QNetworkAccessManager* m_network;

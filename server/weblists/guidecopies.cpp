@@ -102,7 +102,7 @@ void GuideCopies::fetched(const QString& address, const Fetch::Result& r)
     g.fetch = nullptr;
     if (r.outcome == Fetch::Outcome::Failed) {
         m_options.log(QStringLiteral("guide %1: %2; %3")
-                          .arg(address, r.error,
+                          .arg(address, r.error.english,
                                g.path.isEmpty() ? QStringLiteral("no copy to show")
                                                 : QStringLiteral("keeping the last good copy")));
         return;

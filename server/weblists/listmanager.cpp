@@ -2,6 +2,7 @@
 
 #include "content/guide.h"
 #include "content/playlist.h"
+#include "content/texts.h"
 #include "vocabulary/redact.h"
 #include "weblists/guidecopies.h"
 #include "weblists/listcache.h"
@@ -170,7 +171,7 @@ struct ListManager::Impl
         } else if (r.outcome == Fetch::Outcome::Failed) {
             e->status.lastError = r.error;
             log(QStringLiteral("list %1: %2: %3; %4")
-                    .arg(id, address, r.error,
+                    .arg(id, address, r.error.english,
                          e->channels.isEmpty()
                              ? QStringLiteral("no copy to show")
                              : QStringLiteral("keeping the last good list (%1 channels)")
@@ -181,13 +182,10 @@ struct ListManager::Impl
             Entry trial;
             trial.source = e->source;
             if (!inflated || !takeChannels(trial, Playlist::parse(bytes), address, logger())) {
-                e->status.lastError =
-                    inflated ? QStringLiteral("yanıtta hiç kanal yok / there is no channel in "
-                                              "the answer")
-                             : QStringLiteral("sıkıştırılmış liste bozuk / the compressed list "
-                                              "is broken");
+                e->status.lastError = texts::both(inflated ? QStringLiteral("list.noChannelInAnswer")
+                                                           : QStringLiteral("list.brokenPack"));
                 log(QStringLiteral("list %1: %2: %3; keeping the last good list")
-                        .arg(id, address, e->status.lastError));
+                        .arg(id, address, e->status.lastError.english));
             } else {
                 e->channels = std::move(trial.channels);
                 e->headerGuides = std::move(trial.headerGuides);

@@ -2,6 +2,7 @@
 
 #include "content/gunzip.h"
 #include "content/playlist.h"
+#include "content/texts.h"
 #include "weblists/listcache.h"
 #include "weblists/listchannels.h"
 
@@ -80,11 +81,10 @@ bool readLocal(ListEntry& e, const ListEntry::Log& log)
     const auto result = Playlist::load(path);
     if (!result.usable || !takeChannels(e, result, info.absoluteFilePath(), log)) {
         e.status.lastError =
-            result.usable
-                ? QStringLiteral("listede hiç kanal yok / there is no channel in the list")
-                : QStringLiteral("dosya okunamıyor / cannot read the file: %1")
-                      .arg(result.problems.value(0));
-        log(QStringLiteral("list %1: %2").arg(e.source.id, e.status.lastError));
+            result.usable ? texts::both(QStringLiteral("list.noChannelInList"))
+                          : texts::both(QStringLiteral("list.unreadable"),
+                                        LocalisedText::same(result.problems.value(0)));
+        log(QStringLiteral("list %1: %2").arg(e.source.id, e.status.lastError.english));
         return false;
     }
     e.status.lastError.clear();

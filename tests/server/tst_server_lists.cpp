@@ -107,6 +107,24 @@ struct Served
         QMutexLocker lock(&mutex);
         return lines;
     }
+    // Why the last try of list `id` failed, as the menu in `folder`'s language
+    // shows it under the list's heading.
+    QString menuNote(const QString& id, const char* folder) const
+    {
+        const QByteArray page = get(server.port(), "/" + QByteArray(folder) + "/menu4.asp");
+        const QByteArray start = "id=\"menu-data\">";
+        const qsizetype from = page.indexOf(start) + start.size();
+        const QJsonArray lists =
+            QJsonDocument::fromJson(page.mid(from, page.indexOf("</script>", from) - from))
+                .object()
+                .value(QLatin1String("lists"))
+                .toArray();
+        for (const auto& list : lists) {
+            if (list.toObject().value(QLatin1String("id")).toString() == id)
+                return list.toObject().value(QLatin1String("error")).toString();
+        }
+        return {};
+    }
 
     EmbeddedServer server;
     bool started = false;
@@ -526,28 +544,45 @@ void ServerListsTest::failuresKeepTheLastGoodList_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QString>("expectedError");
+    QTest::addColumn<QString>("expectedTurkish");
 
-    QTest::newRow("401") << QByteArray("/401") << "user name or password is wrong (HTTP 401)";
-    QTest::newRow("403") << QByteArray("/403") << "user name or password is wrong (HTTP 403)";
-    QTest::newRow("500") << QByteArray("/500") << "the server failed (HTTP 500)";
-    QTest::newRow("login page") << QByteArray("/html") << "perhaps a login page";
-    QTest::newRow("json error") << QByteArray("/json") << "error message (JSON)";
-    QTest::newRow("binary") << QByteArray("/png") << "not text";
-    QTest::newRow("a guide") << QByteArray("/guide") << "not a channel list";
-    QTest::newRow("no channel") << QByteArray("/empty-list") << "no channel in the answer";
-    QTest::newRow("six redirects") << QByteArray("/r6") << "more than 5 redirects";
-    QTest::newRow("redirect loop") << QByteArray("/loop-a") << "redirects in a circle";
-    QTest::newRow("oversized") << QByteArray("/big") << "more than the 0.5 MB allowed";
-    QTest::newRow("endless") << QByteArray("/endless") << "larger than the 0.5 MB allowed";
-    QTest::newRow("no answer") << QByteArray("/silent") << "did not answer within 1.5 seconds";
-    QTest::newRow("stalls") << QByteArray("/stall") << "stopped sending for 1 seconds";
-    QTest::newRow("gone") << QByteArray("/gone") << "could not reach the server";
+    QTest::newRow("401") << QByteArray("/401") << "user name or password is wrong (HTTP 401)"
+                         << "kullanıcı adı veya şifre yanlış (HTTP 401)";
+    QTest::newRow("403") << QByteArray("/403") << "user name or password is wrong (HTTP 403)"
+                         << "kullanıcı adı veya şifre yanlış (HTTP 403)";
+    QTest::newRow("500") << QByteArray("/500") << "the server failed (HTTP 500)"
+                         << "sunucu bir hata verdi (HTTP 500)";
+    QTest::newRow("login page") << QByteArray("/html") << "perhaps a login page"
+                                << "bir giriş sayfası olabilir";
+    QTest::newRow("json error") << QByteArray("/json") << "error message (JSON)"
+                                << "hata iletisi (JSON)";
+    QTest::newRow("binary") << QByteArray("/png") << "not text"
+                            << "yanıt metin değil, kanal listesi olamaz";
+    QTest::newRow("a guide") << QByteArray("/guide") << "not a channel list"
+                             << "yanıt bir kanal listesi değil";
+    QTest::newRow("no channel") << QByteArray("/empty-list") << "no channel in the answer"
+                                << "yanıtta hiç kanal yok";
+    QTest::newRow("six redirects") << QByteArray("/r6") << "more than 5 redirects"
+                                   << "5 yönlendirmeden fazlası";
+    QTest::newRow("redirect loop") << QByteArray("/loop-a") << "redirects in a circle"
+                                   << "yönlendirme döngüsüne girdi";
+    QTest::newRow("oversized") << QByteArray("/big") << "more than the 0.5 MB allowed"
+                               << "sınır 0.5 MB";
+    QTest::newRow("endless") << QByteArray("/endless") << "larger than the 0.5 MB allowed"
+                             << "0.5 MB sınırını aşıyor";
+    QTest::newRow("no answer") << QByteArray("/silent") << "did not answer within 1.5 seconds"
+                               << "1.5 saniyede yanıt vermedi";
+    QTest::newRow("stalls") << QByteArray("/stall") << "stopped sending for 1 seconds"
+                            << "1 saniye sustu";
+    QTest::newRow("gone") << QByteArray("/gone") << "could not reach the server"
+                          << "sunucuya ulaşılamadı";
 }
 
 void ServerListsTest::failuresKeepTheLastGoodList()
 {
     QFETCH(QByteArray, path);
     QFETCH(QString, expectedError);
+    QFETCH(QString, expectedTurkish);
     ListProvider provider;
     QVERIFY(provider.listen());
     provider.set(path, ok(kList));
@@ -593,7 +628,16 @@ void ServerListsTest::failuresKeepTheLastGoodList()
     s.server.refreshList(QStringLiteral("ev"));
     QTRY_VERIFY_WITH_TIMEOUT(!s.status(QStringLiteral("ev")).lastError.isEmpty(), 10000);
     const ListStatus after = s.status(QStringLiteral("ev"));
-    QVERIFY2(after.lastError.contains(expectedError), qPrintable(after.lastError));
+    QVERIFY2(after.lastError.english.contains(expectedError), qPrintable(after.lastError.english));
+    QVERIFY2(after.lastError.turkish.contains(expectedTurkish),
+             qPrintable(after.lastError.turkish));
+    // Each menu says why in its own language alone.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.menuNote(QStringLiteral("ev"), "zavrek_eng_v3").contains(expectedError), 5000);
+    QVERIFY(!s.menuNote(QStringLiteral("ev"), "zavrek_eng_v3").contains(expectedTurkish));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.menuNote(QStringLiteral("ev"), "zavrek_tr_v3").contains(expectedTurkish), 5000);
+    QVERIFY(!s.menuNote(QStringLiteral("ev"), "zavrek_tr_v3").contains(expectedError));
     QVERIFY(!after.refreshing);
     QCOMPARE(after.channels, 2);
     QCOMPARE(after.updated, updated);
@@ -709,9 +753,9 @@ void ServerListsTest::localListsAndTheSamples()
     // The file gone: the list stays as it was and says why.
     QVERIFY(QFile::remove(file));
     s.server.refreshList(QStringLiteral("ev"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        s.status(QStringLiteral("ev")).lastError.contains(QLatin1String("cannot read the file")),
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.status(QStringLiteral("ev"))
+                                 .lastError.english.contains(QLatin1String("cannot read the file")),
+                             5000);
     QCOMPARE(s.status(QStringLiteral("ev")).channels, 2);
     QVERIFY(s.index().contains(QLatin1String("Show TV")));
     // Written again: noticed without being asked, as the server's own playlist is.
@@ -857,10 +901,11 @@ void ServerListsTest::notesTellTheMenuOfFailures()
         return noted.isEmpty() ? QList<ListNote>() : noted.last();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!lastNoted().value(0).lastError.isEmpty(), 10000);
-    QVERIFY(lastNoted().value(0).lastError.contains(QLatin1String("HTTP 503")));
+    QVERIFY(lastNoted().value(0).lastError.english.contains(QLatin1String("HTTP 503")));
+    QVERIFY(lastNoted().value(0).lastError.turkish.contains(QLatin1String("HTTP 503")));
     QCOMPARE(lastNoted().value(0).updated, good.updated);
     QCOMPARE(lastNoted().value(0).channels, 2);
-    QCOMPARE(lastInstalled().value(0).lastError, QString());
+    QVERIFY(lastInstalled().value(0).lastError.isEmpty());
     QMutexLocker lock(&mutex);
     QVERIFY(!miscounted);
 }

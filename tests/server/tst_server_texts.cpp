@@ -201,8 +201,8 @@ private slots:
     }
 
     // Every text of the pages is shown by some page: none is kept that nothing
-    // shows. The conversion's texts are the player's script's, checked with the
-    // conversion.
+    // shows. The conversion's texts are the player's script's and the lists' are
+    // notes of failed fetches: each is checked with its own.
     void everyPageTextIsShown()
     {
         for (const Language lang : {Language::Turkish, Language::English}) {
@@ -211,7 +211,8 @@ private slots:
                 shown += page.second;
             for (const texts::Text& t : texts::all()) {
                 const QString id = QLatin1String(t.id);
-                if (id.startsWith(QLatin1String("convert.")))
+                if (id.startsWith(QLatin1String("convert.")) ||
+                    id.startsWith(QLatin1String("list.")))
                     continue;
                 const QStringList wanted = traces(texts::text(id, lang));
                 QVERIFY2(std::any_of(wanted.cbegin(), wanted.cend(),

@@ -13,10 +13,17 @@
 //
 // What legitimately differs between two runs is left out of each answer: the Date
 // header, the port (the server's own address in its answers), the guide's
-// per-minute ETag and the body of the live playlist, whose window follows the clock.
+// per-minute ETag, the length and body of the live playlist, whose window follows
+// the clock, and when a list with a note was last read well (and so the tag of the
+// menu that shows it).
+//
+// The "notes-" cases hold a list's note in the menu: the wording of list notes is
+// the one thing on the wire that may change (each note in the page's language);
+// record those cases again when it does, and check that nothing but the note moved.
 // Large binary bodies are kept as their length and SHA-256.
 
 #include "support/standaloneserver.h"
+#include "support/waitfor.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -117,6 +124,10 @@ QByteArray keptForm(QByteArray answer, quint16 port, Body body, const QByteArray
 {
     const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
     answer.replace(own, "127.0.0.1:PORT");
+    // When a list whose note the menu shows was last read well.
+    static const QRegularExpression updated(QStringLiteral("\"updated\":[0-9]+"));
+    answer =
+        QString::fromLatin1(answer).replace(updated, QStringLiteral("\"updated\":0")).toLatin1();
     const auto end = answer.indexOf("\r\n\r\n");
     if (end < 0)
         return "(no complete head)\n" + answer;
@@ -290,6 +301,22 @@ void TestServerRecorded::initTestCase()
                                              site + QStringLiteral("/data/channels.m3u"),
                                              QStringLiteral("--playlist"),
                                              site + QStringLiteral("/diger.m3u")}));
+    // A list whose file lost its channels after a good read: the menu keeps them and
+    // notes the failure under the list's heading.
+    const QString failing = site + QStringLiteral("/notes/diger.m3u");
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/notes")));
+    QVERIFY(QFile::copy(site + QStringLiteral("/diger.m3u"), failing));
+    QVERIFY(startServer(QStringLiteral("notes"),
+                        common + QStringList{QStringLiteral("--playlist"),
+                                             site + QStringLiteral("/data/channels.m3u"),
+                                             QStringLiteral("--playlist"), failing}));
+    QVERIFY(writeFile(failing, "#EXTM3U\n"));
+    const QByteArray menu = "GET /zavrek_tr_v3/menu4.asp HTTP/1.1\r\nHost: 127.0.0.1:" +
+                            QByteArray::number(m_ports.at(QStringLiteral("notes"))) +
+                            "\r\nConnection: close\r\n\r\n";
+    QVERIFY(waitFor(
+        [&] { return exchange(m_ports.at(QStringLiteral("notes")), menu).contains("\"error\":"); },
+        30000));
     if (!m_recordTo.isEmpty())
         QVERIFY(QDir().mkpath(m_recordTo));
 }
@@ -325,6 +352,13 @@ void TestServerRecorded::answers_data()
                             << QByteArray("GET " + target + " HTTP/1.1\r\nHost: {host}\r\n" +
                                           extra + "Connection: close\r\n\r\n")
                             << int(Body::Whole) << QByteArrayList{};
+    };
+    const auto notes = [](const char* name, const QByteArray& target,
+                          const QByteArray& extra = {}) {
+        QTest::newRow(name) << QStringLiteral("notes")
+                            << QByteArray("GET " + target + " HTTP/1.1\r\nHost: {host}\r\n" +
+                                          extra + "Connection: close\r\n\r\n")
+                            << int(Body::Whole) << QByteArrayList{"etag"};
     };
     const auto raw = [](const char* name, const QByteArray& request, Body body = Body::Whole,
                         const QByteArrayList& masked = {}) {
@@ -375,6 +409,11 @@ void TestServerRecorded::answers_data()
     lists("lists-player-second", "/wmp_player2.asp?url=l2.diger.iki", en);
     lists("lists-centre", "/reklamgoster_orta_v35.asp", tr);
     lists("lists-guide-now-some", "/guide/now.json?ids=l1.zavrek.klip,l2.diger.bir");
+    // A list's note: the one part of these answers whose wording may change (the
+    // notes' language); nothing else in them may.
+    notes("notes-menu-tr", "/zavrek_tr_v3/menu4.asp");
+    notes("notes-menu-en", "/zavrek_eng_v3/menu4.asp");
+    notes("notes-menu-reload", "/zavrek_tr_v3/menu4.asp?id=1", en);
     // The guide.
     raw("guide-now", "GET /guide/now.json HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
         Body::Whole, {"etag"});
@@ -393,7 +432,10 @@ void TestServerRecorded::answers_data()
     get("data-dot-file", "/data/.hidden.m3u");
     get("data-climbing", "/data/media/../channels.m3u");
     get("data-encoded-slash", "/data/media%2fklip.mp4");
-    get("data-live-playlist-head", "/data/media/canli/live.m3u8", {}, "HEAD");
+    // The live window follows the clock: its sequence numbers, so its length, vary.
+    raw("data-live-playlist",
+        "GET /data/media/canli/live.m3u8 HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n",
+        Body::Varies, {"content-length"});
     // Byte ranges of a media file.
     get("media-whole", "/data/media/klip.mp4");
     get("media-head", "/data/media/klip.mp4", {}, "HEAD");

@@ -119,32 +119,32 @@ void TestServerTransport::fileRanges_data()
     QTest::addColumn<int>("length");
 
     QTest::newRow("none") << QByteArray() << 200 << QByteArray() << 0 << 1000;
-    QTest::newRow("first bytes") << QByteArray("bytes=0-99") << 206
-                                 << QByteArray("bytes 0-99/1000") << 0 << 100;
+    QTest::newRow("first bytes") << QByteArray("bytes=0-99") << 206 << QByteArray("bytes 0-99/1000")
+                                 << 0 << 100;
     QTest::newRow("middle") << QByteArray("bytes=400-449") << 206
                             << QByteArray("bytes 400-449/1000") << 400 << 50;
     QTest::newRow("last byte") << QByteArray("bytes=999-999") << 206
                                << QByteArray("bytes 999-999/1000") << 999 << 1;
-    QTest::newRow("suffix") << QByteArray("bytes=-100") << 206
-                            << QByteArray("bytes 900-999/1000") << 900 << 100;
+    QTest::newRow("suffix") << QByteArray("bytes=-100") << 206 << QByteArray("bytes 900-999/1000")
+                            << 900 << 100;
     QTest::newRow("suffix longer than the file")
         << QByteArray("bytes=-5000") << 206 << QByteArray("bytes 0-999/1000") << 0 << 1000;
     QTest::newRow("open-ended") << QByteArray("bytes=990-") << 206
                                 << QByteArray("bytes 990-999/1000") << 990 << 10;
-    QTest::newRow("end past the file") << QByteArray("bytes=995-5000") << 206
-                                       << QByteArray("bytes 995-999/1000") << 995 << 5;
-    QTest::newRow("start at the end") << QByteArray("bytes=1000-") << 416
-                                      << QByteArray("bytes */1000") << 0 << -1;
+    QTest::newRow("end past the file")
+        << QByteArray("bytes=995-5000") << 206 << QByteArray("bytes 995-999/1000") << 995 << 5;
+    QTest::newRow("start at the end")
+        << QByteArray("bytes=1000-") << 416 << QByteArray("bytes */1000") << 0 << -1;
     QTest::newRow("past the end") << QByteArray("bytes=5000-6000") << 416
                                   << QByteArray("bytes */1000") << 0 << -1;
     QTest::newRow("empty suffix") << QByteArray("bytes=-0") << 416 << QByteArray("bytes */1000")
                                   << 0 << -1;
-    QTest::newRow("reversed") << QByteArray("bytes=500-100") << 416
-                              << QByteArray("bytes */1000") << 0 << -1;
+    QTest::newRow("reversed") << QByteArray("bytes=500-100") << 416 << QByteArray("bytes */1000")
+                              << 0 << -1;
     // Several ranges get the whole file, unless all but one are past the end.
     QTest::newRow("several") << QByteArray("bytes=0-1,4-5") << 200 << QByteArray() << 0 << 1000;
-    QTest::newRow("several, one fits") << QByteArray("bytes=2000-,10-19") << 206
-                                       << QByteArray("bytes 10-19/1000") << 10 << 10;
+    QTest::newRow("several, one fits")
+        << QByteArray("bytes=2000-,10-19") << 206 << QByteArray("bytes 10-19/1000") << 10 << 10;
     QTest::newRow("malformed") << QByteArray("bytes=a-b") << 200 << QByteArray() << 0 << 1000;
     QTest::newRow("other unit") << QByteArray("items=0-5") << 200 << QByteArray() << 0 << 1000;
 }
@@ -157,7 +157,7 @@ void TestServerTransport::fileRanges()
     QFETCH(int, from);
     QFETCH(int, length);
     const QByteArray extra = range.isEmpty() ? QByteArray() : "Range: " + range + "\r\n";
-    for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")}) {
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
         const Reply r = exchange(m_port, method + " /clip.mp4 HTTP/1.1\r\nHost: x\r\n" + extra +
                                              "Connection: close\r\n\r\n");
         QCOMPARE(r.status, status);

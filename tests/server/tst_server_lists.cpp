@@ -133,6 +133,20 @@ struct Served
     QList<ListStatus> reported;
 };
 
+// The most memory process `pid` has taken so far, in kilobytes (VmHWM); -1 when
+// it cannot be read.
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 ListSource source(const QString& id, const QString& address, const QString& name = {})
 {
     ListSource s;
@@ -205,6 +219,7 @@ private slots:
     void webGuideMatchesByIdNameAndShift();
     void standaloneServer_data();
     void standaloneServer();
+    void aGuideCannotExhaustMemory();
 };
 
 void ServerListsTest::channelIds_data()
@@ -1102,6 +1117,70 @@ void ServerListsTest::standaloneServer()
     QVERIFY(output.contains("/relay?u="));
     QVERIFY(output.contains("/wmp_player2.asp?url=x&password=***"));
     QVERIFY2(!output.contains("s3cret"), output.constData());
+}
+
+// A provider's guide of one megabyte that inflates to one programme with a title
+// of a gigabyte: fetched, kept, and read again at the next start, it costs the
+// server no more than a few hundred characters of the title, and it stays up.
+void ServerListsTest::aGuideCannotExhaustMemory()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto at = [now](int minutes) {
+        return QDateTime::fromMSecsSinceEpoch(now + minutes * 60000LL, Qt::UTC)
+            .toString(QStringLiteral("yyyyMMddHHmm00 +0000"))
+            .toLatin1();
+    };
+    // gzip members one after another are one stream: the test never holds the
+    // gigabyte either.
+    QByteArray guide =
+        http::gzip("<?xml version=\"1.0\"?>\n<tv>\n"
+                   "<channel id=\"show.tr\"><display-name>Show</display-name>"
+                   "</channel>\n<programme start=\"" +
+                   at(-10) + "\" stop=\"" + at(50) + "\" channel=\"show.tr\"><title>Uzun ");
+    const QByteArray megabyte = http::gzip(QByteArray(1024 * 1024, 'a'));
+    for (int i = 0; i < 1024; ++i)
+        guide += megabyte;
+    guide += http::gzip("</title></programme>\n</tv>\n");
+    QVERIFY(guide.size() < 2 * 1024 * 1024);
+    provider.set("/guide.xml.gz", ok(guide));
+    provider.set("/get.php", ok("#EXTM3U x-tvg-url=\"" + provider.url("/guide.xml.gz").toLatin1() +
+                                "\"\n#EXTINF:-1 tvg-id=\"Show.tr\",Show TV\nhttp://a/1.ts\n"));
+    QTemporaryDir dir;
+    const QStringList args = {QStringLiteral("--playlist"), provider.url("/get.php"),
+                              QStringLiteral("--list-cache"),
+                              dir.filePath(QStringLiteral("copies"))};
+    for (const char* run : {"fetched", "read again at the next start"}) {
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedChannels);
+        const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN), args);
+        QVERIFY2(port, run);
+        QJsonArray programmes;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QJsonObject channels = QJsonDocument::fromJson(get(port, "/guide/now.json"))
+                                                 .object()
+                                                 .value(QLatin1String("channels"))
+                                                 .toObject();
+                programmes = channels.isEmpty() ? QJsonArray() : channels.begin()->toArray();
+                return !programmes.isEmpty() || server.state() != QProcess::Running ||
+                       peakMemoryKb(server.processId()) >= 300 * 1024;
+            }(),
+            120000);
+        QVERIFY2(server.state() == QProcess::Running, run);
+        const qint64 peak = peakMemoryKb(server.processId());
+        qInfo("%s: the server's peak memory: %lld MB", run, peak / 1024);
+        QVERIFY(peak > 0);
+        QVERIFY2(peak < 300 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak / 1024)));
+        const QString title = programmes.at(0).toArray().at(2).toString();
+        QVERIFY2(title.startsWith(QLatin1String("Uzun aaaa")), qPrintable(title.left(50)));
+        QVERIFY2(title.size() <= 1000, qPrintable(QString::number(title.size())));
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+    // The second start read the kept copy: the provider was asked once.
+    QCOMPARE(provider.seen("/guide.xml.gz").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(ServerListsTest)

@@ -29,7 +29,7 @@ QString text(const char* id, Language lang)
 
 QString scriptTag(const QString& address)
 {
-    return QStringLiteral("<script src=\"") + address + QStringLiteral("\"></script>");
+    return tmpl("script.html").render(Language::English, {{{QStringLiteral("src"), address}}});
 }
 
 // The colours arrive validated; anything else falls back to the stock blue theme.
@@ -253,7 +253,7 @@ QString menu(const ChannelList& channels, Language lang, const Theme& theme,
         title, lang, "menu.css", [&](QString& out) { tmpl("menu.html").render(out, lang, body); },
         theme,
         // Tells the program that this page answers its channel switching requests.
-        QStringLiteral("<meta name=\"zavrek-channels\" content=\"1\">"));
+        tmpl("menu-head.html").render(lang));
 }
 
 // -------------------------------------------------------------------------- player
@@ -280,11 +280,13 @@ QString player(const Channel* channel, const QString& streamUrl, const QString& 
     const QString name = html::escape(channel->name);
     const QString media =
         audio ? tmpl("player-audio.html")
-                    .render(lang, {{{QStringLiteral("logo"),
-                                     logoUrl.isEmpty() ? html::escape(initials(channel->name))
-                                                       : QStringLiteral("<img alt=\"\" src=\"%1\">")
-                                                             .arg(html::escape(logoUrl))},
-                                    {QStringLiteral("name"), name}}})
+                    .render(lang,
+                            {{{QStringLiteral("logo"),
+                               logoUrl.isEmpty() ? html::escape(initials(channel->name))
+                                                 : tmpl("player-logo.html")
+                                                       .render(lang, {{{QStringLiteral("src"),
+                                                                        html::escape(logoUrl)}}})},
+                              {QStringLiteral("name"), name}}})
               : tmpl("player-video.html").render(lang, {{{QStringLiteral("name"), name}}});
 
     QStringList shows;
@@ -390,7 +392,7 @@ QString banner(Language lang, const Theme& theme, int variant)
                       {QStringLiteral("count"), QString::number(promos.size())},
                       {QStringLiteral("title"), html::escape(text(promos[i].first, lang))},
                       {QStringLiteral("text"), html::escape(text(promos[i].second, lang))}}});
-        dots += i == first ? QStringLiteral("<i class=\"on\"></i>") : QStringLiteral("<i></i>");
+        tmpl(i == first ? "banner-dot-on.html" : "banner-dot.html").render(dots, lang);
     }
     return page(QStringLiteral("Zavrek"), lang, "banner.css", "banner.html",
                 {{{QStringLiteral("first"), QString::number(first)},

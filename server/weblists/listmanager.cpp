@@ -182,8 +182,9 @@ struct ListManager::Impl
             Entry trial;
             trial.source = e->source;
             if (!inflated || !takeChannels(trial, Playlist::parse(bytes), address, logger())) {
-                e->status.lastError = texts::both(inflated ? QStringLiteral("list.noChannelInAnswer")
-                                                           : QStringLiteral("list.brokenPack"));
+                e->status.lastError =
+                    texts::both(inflated ? QStringLiteral("list.noChannelInAnswer")
+                                         : QStringLiteral("list.brokenPack"));
                 log(QStringLiteral("list %1: %2: %3; keeping the last good list")
                         .arg(id, address, e->status.lastError.english));
             } else {

@@ -80,10 +80,10 @@ bool readLocal(ListEntry& e, const ListEntry::Log& log)
     e.lastTryMs = steadyMs();
     const auto result = Playlist::load(path);
     if (!result.usable || !takeChannels(e, result, info.absoluteFilePath(), log)) {
-        e.status.lastError =
-            result.usable ? texts::both(QStringLiteral("list.noChannelInList"))
-                          : texts::both(QStringLiteral("list.unreadable"),
-                                        LocalisedText::same(result.problems.value(0)));
+        e.status.lastError = result.usable
+                                 ? texts::both(QStringLiteral("list.noChannelInList"))
+                                 : texts::both(QStringLiteral("list.unreadable"),
+                                               LocalisedText::same(result.problems.value(0)));
         log(QStringLiteral("list %1: %2").arg(e.source.id, e.status.lastError.english));
         return false;
     }

@@ -8,6 +8,8 @@
 #include "content/texts.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -142,6 +144,25 @@ private slots:
             QVERIFY2(!seen.contains(QLatin1String(t.id)), t.id);
             seen.insert(QLatin1String(t.id));
         }
+    }
+
+    // Each file of the pages' folder is built into the server as it stands: one
+    // left out of the resource file would be edited without effect.
+    void everyFileOfTheFolderIsBuiltIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir folder(QStringLiteral(ZAVREK_SOURCE_DIR "/server/content/assets"));
+        const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+        QVERIFY(names.contains(QStringLiteral("page.html")));
+        for (const QString& name : names)
+            QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    }
+    void everyFileOfTheFolderIsBuiltIn()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(assets::builtIn(QFileInfo(path).fileName()), file.readAll());
     }
 
     // A template names only texts the table has and closes every marker.

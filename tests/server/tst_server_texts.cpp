@@ -212,8 +212,10 @@ private slots:
             QRegularExpression::DotMatchesEverythingOption |
                 QRegularExpression::InvertedGreedinessOption);
         html.remove(names);
+        // A text asked for by an id the table lacks shows as "[id]".
+        static const QRegularExpression unknown(QStringLiteral("\\[[a-z]+\\.[A-Za-z]+\\]"));
+        QVERIFY2(!html.contains(unknown), qPrintable(unknown.match(html).captured()));
         for (const texts::Text& t : texts::all()) {
-            QVERIFY2(!html.contains(u'[' + QLatin1String(t.id) + u']'), t.id);
             const QString other =
                 QString::fromUtf8(lang == Language::Turkish ? t.english : t.turkish);
             for (const QString& trace : traces(other))

@@ -41,8 +41,14 @@ QString statusProblem(int status)
 Fetch::Fetch(QNetworkAccessManager* network, Request request,
              std::function<void(const Result&)> done, QObject* parent)
     : QObject(parent), m_network(network), m_request(std::move(request)), m_done(std::move(done)),
-      m_timer(new QTimer(this))
+      m_timer(new QTimer(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("indirme %1 dakikada bitmedi / the download did not finish within "
+                            "%1 minutes")
+                 .arg(m_request.limits.totalTimeoutMs / 60000.0));
+    });
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         fail(m_status == 0
@@ -78,6 +84,7 @@ void Fetch::start()
         return;
     }
     m_visited.insert(m_request.url.adjusted(QUrl::RemoveFragment));
+    m_deadline->start(m_request.limits.totalTimeoutMs);
     send(m_request.url);
 }
 
@@ -85,6 +92,7 @@ void Fetch::cancel()
 {
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -216,6 +224,12 @@ void Fetch::onFinished()
                                 "in a circle"));
             return;
         }
+        if (!RedirectRule::allows(m_request.url, target, m_request.resolve)) {
+            fail(QStringLiteral("sunucu bu bilgisayardaki veya yerel ağdaki bir adrese "
+                                "yönlendirdi / the server redirected to an address on this "
+                                "computer or the local network"));
+            return;
+        }
         if (m_redirects >= m_request.limits.maxRedirects) {
             fail(QStringLiteral("%1 yönlendirmeden fazlası / more than %1 redirects")
                      .arg(m_request.limits.maxRedirects));
@@ -285,6 +299,7 @@ void Fetch::finish(Result result)
         return;
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_done)
         m_done(result);
 }

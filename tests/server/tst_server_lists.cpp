@@ -15,22 +15,28 @@
 #include "vocabulary/redact.h"
 #include "vocabulary/titlecodec.h"
 #include "weblists/answerkind.h"
+#include "weblists/fetch.h"
 #include "weblists/guideend.h"
 #include "weblists/listmanager.h"
+#include "weblists/redirectrule.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -202,6 +208,11 @@ private slots:
     void standaloneServer_data();
     void standaloneServer();
     void aGuideCannotExhaustMemory();
+    void redirectRule_data();
+    void redirectRule();
+    void redirectsStayOnTheWeb_data();
+    void redirectsStayOnTheWeb();
+    void aTrickleEnds();
 };
 
 void ServerListsTest::channelIds_data()
@@ -1136,6 +1147,144 @@ void ServerListsTest::aGuideCannotExhaustMemory()
     }
     // The second start read the kept copy: the provider was asked once.
     QCOMPARE(provider.seen("/guide.xml.gz").size(), 1);
+}
+
+namespace {
+
+// Names as a test's world resolves them: a few on the web, one in the house.
+QList<QHostAddress> testResolve(const QString& host)
+{
+    static const QHash<QString, QStringList> names = {
+        {QStringLiteral("lists.example"), {QStringLiteral("203.0.113.5")}},
+        {QStringLiteral("cdn.example"), {QStringLiteral("198.51.100.7")}},
+        {QStringLiteral("router.example"), {QStringLiteral("192.168.1.1")}},
+        {QStringLiteral("both.example"),
+         {QStringLiteral("198.51.100.8"), QStringLiteral("127.0.0.1")}},
+    };
+    QList<QHostAddress> out;
+    for (const QString& a : names.value(host))
+        out << QHostAddress(a);
+    return out.isEmpty() ? RedirectRule::resolve(host) : out;
+}
+
+// One fetch on this thread, to its end.
+Fetch::Result fetchNow(const Fetch::Request& request, int waitMs)
+{
+    QNetworkAccessManager network;
+    std::optional<Fetch::Result> result;
+    Fetch fetch(&network, request, [&](const Fetch::Result& r) { result = r; });
+    fetch.start();
+    QTest::qWaitFor([&] { return result.has_value(); }, waitMs);
+    if (!result) {
+        Fetch::Result none;
+        none.error = QStringLiteral("no end within %1 ms").arg(waitMs);
+        return none;
+    }
+    return *result;
+}
+
+} // namespace
+
+void ServerListsTest::redirectRule_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("loopback list, other loopback") << "http://127.0.0.1:8000/l"
+                                                   << "http://127.0.0.2:9000/x" << true;
+    QTest::newRow("home list, home address") << "http://192.168.1.10/l"
+                                             << "http://10.0.0.1/x" << true;
+    QTest::newRow("web to web") << "http://lists.example/l"
+                                << "https://cdn.example/x" << true;
+    QTest::newRow("web to its own host") << "http://lists.example/l"
+                                         << "http://lists.example/y" << true;
+    QTest::newRow("web to loopback") << "http://lists.example/l"
+                                     << "http://127.0.0.2/x" << false;
+    QTest::newRow("web to private") << "http://lists.example/l"
+                                    << "http://10.1.2.3/x" << false;
+    QTest::newRow("web to a name at home") << "http://lists.example/l"
+                                           << "http://router.example/x" << false;
+    QTest::newRow("web to a name with a loopback address") << "http://lists.example/l"
+                                                           << "http://both.example/x" << false;
+    QTest::newRow("web to IPv6 loopback") << "http://lists.example/l"
+                                          << "http://[::1]/x" << false;
+    QTest::newRow("web to mapped loopback") << "http://lists.example/l"
+                                            << "http://[::ffff:127.0.0.1]/x" << false;
+    QTest::newRow("web to link-local") << "http://lists.example/l"
+                                       << "http://169.254.169.254/x" << false;
+    QTest::newRow("web to a name nobody knows") << "http://lists.example/l"
+                                                << "http://nowhere.invalid/x" << false;
+}
+
+void ServerListsTest::redirectRule()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, target);
+    QFETCH(bool, allowed);
+    QCOMPARE(RedirectRule::allows(QUrl(origin), QUrl(target), &testResolve), allowed);
+}
+
+// A provider on 127.0.0.1 redirects to a listener on 127.0.0.2: followed while
+// the list is on this machine, refused when the list's host is on the web (the
+// test's resolver says 127.0.0.1 is a public address).
+void ServerListsTest::redirectsStayOnTheWeb_data()
+{
+    QTest::addColumn<bool>("listOnTheWeb");
+    QTest::newRow("list on loopback") << false;
+    QTest::newRow("list on the web") << true;
+}
+
+void ServerListsTest::redirectsStayOnTheWeb()
+{
+    QFETCH(bool, listOnTheWeb);
+    ListProvider inside;
+    if (!inside.listen(QHostAddress(QStringLiteral("127.0.0.2"))))
+        QFAIL("cannot listen on 127.0.0.2");
+    inside.set("/admin", ok(kList));
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", redirect(inside.url("/admin").toLatin1()));
+    Fetch::Request request;
+    request.url = QUrl(provider.url("/list"));
+    if (listOnTheWeb)
+        request.resolve = [](const QString& host) {
+            return host == QLatin1String("127.0.0.1")
+                       ? QList<QHostAddress>{QHostAddress(QStringLiteral("203.0.113.5"))}
+                       : RedirectRule::resolve(host);
+        };
+    const Fetch::Result r = fetchNow(request, 10000);
+    if (listOnTheWeb) {
+        QCOMPARE(int(r.outcome), int(Fetch::Outcome::Failed));
+        QVERIFY2(r.error.contains(QLatin1String("redirected to an address on this computer")),
+                 qPrintable(r.error));
+        QVERIFY(inside.seen("/admin").isEmpty());
+    } else {
+        QVERIFY2(r.outcome == Fetch::Outcome::Fetched, qPrintable(r.error));
+        QCOMPARE(r.body, kList);
+        QCOMPARE(inside.seen("/admin").size(), 1);
+    }
+}
+
+// A server that sends a byte now and then is never idle for long: the fetch
+// still ends, at its overall deadline, and says why.
+void ServerListsTest::aTrickleEnds()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    ListProvider::Answer trickle = ok("#");
+    trickle.endless = true;
+    trickle.paceMs = 100;
+    provider.set("/slow", trickle);
+    Fetch::Request request;
+    request.url = QUrl(provider.url("/slow"));
+    request.limits.readTimeoutMs = 1000;
+    request.limits.totalTimeoutMs = 1500;
+    QElapsedTimer took;
+    took.start();
+    const Fetch::Result r = fetchNow(request, 15000);
+    QCOMPARE(int(r.outcome), int(Fetch::Outcome::Failed));
+    QVERIFY2(r.error.contains(QLatin1String("did not finish")), qPrintable(r.error));
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(ServerListsTest)

@@ -33,9 +33,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
 
 #include <sys/stat.h>
@@ -774,42 +776,56 @@ void ServerListsTest::aFileWrittenWhileItIsRead()
         QSaveFile f(file);
         return f.open(QIODevice::WriteOnly) && f.write(m3u) == m3u.size() && f.commit();
     };
-    constexpr int big = 60000;
     QVERIFY(write(1));
-    Served s({source(QStringLiteral("ev"), file)}, dir.filePath(QStringLiteral("copies")));
-    QVERIFY(s.started);
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 1, 10000);
+    // The next read of the file stops where it has looked at the file and not
+    // yet read it, until the test has changed the file.
+    std::atomic<bool> holdNext = false;
+    QSemaphore held, resume;
+    QMutex mutex;
+    QList<ListStatus> reported;
+    ListManager::Options o;
+    o.cacheDir = dir.filePath(QStringLiteral("copies"));
+    o.log = [](const QString&) {};
+    o.status = [&](const ListStatus& status) {
+        QMutexLocker lock(&mutex);
+        reported << status;
+    };
+    o.beforeRead = [&](const QString&) {
+        if (holdNext.exchange(false)) {
+            held.release();
+            resume.acquire();
+        }
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), file)}, true);
+    const auto status = [&] { return lists.statuses().value(0); };
+    QCOMPARE(status().channels, 1);
 
-    // The big read has to be under way when the file changes: a few tries.
-    bool caughtDuringARead = false;
-    for (int attempt = 0; attempt < 5 && !caughtDuringARead; ++attempt) {
-        QVERIFY(write(big));
-        {
-            QMutexLocker lock(&s.mutex);
-            s.reported.clear();
-        }
-        s.server.refreshList(QStringLiteral("ev"));
-        QTest::qWait(20);
-        const QDateTime writing = QDateTime::currentDateTimeUtc();
-        QVERIFY(write(2));
-        const QDateTime written = QDateTime::currentDateTimeUtc();
-        // Changed after that read: read again without being asked.
-        QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 2, 30000);
-        QMutexLocker lock(&s.mutex);
-        for (const ListStatus& status : std::as_const(s.reported)) {
-            if (status.id != QLatin1String("ev") || status.refreshing)
-                continue;
-            if (status.channels == big) {
-                caughtDuringARead = true;
-                QVERIFY2(status.updated < written,
-                         qPrintable(status.updated.toString(Qt::ISODateWithMs) + " / " +
-                                    written.toString(Qt::ISODateWithMs)));
-            }
-        }
-        // The copy that holds the change does not claim a time before it.
-        QVERIFY(s.status(QStringLiteral("ev")).updated >= writing);
+    QVERIFY(write(3));
+    {
+        QMutexLocker lock(&mutex);
+        reported.clear();
     }
-    QVERIFY2(caughtDuringARead, "no read was under way when the file changed");
+    holdNext = true;
+    lists.refresh(QStringLiteral("ev"));
+    QVERIFY(held.tryAcquire(1, 10000));
+    // The read began before now; the change comes a clock tick later, so no copy
+    // can claim both.
+    const QDateTime readBegun = QDateTime::currentDateTimeUtc();
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > readBegun);
+    const QDateTime writing = QDateTime::currentDateTimeUtc();
+    QVERIFY(write(2));
+    const QDateTime written = QDateTime::currentDateTimeUtc();
+    resume.release();
+    // Changed after that read began: read again without being asked, and the
+    // copy that holds the change does not claim a time before it.
+    QTRY_VERIFY_WITH_TIMEOUT(status().channels == 2 && status().updated >= writing, 30000);
+    QMutexLocker lock(&mutex);
+    QVERIFY(reported.size() >= 2);
+    // The held read's copy claims the time its read began, not a later one.
+    const ListStatus first = reported.first();
+    QVERIFY2(first.updated < written, qPrintable(first.updated.toString(Qt::ISODateWithMs) + " / " +
+                                                 written.toString(Qt::ISODateWithMs)));
 }
 
 // The program's own server says on its welcome page how to add a list while only

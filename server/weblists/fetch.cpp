@@ -49,8 +49,14 @@ LocalisedText statusProblem(int status)
 Fetch::Fetch(QNetworkAccessManager* network, Request request,
              std::function<void(const Result&)> done, QObject* parent)
     : QObject(parent), m_network(network), m_request(std::move(request)), m_done(std::move(done)),
-      m_timer(new QTimer(this))
+      m_timer(new QTimer(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        fail(texts::both(
+            QStringLiteral("list.tooSlow"),
+            LocalisedText::same(QString::number(m_request.limits.totalTimeoutMs / 60000.0))));
+    });
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         fail(m_status == 0 ? texts::both(QStringLiteral("list.noAnswer"),
@@ -80,6 +86,7 @@ void Fetch::start()
         return;
     }
     m_visited.insert(m_request.url.adjusted(QUrl::RemoveFragment));
+    m_deadline->start(m_request.limits.totalTimeoutMs);
     send(m_request.url);
 }
 
@@ -87,6 +94,7 @@ void Fetch::cancel()
 {
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -210,6 +218,10 @@ void Fetch::onFinished()
             fail(texts::both(QStringLiteral("list.redirectLoop")));
             return;
         }
+        if (!RedirectRule::allows(m_request.url, target, m_request.resolve)) {
+            fail(texts::both(QStringLiteral("list.redirectedInside")));
+            return;
+        }
         if (m_redirects >= m_request.limits.maxRedirects) {
             fail(texts::both(QStringLiteral("list.tooManyRedirects"),
                              said(m_request.limits.maxRedirects)));
@@ -277,6 +289,7 @@ void Fetch::finish(Result result)
         return;
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_done)
         m_done(result);
 }

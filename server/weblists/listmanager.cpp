@@ -107,7 +107,7 @@ struct ListManager::Impl
             if (e.lastTryMs >= 0 && e.status.lastError.isEmpty() && !listreading::fileChanged(e)) {
                 e.lastTryMs = steadyMs();
                 e.status.updated = looked;
-            } else if (listreading::readLocal(e, logger())) {
+            } else if (listreading::readLocal(e, logger(), options.beforeRead)) {
                 publish();
             }
             report(e);

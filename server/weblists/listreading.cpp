@@ -68,7 +68,7 @@ bool fileChanged(const ListEntry& e)
            (info.exists() ? info.size() : -1) != e.fileSize;
 }
 
-bool readLocal(ListEntry& e, const ListEntry::Log& log)
+bool readLocal(ListEntry& e, const ListEntry::Log& log, const BeforeRead& beforeRead)
 {
     // The copy is the file as it was when the read began: a change written
     // meanwhile is not in it, and its time must not claim so.
@@ -78,6 +78,8 @@ bool readLocal(ListEntry& e, const ListEntry::Log& log)
     e.fileStamp = info.exists() ? info.lastModified() : QDateTime();
     e.fileSize = info.exists() ? info.size() : -1;
     e.lastTryMs = steadyMs();
+    if (beforeRead)
+        beforeRead(e.source.id);
     const auto result = Playlist::load(path);
     if (!result.usable || !takeChannels(e, result, info.absoluteFilePath(), log)) {
         e.status.lastError = result.usable

@@ -25,8 +25,13 @@ void readKept(ListEntry& entry, const ListCache& cache, qint64 maxBytes, const L
 // Whether a local list's file is not the one read last (its time or size differ).
 bool fileChanged(const ListEntry& entry);
 
+// Called with the list's id once a local list's file is looked at (its time and
+// size taken) and before its bytes are read: a test holds the read there to
+// change the file under it.
+using BeforeRead = std::function<void(const QString& listId)>;
+
 // False when the file could not be used; the channels it gave last stay.
-bool readLocal(ListEntry& entry, const ListEntry::Log& log);
+bool readLocal(ListEntry& entry, const ListEntry::Log& log, const BeforeRead& beforeRead = {});
 
 } // namespace listreading
 

@@ -15,22 +15,30 @@
 #include "vocabulary/redact.h"
 #include "vocabulary/titlecodec.h"
 #include "weblists/answerkind.h"
+#include "weblists/fetch.h"
 #include "weblists/guideend.h"
 #include "weblists/listmanager.h"
+#include "weblists/redirectrule.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -220,6 +228,11 @@ private slots:
     void standaloneServer_data();
     void standaloneServer();
     void aGuideCannotExhaustMemory();
+    void redirectRule_data();
+    void redirectRule();
+    void redirectsStayOnTheWeb_data();
+    void redirectsStayOnTheWeb();
+    void aTrickleEnds();
 };
 
 void ServerListsTest::channelIds_data()
@@ -807,42 +820,56 @@ void ServerListsTest::aFileWrittenWhileItIsRead()
         QSaveFile f(file);
         return f.open(QIODevice::WriteOnly) && f.write(m3u) == m3u.size() && f.commit();
     };
-    constexpr int big = 60000;
     QVERIFY(write(1));
-    Served s({source(QStringLiteral("ev"), file)}, dir.filePath(QStringLiteral("copies")));
-    QVERIFY(s.started);
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 1, 10000);
+    // The next read of the file stops where it has looked at the file and not
+    // yet read it, until the test has changed the file.
+    std::atomic<bool> holdNext = false;
+    QSemaphore held, resume;
+    QMutex mutex;
+    QList<ListStatus> reported;
+    ListManager::Options o;
+    o.cacheDir = dir.filePath(QStringLiteral("copies"));
+    o.log = [](const QString&) {};
+    o.status = [&](const ListStatus& status) {
+        QMutexLocker lock(&mutex);
+        reported << status;
+    };
+    o.beforeRead = [&](const QString&) {
+        if (holdNext.exchange(false)) {
+            held.release();
+            resume.acquire();
+        }
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), file)}, true);
+    const auto status = [&] { return lists.statuses().value(0); };
+    QCOMPARE(status().channels, 1);
 
-    // The big read has to be under way when the file changes: a few tries.
-    bool caughtDuringARead = false;
-    for (int attempt = 0; attempt < 5 && !caughtDuringARead; ++attempt) {
-        QVERIFY(write(big));
-        {
-            QMutexLocker lock(&s.mutex);
-            s.reported.clear();
-        }
-        s.server.refreshList(QStringLiteral("ev"));
-        QTest::qWait(20);
-        const QDateTime writing = QDateTime::currentDateTimeUtc();
-        QVERIFY(write(2));
-        const QDateTime written = QDateTime::currentDateTimeUtc();
-        // Changed after that read: read again without being asked.
-        QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 2, 30000);
-        QMutexLocker lock(&s.mutex);
-        for (const ListStatus& status : std::as_const(s.reported)) {
-            if (status.id != QLatin1String("ev") || status.refreshing)
-                continue;
-            if (status.channels == big) {
-                caughtDuringARead = true;
-                QVERIFY2(status.updated < written,
-                         qPrintable(status.updated.toString(Qt::ISODateWithMs) + " / " +
-                                    written.toString(Qt::ISODateWithMs)));
-            }
-        }
-        // The copy that holds the change does not claim a time before it.
-        QVERIFY(s.status(QStringLiteral("ev")).updated >= writing);
+    QVERIFY(write(3));
+    {
+        QMutexLocker lock(&mutex);
+        reported.clear();
     }
-    QVERIFY2(caughtDuringARead, "no read was under way when the file changed");
+    holdNext = true;
+    lists.refresh(QStringLiteral("ev"));
+    QVERIFY(held.tryAcquire(1, 10000));
+    // The read began before now; the change comes a clock tick later, so no copy
+    // can claim both.
+    const QDateTime readBegun = QDateTime::currentDateTimeUtc();
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > readBegun);
+    const QDateTime writing = QDateTime::currentDateTimeUtc();
+    QVERIFY(write(2));
+    const QDateTime written = QDateTime::currentDateTimeUtc();
+    resume.release();
+    // Changed after that read began: read again without being asked, and the
+    // copy that holds the change does not claim a time before it.
+    QTRY_VERIFY_WITH_TIMEOUT(status().channels == 2 && status().updated >= writing, 30000);
+    QMutexLocker lock(&mutex);
+    QVERIFY(reported.size() >= 2);
+    // The held read's copy claims the time its read began, not a later one.
+    const ListStatus first = reported.first();
+    QVERIFY2(first.updated < written, qPrintable(first.updated.toString(Qt::ISODateWithMs) + " / " +
+                                                 written.toString(Qt::ISODateWithMs)));
 }
 
 // The program's own server says on its welcome page how to add a list while only
@@ -1181,6 +1208,148 @@ void ServerListsTest::aGuideCannotExhaustMemory()
     }
     // The second start read the kept copy: the provider was asked once.
     QCOMPARE(provider.seen("/guide.xml.gz").size(), 1);
+}
+
+namespace {
+
+// Names as a test's world resolves them: a few on the web, one in the house.
+QList<QHostAddress> testResolve(const QString& host)
+{
+    static const QHash<QString, QStringList> names = {
+        {QStringLiteral("lists.example"), {QStringLiteral("203.0.113.5")}},
+        {QStringLiteral("cdn.example"), {QStringLiteral("198.51.100.7")}},
+        {QStringLiteral("router.example"), {QStringLiteral("192.168.1.1")}},
+        {QStringLiteral("both.example"),
+         {QStringLiteral("198.51.100.8"), QStringLiteral("127.0.0.1")}},
+    };
+    QList<QHostAddress> out;
+    for (const QString& a : names.value(host))
+        out << QHostAddress(a);
+    return out.isEmpty() ? RedirectRule::resolve(host) : out;
+}
+
+// One fetch on this thread, to its end.
+Fetch::Result fetchNow(const Fetch::Request& request, int waitMs)
+{
+    QNetworkAccessManager network;
+    std::optional<Fetch::Result> result;
+    Fetch fetch(&network, request, [&](const Fetch::Result& r) { result = r; });
+    fetch.start();
+    QTest::qWaitFor([&] { return result.has_value(); }, waitMs);
+    if (!result) {
+        Fetch::Result none;
+        none.error = LocalisedText::same(QStringLiteral("no end within %1 ms").arg(waitMs));
+        return none;
+    }
+    return *result;
+}
+
+} // namespace
+
+void ServerListsTest::redirectRule_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("loopback list, other loopback") << "http://127.0.0.1:8000/l"
+                                                   << "http://127.0.0.2:9000/x" << true;
+    QTest::newRow("home list, home address") << "http://192.168.1.10/l"
+                                             << "http://10.0.0.1/x" << true;
+    QTest::newRow("web to web") << "http://lists.example/l"
+                                << "https://cdn.example/x" << true;
+    QTest::newRow("web to its own host") << "http://lists.example/l"
+                                         << "http://lists.example/y" << true;
+    QTest::newRow("web to loopback") << "http://lists.example/l"
+                                     << "http://127.0.0.2/x" << false;
+    QTest::newRow("web to private") << "http://lists.example/l"
+                                    << "http://10.1.2.3/x" << false;
+    QTest::newRow("web to a name at home") << "http://lists.example/l"
+                                           << "http://router.example/x" << false;
+    QTest::newRow("web to a name with a loopback address") << "http://lists.example/l"
+                                                           << "http://both.example/x" << false;
+    QTest::newRow("web to IPv6 loopback") << "http://lists.example/l"
+                                          << "http://[::1]/x" << false;
+    QTest::newRow("web to mapped loopback") << "http://lists.example/l"
+                                            << "http://[::ffff:127.0.0.1]/x" << false;
+    QTest::newRow("web to link-local") << "http://lists.example/l"
+                                       << "http://169.254.169.254/x" << false;
+    QTest::newRow("web to a name nobody knows") << "http://lists.example/l"
+                                                << "http://nowhere.invalid/x" << false;
+}
+
+void ServerListsTest::redirectRule()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, target);
+    QFETCH(bool, allowed);
+    QCOMPARE(RedirectRule::allows(QUrl(origin), QUrl(target), &testResolve), allowed);
+}
+
+// A provider on 127.0.0.1 redirects to a listener on 127.0.0.2: followed while
+// the list is on this machine, refused when the list's host is on the web (the
+// test's resolver says 127.0.0.1 is a public address).
+void ServerListsTest::redirectsStayOnTheWeb_data()
+{
+    QTest::addColumn<bool>("listOnTheWeb");
+    QTest::newRow("list on loopback") << false;
+    QTest::newRow("list on the web") << true;
+}
+
+void ServerListsTest::redirectsStayOnTheWeb()
+{
+    QFETCH(bool, listOnTheWeb);
+    ListProvider inside;
+    if (!inside.listen(QHostAddress(QStringLiteral("127.0.0.2"))))
+        QFAIL("cannot listen on 127.0.0.2");
+    inside.set("/admin", ok(kList));
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", redirect(inside.url("/admin").toLatin1()));
+    Fetch::Request request;
+    request.url = QUrl(provider.url("/list"));
+    if (listOnTheWeb)
+        request.resolve = [](const QString& host) {
+            return host == QLatin1String("127.0.0.1")
+                       ? QList<QHostAddress>{QHostAddress(QStringLiteral("203.0.113.5"))}
+                       : RedirectRule::resolve(host);
+        };
+    const Fetch::Result r = fetchNow(request, 10000);
+    if (listOnTheWeb) {
+        QCOMPARE(int(r.outcome), int(Fetch::Outcome::Failed));
+        QVERIFY2(
+            r.error.english.contains(QLatin1String("redirected to an address on this computer")),
+            qPrintable(r.error.english));
+        QVERIFY(r.error.turkish.contains(QStringLiteral("yerel ağdaki bir adrese yönlendirdi")));
+        QVERIFY(inside.seen("/admin").isEmpty());
+    } else {
+        QVERIFY2(r.outcome == Fetch::Outcome::Fetched, qPrintable(r.error.english));
+        QCOMPARE(r.body, kList);
+        QCOMPARE(inside.seen("/admin").size(), 1);
+    }
+}
+
+// A server that sends a byte now and then is never idle for long: the fetch
+// still ends, at its overall deadline, and says why.
+void ServerListsTest::aTrickleEnds()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    ListProvider::Answer trickle = ok("#");
+    trickle.endless = true;
+    trickle.paceMs = 100;
+    provider.set("/slow", trickle);
+    Fetch::Request request;
+    request.url = QUrl(provider.url("/slow"));
+    request.limits.readTimeoutMs = 1000;
+    request.limits.totalTimeoutMs = 1500;
+    QElapsedTimer took;
+    took.start();
+    const Fetch::Result r = fetchNow(request, 15000);
+    QCOMPARE(int(r.outcome), int(Fetch::Outcome::Failed));
+    QVERIFY2(r.error.english.contains(QLatin1String("did not finish")),
+             qPrintable(r.error.english));
+    QVERIFY(r.error.turkish.contains(QStringLiteral("dakikada bitmedi")));
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(ServerListsTest)

@@ -8,6 +8,7 @@
 #include "content/texts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -163,6 +164,43 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(assets::builtIn(QFileInfo(path).fileName()), file.readAll());
+    }
+
+    // The server's code asks only for texts the table has, and every text of the
+    // table is asked for somewhere: by its id, or, for the conversion's, by the
+    // name the player's script knows it by.
+    void theCodeAndTheTableAgree()
+    {
+        QString code;
+        QDirIterator it(QStringLiteral(ZAVREK_SOURCE_DIR "/server"),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.html")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (!file.fileName().endsWith(QLatin1String("/texts.cpp")))
+                code += QString::fromUtf8(file.readAll());
+        }
+        static const QRegularExpression asked(
+            QStringLiteral("[\"{:]((?:menu|player|convert|ticker|banner|centre|about|error|list)\\."
+                           "[a-zA-Z]+)[\"}]"));
+        QSet<QString> askedFor;
+        for (auto m = asked.globalMatch(code); m.hasNext();) {
+            const QString id = m.next().captured(1);
+            static const QStringList fileTypes = {"js", "html", "css", "json", "asp", "h", "cpp"};
+            if (fileTypes.contains(id.section(u'.', 1)))
+                continue;
+            askedFor.insert(id);
+            QVERIFY2(texts::known(id), qPrintable(id));
+        }
+        QVERIFY(askedFor.contains(QStringLiteral("list.unreachable")));
+        for (const texts::Text& t : texts::all()) {
+            const QString id = QLatin1String(t.id);
+            const QString name = id.section(u'.', 1);
+            QVERIFY2(askedFor.contains(id) || (id.startsWith(QLatin1String("convert.")) &&
+                                               code.contains(u'"' + name + u'"')),
+                     t.id);
+        }
     }
 
     // A template names only texts the table has and closes every marker.

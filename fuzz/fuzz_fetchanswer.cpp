@@ -17,14 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AnswerKind kind = classifyAnswer(bytes);
     // Only the first few kilobytes decide.
     FUZZ_ASSERT(classifyAnswer(bytes.left(4096)) == kind);
-    // A kind is taken for a list or a guide, never for both; anything else says why.
-    const QString asList = answerProblem(kind, false);
-    const QString asGuide = answerProblem(kind, true);
+    // A kind is taken for a list or a guide, never for both; anything else says why,
+    // in both languages.
+    const LocalisedText asList = answerProblem(kind, false);
+    const LocalisedText asGuide = answerProblem(kind, true);
     FUZZ_ASSERT(asList.isEmpty() == (kind == AnswerKind::Playlist || kind == AnswerKind::Text));
     FUZZ_ASSERT(asGuide.isEmpty() == (kind == AnswerKind::Guide));
+    FUZZ_ASSERT(asList.turkish.isEmpty() == asList.english.isEmpty());
+    FUZZ_ASSERT(asGuide.turkish.isEmpty() == asGuide.english.isEmpty());
 
     // Whether a guide arrived whole does not depend on how the network cut it up.
-    GuideEnd whole, split;
+    GuideEnd whole(1 << 20), split(1 << 20);
     whole.add(bytes);
     const qsizetype cut = size > 0 ? qsizetype(data[0]) % (bytes.size() + 1) : 0;
     split.add(bytes.left(cut));

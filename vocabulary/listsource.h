@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -36,7 +38,7 @@ struct ListStatus
     // there is none.
     QDateTime updated;
     // Plain words for the last try when it failed; empty when it succeeded.
-    QString lastError;
+    LocalisedText lastError;
     bool refreshing = false;
 };
 

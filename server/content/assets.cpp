@@ -7,7 +7,11 @@
 static void initServerAssets()
 {
     // The resources live in a static library: nothing else would pull them in.
-    Q_INIT_RESOURCE(serverassets);
+    static const bool once = [] {
+        Q_INIT_RESOURCE(serverassets);
+        return true;
+    }();
+    Q_UNUSED(once);
 }
 
 namespace zavrek::server::assets {
@@ -19,9 +23,8 @@ const QHash<QString, Asset>& all()
     static const QHash<QString, Asset> table = [] {
         initServerAssets();
         QHash<QString, Asset> out;
-        for (const char* name :
-             {"menu.js", "player.js", "player-tracks.js", "player-convert.js", "ticker.js",
-              "banner.js", "blank.js"}) {
+        for (const char* name : {"menu.js", "player.js", "player-tracks.js", "player-convert.js",
+                                 "ticker.js", "banner.js", "blank.js"}) {
             QFile file(QStringLiteral(":/zavrek-server/assets/") + QLatin1String(name));
             if (!file.open(QIODevice::ReadOnly))
                 qFatal("server asset %s missing from the build", name);
@@ -45,6 +48,15 @@ const Asset* find(const QString& name)
     const auto& table = all();
     const auto it = table.constFind(name);
     return it == table.constEnd() ? nullptr : &*it;
+}
+
+QByteArray builtIn(const QString& name)
+{
+    initServerAssets();
+    QFile file(QStringLiteral(":/zavrek-server/assets/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }
 
 QString address(const QString& name)

@@ -20,5 +20,8 @@ const Asset* find(const QString& name);
 // "/assets/<name>?v=<digest>": a changed script gets a new address, so the old
 // one can be cached for long.
 QString address(const QString& name);
+// A file built into the server beside the scripts but not served: the pages'
+// templates and style sheets ("menu.html"). Null when there is none.
+QByteArray builtIn(const QString& name);
 
 } // namespace zavrek::server::assets

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -72,8 +74,8 @@ struct ListNote
     int channels = -1;
     // Invalid while there is no copy.
     QDateTime updated;
-    // Plain words, Turkish and English; empty when the last try succeeded.
-    QString lastError;
+    // Plain words in both languages; empty when the last try succeeded.
+    LocalisedText lastError;
 };
 
 } // namespace zavrek::server

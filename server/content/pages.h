@@ -3,16 +3,11 @@
 #include "content/announcements.h"
 #include "content/channel.h"
 #include "content/guide.h"
+#include "content/texts.h"
 
 #include <QString>
 
 namespace zavrek::server {
-
-enum class Language
-{
-    Turkish,
-    English,
-};
 
 // Colours the program sent with its theme: "RRGGBB" each.
 struct Theme
@@ -21,8 +16,9 @@ struct Theme
     QString dark = QStringLiteral("105DDE");
 };
 
-// The HTML of every page. Pure functions of their inputs, so they are testable
-// without a server.
+// The HTML of every page, from its template in assets/ and the texts' table: the
+// functions fill in the data. Pure functions of their inputs, so they are
+// testable without a server.
 namespace pages {
 
 // The number the menu shows for each channel, and by which the program tunes to

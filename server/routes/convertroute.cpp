@@ -1,6 +1,7 @@
 #include "routes/convertroute.h"
 
 #include "vocabulary/titlecodec.h"
+#include "content/texts.h"
 #include "convert/conversion.h"
 #include "relay/relay.h"
 #include "routes/replies.h"
@@ -67,31 +68,15 @@ QString ConvertRoute::pageConfig(const Channel& channel, Language lang) const
 {
     if (channel.radio || (channel.kind != StreamKind::Hls && channel.kind != StreamKind::Probe))
         return {};
-    const bool tr = lang == Language::Turkish;
-    const auto t = [tr](const char* turkish, const char* english) {
-        return QString::fromUtf8(tr ? turkish : english);
-    };
-    QJsonObject texts{
-        {QStringLiteral("converting"), t("Yayın dönüştürülüyor…", "Converting the stream…")},
-        {QStringLiteral("slow"),
-         t("%s biçimindeki bu yayın bu bilgisayarda yeterince hızlı dönüştürülemiyor.",
-           "This channel uses %s, and this computer cannot convert it fast enough.")},
-        {QStringLiteral("slowTitle"),
-         t("Bu bilgisayar için fazla ağır", "Too heavy for this computer")},
-        {QStringLiteral("unusable"), t("Yayında oynatılabilecek görüntü ya da ses yok.",
-                                       "The stream has no picture or sound that can be played.")},
-        {QStringLiteral("busy"),
-         t("Sunucu şu anda daha fazla yayını dönüştüremiyor. Biraz sonra yeniden deneyin.",
-           "The server cannot convert more streams right now. Try again in a while.")},
-        {QStringLiteral("external"), t("Harici oynatıcıda aç", "Open in an external player")},
-        {QStringLiteral("noExternal"),
-         t("Yüklü bir harici oynatıcı (mpv, VLC, Celluloid) bulunamadı.",
-           "No external player (mpv, VLC, Celluloid) is installed.")},
-    };
+    // The page's script names them without the table's "convert." in front.
+    QJsonObject shown;
+    for (const char* name :
+         {"converting", "slow", "slowTitle", "unusable", "busy", "external", "noExternal"})
+        shown.insert(QLatin1String(name), texts::text(QLatin1String("convert.") + name, lang));
     QJsonObject config{
         {QStringLiteral("convert"),
          m_context.relay.address(channel.id, QUrl(channel.url), QStringLiteral("/convert"))},
-        {QStringLiteral("texts"), texts},
+        {QStringLiteral("texts"), shown},
     };
     // An external player is offered the provider's own address, never a local file.
     const QUrl address(channel.url);

@@ -1,6 +1,7 @@
 #include "weblists/answerkind.h"
 
-#include <zlib.h>
+#include "content/gunzip.h"
+#include "content/texts.h"
 
 namespace zavrek::server {
 
@@ -11,18 +12,10 @@ constexpr qsizetype headBytes = 4096;
 // The start of a gzip stream, inflated; what fails to inflate is taken as binary.
 bool inflateHead(const QByteArray& in, QByteArray* out)
 {
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return false;
-    out->resize(headBytes);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    zs.avail_in = uInt(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out->data());
-    zs.avail_out = uInt(out->size());
-    const int rc = inflate(&zs, Z_SYNC_FLUSH);
-    out->resize(qsizetype(out->size() - zs.avail_out));
-    inflateEnd(&zs);
-    return rc == Z_OK || rc == Z_STREAM_END || (rc == Z_BUF_ERROR && !out->isEmpty());
+    Gunzip gunzip(headBytes);
+    gunzip.feed(in);
+    *out = gunzip.read(headBytes);
+    return gunzip.state() != Gunzip::State::Broken;
 }
 
 bool startsWithNoCase(const QByteArray& text, const char* prefix)
@@ -65,7 +58,7 @@ QByteArray rootElement(const QByteArray& text)
 AnswerKind classifyAnswer(const QByteArray& given)
 {
     QByteArray head = given.left(headBytes);
-    if (head.size() >= 2 && uchar(head[0]) == 0x1f && uchar(head[1]) == 0x8b) {
+    if (Gunzip::isGzip(head)) {
         QByteArray inflated;
         if (!inflateHead(head, &inflated))
             return AnswerKind::Binary;
@@ -103,33 +96,25 @@ AnswerKind classifyAnswer(const QByteArray& given)
     return AnswerKind::Text;
 }
 
-QString answerProblem(AnswerKind kind, bool forGuide)
+LocalisedText answerProblem(AnswerKind kind, bool forGuide)
 {
     if (forGuide && kind == AnswerKind::Guide)
         return {};
     if (!forGuide && (kind == AnswerKind::Playlist || kind == AnswerKind::Text))
         return {};
-    const QString ne =
-        forGuide ? QStringLiteral("program rehberi") : QStringLiteral("kanal listesi");
-    const QString what =
-        forGuide ? QStringLiteral("a programme guide") : QStringLiteral("a channel list");
+    const LocalisedText what =
+        texts::both(forGuide ? QStringLiteral("list.aGuide") : QStringLiteral("list.aList"));
     switch (kind) {
     case AnswerKind::Empty:
-        return QStringLiteral("sunucu boş bir yanıt verdi / the server sent an empty answer");
+        return texts::both(QStringLiteral("list.emptyAnswer"));
     case AnswerKind::Html:
-        return QStringLiteral(
-                   "adres %1 yerine bir web sayfası verdi (bir giriş sayfası olabilir) / "
-                   "the address gave a web page (perhaps a login page), not %2")
-            .arg(ne, what);
+        return texts::both(QStringLiteral("list.webPage"), what);
     case AnswerKind::Json:
-        return QStringLiteral("sunucu %1 yerine bir hata iletisi (JSON) verdi / "
-                              "the server sent an error message (JSON), not %2")
-            .arg(ne, what);
+        return texts::both(QStringLiteral("list.jsonError"), what);
     case AnswerKind::Binary:
-        return QStringLiteral("yanıt metin değil, %1 olamaz / the answer is not text, so not %2")
-            .arg(ne, what);
+        return texts::both(QStringLiteral("list.notText"), what);
     default:
-        return QStringLiteral("yanıt bir %1 değil / the answer is not %2").arg(ne, what);
+        return texts::both(QStringLiteral("list.notThis"), what);
     }
 }
 

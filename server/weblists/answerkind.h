@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,7 +27,7 @@ enum class AnswerKind
 AnswerKind classifyAnswer(const QByteArray& head);
 
 // What a kind means to a user, when a list (`forGuide` false) or a guide was
-// expected: empty when it is what was expected. Turkish first, then English.
-QString answerProblem(AnswerKind kind, bool forGuide);
+// expected, in both languages: empty when it is what was expected.
+LocalisedText answerProblem(AnswerKind kind, bool forGuide);
 
 } // namespace zavrek::server

@@ -1,5 +1,6 @@
 #include "weblists/fetch.h"
 
+#include "content/texts.h"
 #include "weblists/answerkind.h"
 #include "weblists/guideend.h"
 
@@ -13,27 +14,34 @@ namespace zavrek::server {
 
 namespace {
 
-QString megabytes(qint64 bytes)
+LocalisedText megabytes(qint64 bytes)
 {
-    return QString::number(double(bytes) / (1024 * 1024), 'f', bytes % (1024 * 1024) ? 1 : 0);
+    return LocalisedText::same(
+        QString::number(double(bytes) / (1024 * 1024), 'f', bytes % (1024 * 1024) ? 1 : 0));
 }
 
-QString statusProblem(int status)
+LocalisedText said(const QString& words)
 {
-    if (status == 401 || status == 403)
-        return QStringLiteral("kullanıcı adı veya şifre yanlış (HTTP %1) / "
-                              "the user name or password is wrong (HTTP %1)")
-            .arg(status);
-    if (status == 404 || status == 410)
-        return QStringLiteral("adres sunucuda yok (HTTP %1) / the address is not on the server "
-                              "(HTTP %1)")
-            .arg(status);
-    if (status >= 500)
-        return QStringLiteral("sunucu bir hata verdi (HTTP %1) / the server failed (HTTP %1)")
-            .arg(status);
-    return QStringLiteral("sunucu isteği geri çevirdi (HTTP %1) / the server refused the request "
-                          "(HTTP %1)")
-        .arg(status);
+    return LocalisedText::same(words);
+}
+
+LocalisedText said(qint64 number)
+{
+    return LocalisedText::same(QString::number(number));
+}
+
+LocalisedText seconds(int ms)
+{
+    return LocalisedText::same(QString::number(ms / 1000.0));
+}
+
+LocalisedText statusProblem(int status)
+{
+    const char* id = status == 401 || status == 403   ? "list.wrongLogin"
+                     : status == 404 || status == 410 ? "list.notThere"
+                     : status >= 500                  ? "list.serverFailed"
+                                                      : "list.refused";
+    return texts::both(QLatin1String(id), said(status));
 }
 
 } // namespace
@@ -41,17 +49,20 @@ QString statusProblem(int status)
 Fetch::Fetch(QNetworkAccessManager* network, Request request,
              std::function<void(const Result&)> done, QObject* parent)
     : QObject(parent), m_network(network), m_request(std::move(request)), m_done(std::move(done)),
-      m_timer(new QTimer(this))
+      m_timer(new QTimer(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        fail(texts::both(
+            QStringLiteral("list.tooSlow"),
+            LocalisedText::same(QString::number(m_request.limits.totalTimeoutMs / 60000.0))));
+    });
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        fail(m_status == 0
-                 ? QStringLiteral("sunucu %1 saniyede yanıt vermedi / the server did not answer "
-                                  "within %1 seconds")
-                       .arg(m_request.limits.connectTimeoutMs / 1000.0)
-                 : QStringLiteral("sunucu yanıtın ortasında %1 saniye sustu / the server stopped "
-                                  "sending for %1 seconds")
-                       .arg(m_request.limits.readTimeoutMs / 1000.0));
+        fail(m_status == 0 ? texts::both(QStringLiteral("list.noAnswer"),
+                                         seconds(m_request.limits.connectTimeoutMs))
+                           : texts::both(QStringLiteral("list.stalled"),
+                                         seconds(m_request.limits.readTimeoutMs)));
     });
 }
 
@@ -71,13 +82,11 @@ void Fetch::start()
     const QString scheme = m_request.url.scheme().toLower();
     if (!m_request.url.isValid() || m_request.url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        QTimer::singleShot(0, this, [this] {
-            fail(QStringLiteral("adres bir http veya https adresi değil / the address is not an "
-                                "http or https address"));
-        });
+        QTimer::singleShot(0, this, [this] { fail(texts::both(QStringLiteral("list.notWeb"))); });
         return;
     }
     m_visited.insert(m_request.url.adjusted(QUrl::RemoveFragment));
+    m_deadline->start(m_request.limits.totalTimeoutMs);
     send(m_request.url);
 }
 
@@ -85,6 +94,7 @@ void Fetch::cancel()
 {
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -131,9 +141,8 @@ void Fetch::onMetaData()
     // Said before a byte is read: a declared length over the limit never arrives.
     if (m_status / 100 == 2 && length > m_request.limits.maxBytes &&
         m_reply->rawHeader("Content-Encoding").isEmpty())
-        fail(QStringLiteral("yanıt %1 MB, sınır %2 MB / the answer is %1 MB, more than the "
-                            "%2 MB allowed")
-                 .arg(megabytes(length), megabytes(m_request.limits.maxBytes)));
+        fail(texts::both(QStringLiteral("list.tooLargeSaid"), megabytes(length),
+                         megabytes(m_request.limits.maxBytes)));
 }
 
 void Fetch::onReadyRead()
@@ -151,9 +160,7 @@ void Fetch::onReadyRead()
         return;
     m_received += piece.size();
     if (m_received > m_request.limits.maxBytes) {
-        fail(QStringLiteral("yanıt %1 MB sınırını aşıyor / the answer is larger than the %1 MB "
-                            "allowed")
-                 .arg(megabytes(m_request.limits.maxBytes)));
+        fail(texts::both(QStringLiteral("list.tooLarge"), megabytes(m_request.limits.maxBytes)));
         return;
     }
     if (m_head.size() < 4096)
@@ -163,19 +170,17 @@ void Fetch::onReadyRead()
         return;
     }
     if (!m_guideEnd)
-        m_guideEnd = std::make_unique<GuideEnd>();
+        m_guideEnd = std::make_unique<GuideEnd>(m_request.maxGuideText);
     m_guideEnd->add(piece);
     if (!m_file) {
         m_file = std::make_unique<QSaveFile>(m_request.saveTo);
         if (!m_file->open(QIODevice::WriteOnly)) {
-            fail(QStringLiteral("kopya yazılamıyor / cannot write the copy: %1")
-                     .arg(m_file->errorString()));
+            fail(texts::both(QStringLiteral("list.cannotKeep"), said(m_file->errorString())));
             return;
         }
     }
     if (m_file->write(piece) != piece.size())
-        fail(QStringLiteral("kopya yazılamıyor / cannot write the copy: %1")
-                 .arg(m_file->errorString()));
+        fail(texts::both(QStringLiteral("list.cannotKeep"), said(m_file->errorString())));
 }
 
 void Fetch::onFinished()
@@ -190,8 +195,7 @@ void Fetch::onFinished()
     m_timer->stop();
     m_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_status == 0) {
-        fail(QStringLiteral("sunucuya ulaşılamadı / could not reach the server: %1")
-                 .arg(reply->errorString()));
+        fail(texts::both(QStringLiteral("list.unreachable"), said(reply->errorString())));
         return;
     }
     if (m_status == 304) {
@@ -207,18 +211,20 @@ void Fetch::onFinished()
         const QString scheme = target.scheme().toLower();
         if (!target.isValid() || target.host().isEmpty() ||
             (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-            fail(QStringLiteral("sunucu geçersiz bir adrese yönlendirdi / the server redirected "
-                                "to an address that is not http(s)"));
+            fail(texts::both(QStringLiteral("list.badRedirect")));
             return;
         }
         if (m_visited.contains(target.adjusted(QUrl::RemoveFragment))) {
-            fail(QStringLiteral("sunucu bir yönlendirme döngüsüne girdi / the server redirects "
-                                "in a circle"));
+            fail(texts::both(QStringLiteral("list.redirectLoop")));
+            return;
+        }
+        if (!RedirectRule::allows(m_request.url, target, m_request.resolve)) {
+            fail(texts::both(QStringLiteral("list.redirectedInside")));
             return;
         }
         if (m_redirects >= m_request.limits.maxRedirects) {
-            fail(QStringLiteral("%1 yönlendirmeden fazlası / more than %1 redirects")
-                     .arg(m_request.limits.maxRedirects));
+            fail(texts::both(QStringLiteral("list.tooManyRedirects"),
+                             said(m_request.limits.maxRedirects)));
             return;
         }
         ++m_redirects;
@@ -231,11 +237,10 @@ void Fetch::onFinished()
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("yanıt yarıda kesildi / the answer broke off: %1")
-                 .arg(reply->errorString()));
+        fail(texts::both(QStringLiteral("list.brokeOff"), said(reply->errorString())));
         return;
     }
-    const QString problem = answerProblem(classifyAnswer(m_head), m_request.guide);
+    const LocalisedText problem = answerProblem(classifyAnswer(m_head), m_request.guide);
     if (!problem.isEmpty()) {
         fail(problem);
         return;
@@ -245,13 +250,18 @@ void Fetch::onFinished()
     r.etag = reply->rawHeader("ETag");
     r.lastModified = reply->rawHeader("Last-Modified");
     if (!m_request.saveTo.isEmpty()) {
+        if (m_request.guide && m_guideEnd && m_guideEnd->tooLarge()) {
+            fail(texts::both(QStringLiteral("list.guideTooLarge"),
+                             megabytes(m_request.maxGuideText)));
+            return;
+        }
         if (m_request.guide && (!m_guideEnd || !m_guideEnd->complete())) {
-            fail(QStringLiteral("rehber yarım geldi / the guide arrived cut short"));
+            fail(texts::both(QStringLiteral("list.guideCut")));
             return;
         }
         if (!m_file || !m_file->commit()) {
-            fail(QStringLiteral("kopya yazılamıyor / cannot write the copy: %1")
-                     .arg(m_file ? m_file->errorString() : QString()));
+            fail(texts::both(QStringLiteral("list.cannotKeep"),
+                             said(m_file ? m_file->errorString() : QString())));
             return;
         }
         m_file.reset();
@@ -261,7 +271,7 @@ void Fetch::onFinished()
     finish(std::move(r));
 }
 
-void Fetch::fail(const QString& error)
+void Fetch::fail(const LocalisedText& error)
 {
     if (m_finished)
         return;
@@ -279,6 +289,7 @@ void Fetch::finish(Result result)
         return;
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_done)
         m_done(result);
 }

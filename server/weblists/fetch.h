@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+#include "weblists/redirectrule.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -25,6 +28,9 @@ struct FetchLimits
     int connectTimeoutMs = 20000;
     // Between two pieces of the answer.
     int readTimeoutMs = 60000;
+    // For the whole fetch, redirects included: a server that sends a byte now
+    // and then never lets the idle time-out end it.
+    int totalTimeoutMs = 30 * 60000;
     // Of the answer as it arrives (after Content-Encoding is undone). An endless
     // answer stops here too.
     qint64 maxBytes = 64LL * 1024 * 1024;
@@ -33,8 +39,10 @@ struct FetchLimits
 
 // One list or guide download, as a careful client makes it: a conditional request
 // (If-None-Match / If-Modified-Since from the last good copy), gzip, redirects
-// followed by hand (at most maxRedirects, http(s) only, never in a circle),
-// time-outs, a size limit, and the answer checked for being what was asked for.
+// followed by hand (at most maxRedirects, http(s) only, never in a circle, never
+// from the web into this machine or a private network), time-outs for the answer's
+// start, between its pieces and for the whole, a size limit, and the answer
+// checked for being what was asked for.
 // Lives on the thread of its network access manager; reports once through `done`.
 class Fetch final : public QObject
 {
@@ -52,8 +60,8 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        // Plain words, Turkish and English, for the list window and the log.
-        QString error;
+        // Plain words in both languages, for the menu, the list window and the log.
+        LocalisedText error;
         // A list's answer; a guide's went into its file.
         QByteArray body;
         QByteArray etag;
@@ -70,6 +78,10 @@ public:
         QByteArray etag;
         QByteArray lastModified;
         FetchLimits limits;
+        // The most text a guide may inflate to; its end is looked for up to here.
+        qint64 maxGuideText = 0;
+        // Where redirects may lead; the system's resolver decides by default.
+        RedirectRule::Resolve resolve = &RedirectRule::resolve;
     };
 
     Fetch(QNetworkAccessManager* network, Request request, std::function<void(const Result&)> done,
@@ -87,7 +99,7 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
-    void fail(const QString& error);
+    void fail(const LocalisedText& error);
     void finish(Result result);
 
     QNetworkAccessManager* m_network;
@@ -95,6 +107,7 @@ private:
     std::function<void(const Result&)> m_done;
     QNetworkReply* m_reply = nullptr;
     QTimer* m_timer;
+    QTimer* m_deadline;
     QSet<QUrl> m_visited;
     int m_redirects = 0;
     int m_status = 0;

@@ -49,5 +49,5 @@ QString ListStatusText::error(const UserListState& state, bool turkish)
         return {};
     return (turkish ? QStringLiteral("son deneme başarısız: ")
                     : QStringLiteral("the last try failed: ")) +
-           state.lastError;
+           state.lastError.in(turkish);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vocabulary/localisedtext.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,7 @@ struct UserListState
     // -1 while no copy of the list was ever read.
     int channels = -1;
     QDateTime updated;
-    QString lastError;
+    // In both languages: the window shows the one it speaks.
+    zavrek::LocalisedText lastError;
     bool refreshing = false;
 };

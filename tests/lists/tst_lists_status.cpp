@@ -51,10 +51,11 @@ private slots:
         QCOMPARE(ListStatusText::channels(state, turkish), count);
         QCOMPARE(ListStatusText::updated(state, now, turkish), updated);
         QVERIFY(ListStatusText::error(state, turkish).isEmpty());
-        state.lastError = QStringLiteral("x");
+        // The server's reason comes in both languages; the window shows its own.
+        state.lastError = {QStringLiteral("sunucu çöktü"), QStringLiteral("it broke")};
         QCOMPARE(ListStatusText::error(state, turkish),
-                 turkish ? QStringLiteral("son deneme başarısız: x")
-                         : QStringLiteral("the last try failed: x"));
+                 turkish ? QStringLiteral("son deneme başarısız: sunucu çöktü")
+                         : QStringLiteral("the last try failed: it broke"));
     }
 };
 

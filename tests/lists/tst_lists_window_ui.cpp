@@ -280,7 +280,8 @@ private slots:
         UserListState state;
         state.channels = 20001;
         state.updated = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600 - 60);
-        state.lastError = QStringLiteral("sunucu bir hata verdi (HTTP 500)");
+        state.lastError = {QStringLiteral("sunucu bir hata verdi (HTTP 500)"),
+                           QStringLiteral("the server failed (HTTP 500)")};
         f.lists->setState(id, state);
         ListWindow window(*f.lists, {true, false, {}});
         const QTreeWidgetItem* item = window.table()->topLevelItem(window.rowOf(id));

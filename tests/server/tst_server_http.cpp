@@ -385,25 +385,46 @@ private slots:
             QVERIFY(r.headers.value("content-type").startsWith("text/html"));
     }
 
+    // The welcome pane, and the player with what its conversion says.
     void languageOfPagesWithoutFolder_data()
     {
         QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("nothing known") << QByteArray() << "Welcome";
-        QTest::newRow("english locale")
-            << QByteArray("Accept-Language: en-US,en;q=0.9\r\n") << "Welcome";
-        QTest::newRow("turkish locale")
-            << QByteArray("Accept-Language: tr-TR,tr;q=0.9\r\n") << "Hoş geldiniz";
-        QTest::newRow("menu said english")
-            << QByteArray("Accept-Language: tr-TR\r\nCookie: zavrek_dil=en\r\n") << "Welcome";
-        QTest::newRow("menu said turkish")
-            << QByteArray("Accept-Language: en-US\r\nCookie: zavrek_dil=tr\r\n") << "Hoş geldiniz";
+        QTest::addColumn<QString>("unexpected");
+        const struct
+        {
+            const char* name;
+            QByteArray headers;
+            bool turkish;
+        } cases[] = {
+            {"nothing known", QByteArray(), false},
+            {"english locale", "Accept-Language: en-US,en;q=0.9\r\n", false},
+            {"turkish locale", "Accept-Language: tr-TR,tr;q=0.9\r\n", true},
+            {"menu said english", "Accept-Language: tr-TR\r\nCookie: zavrek_dil=en\r\n", false},
+            {"menu said turkish", "Accept-Language: en-US\r\nCookie: zavrek_dil=tr\r\n", true},
+        };
+        const QString welcome[] = {QStringLiteral("Welcome"), QStringLiteral("Hoş geldiniz")};
+        const QString converting[] = {QStringLiteral("\"converting\":\"Converting the stream…\""),
+                                      QStringLiteral("\"converting\":\"Yayın dönüştürülüyor…\"")};
+        for (const auto& c : cases) {
+            QTest::addRow("welcome, %s", c.name)
+                << c.headers << QByteArray("/reklamgoster_orta_v35.asp?a=1") << welcome[c.turkish]
+                << welcome[!c.turkish];
+            QTest::addRow("conversion, %s", c.name)
+                << c.headers << QByteArray("/wmp_player2.asp?url=showtv.tr")
+                << converting[c.turkish] << converting[!c.turkish];
+        }
     }
     void languageOfPagesWithoutFolder()
     {
         QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, target);
         QFETCH(QString, expected);
-        QVERIFY(get("/reklamgoster_orta_v35.asp?a=1", headers).text().contains(expected));
+        QFETCH(QString, unexpected);
+        const QString page = get(target, headers).text();
+        QVERIFY2(page.contains(expected), qPrintable(expected));
+        QVERIFY2(!page.contains(unexpected), qPrintable(unexpected));
     }
 
     void menuRemembersItsLanguage()

@@ -26,6 +26,8 @@
 using namespace zavrek;
 using namespace zavrek::server;
 
+Q_DECLARE_METATYPE(zavrek::server::Language)
+
 namespace {
 
 PlaylistStore::Snapshot listOf(int count, quint64 generation)
@@ -159,10 +161,12 @@ private slots:
         QCOMPARE(cache.builds(), 1);
         QCOMPARE(reload.etag != plain.etag, known);
         if (known) {
-            QVERIFY(reload.body().contains(
-                "<title>" +
-                html::escape(zavrek::protocol::channelTitle(list.channels[7].id, list.channels[7].name)).toUtf8() +
-                "</title>"));
+            QVERIFY(
+                reload.body().contains("<title>" +
+                                       html::escape(zavrek::protocol::channelTitle(
+                                                        list.channels[7].id, list.channels[7].name))
+                                           .toUtf8() +
+                                       "</title>"));
             // Each variant is revalidated against its own tag.
             QCOMPARE(cache.answer(list, Language::English, Theme{}, current, reload.etag).status,
                      304);
@@ -194,7 +198,8 @@ private slots:
         QCOMPARE(rows.size(), 3);
         for (int i = 0; i < 3; ++i) {
             const QJsonArray row = rows.at(i).toArray();
-            QCOMPARE(row.at(0).toString(), zavrek::protocol::channelTitle(channels[i].id, channels[i].name));
+            QCOMPARE(row.at(0).toString(),
+                     zavrek::protocol::channelTitle(channels[i].id, channels[i].name));
             QCOMPARE(row.at(2).toInt(), 10 + i);
             QCOMPARE(row.at(4).toString(), channels[i].logo);
             // The name is in the title: not sent twice.
@@ -257,9 +262,19 @@ private slots:
 
     // A list shown from its last good copy carries when that copy was fetched and
     // why the last try failed; a list whose last try worked carries neither, and a
-    // note of a list without channels in the menu is left out.
+    // note of a list without channels in the menu is left out. The reason is in
+    // the page's language alone.
+    void listNotesReachTheSections_data()
+    {
+        QTest::addColumn<Language>("lang");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Turkish") << Language::Turkish << QStringLiteral("sunucu çöktü (HTTP 500)");
+        QTest::newRow("English") << Language::English << QStringLiteral("it broke (HTTP 500)");
+    }
     void listNotesReachTheSections()
     {
+        QFETCH(Language, lang);
+        QFETCH(QString, error);
         auto make = [](const char* id, const char* list) {
             Channel ch;
             ch.id = QLatin1String(id);
@@ -270,14 +285,21 @@ private slots:
         };
         const QDateTime fetched = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
         QList<ListNote> notes;
-        notes << ListNote{"ev", "EV", 1, fetched, QStringLiteral("HTTP 500")}
-              << ListNote{"is", "IS", 1, fetched, QString()}
-              << ListNote{"yok", "YOK", -1, QDateTime(), QStringLiteral("timeout")};
-        const QJsonObject data = menuData(pages::menu({make("a1", "ev"), make("b1", "is")},
-                                                      Language::English, Theme{}, {}, notes));
+        notes << ListNote{"ev",
+                          "EV",
+                          1,
+                          fetched,
+                          {QStringLiteral("sunucu çöktü (HTTP 500)"),
+                           QStringLiteral("it broke (HTTP 500)")}}
+              << ListNote{"is", "IS", 1, fetched, {}}
+              << ListNote{"yok", "YOK", -1, QDateTime(), LocalisedText::same("timeout")};
+        const QJsonObject data =
+            menuData(pages::menu({make("a1", "ev"), make("b1", "is")}, lang, Theme{}, {}, notes));
         QJsonArray lists;
-        lists << QJsonObject{{"id", "ev"}, {"name", "EV"}, {"updated", 1'700'000'000'000.0},
-                             {"error", "HTTP 500"}}
+        lists << QJsonObject{{"id", "ev"},
+                             {"name", "EV"},
+                             {"updated", 1'700'000'000'000.0},
+                             {"error", error}}
               << QJsonObject{{"id", "is"}, {"name", "IS"}};
         QCOMPARE(data.value(QLatin1String("lists")).toArray(), lists);
     }

@@ -132,7 +132,7 @@ void ListsBridge::statusChanged(const zavrek::ListStatus& status)
     const UserListState before = m_controller->state(status.id);
     m_controller->setState(status.id, state);
     if (!status.lastError.isEmpty() && status.lastError != before.lastError)
-        log(QStringLiteral("list %1: %2").arg(status.id, status.lastError));
+        log(QStringLiteral("list %1: %2").arg(status.id, status.lastError.english));
     if (m_window)
         m_window->reload();
 

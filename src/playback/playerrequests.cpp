@@ -33,6 +33,11 @@ PlayerRequests::Outcome PlayerRequests::onAnswer(BrowserPane& pane, const MediaR
     if (op != QLatin1String("external"))
         return Outcome::Ignored;
 
+    // Taken first: a request refused for any reason has used the click up.
+    if (!pane.takeUserGesture()) {
+        qCWarning(lcPlayerRequests) << "outside player refused: the page asked without a click";
+        return Outcome::NoGesture;
+    }
     const QString channel = m_hooks.selectedChannel();
     // A page may say which channel it means; the program plays only its own choice.
     const QJsonValue named = report.answer.value(QLatin1String("channel"));
@@ -40,10 +45,6 @@ PlayerRequests::Outcome PlayerRequests::onAnswer(BrowserPane& pane, const MediaR
         qCWarning(lcPlayerRequests) << "outside player refused: the page asked for a channel"
                                     << "other than the one chosen";
         return Outcome::NotTheSelection;
-    }
-    if (!pane.takeUserGesture()) {
-        qCWarning(lcPlayerRequests) << "outside player refused: the page asked without a click";
-        return Outcome::NoGesture;
     }
     const QString address = m_hooks.playerAddress(channel);
     if (!ExternalPlayer::isHandable(address)) {

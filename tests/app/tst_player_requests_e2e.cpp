@@ -116,17 +116,20 @@ private slots:
     void thePagesWordAloneDoesNothing()
     {
         QFETCH(QString, answer);
+        const QStringList starts = m_players.starts();
+        const SleepTimer::Setting before = sleep();
         for (int i = 0; i < 3; ++i)
             pageAnswers(answer);
         QTest::qWait(kSettleMs);
-        QCOMPARE(m_players.starts(), QStringList());
-        QCOMPARE(sleep(), SleepTimer::Setting::Off);
+        QCOMPARE(sleep(), before);
+        QCOMPARE(m_players.starts(), starts);
     }
 
     // The page's own sleep button, clicked: one step, and the page cannot take
     // more steps out of the same click.
     void aClickOnTheSleepButtonStepsOnce()
     {
+        m_app->sleepTimer()->set(SleepTimer::Setting::Off);
         QVERIFY(click(QStringLiteral("#sleep")));
         QVERIFY(waitFor([&] { return sleep() == SleepTimer::Setting::Minutes15; }, 10000));
         pageAnswers(QStringLiteral("{op:'sleep'}"));
@@ -136,6 +139,7 @@ private slots:
         // The next click is the next step.
         QVERIFY(click(QStringLiteral("#sleep")));
         QVERIFY(waitFor([&] { return sleep() == SleepTimer::Setting::Minutes30; }, 10000));
+        m_app->sleepTimer()->set(SleepTimer::Setting::Off);
     }
 
     // A click on a button whose answer names a channel other than the one the
@@ -145,12 +149,13 @@ private slots:
         addButton(QStringLiteral("other"),
                   QStringLiteral("{op:'external',channel:'zavrek.other',"
                                  "url:'http://127.0.0.1:9/other.ts'}"));
+        const QStringList starts = m_players.starts();
         QSignalSpy reports(player(), &BrowserPane::mediaReport);
         QVERIFY(click(QStringLiteral("#other")));
         QVERIFY(waitFor([&] { return !reports.isEmpty(); }, 10000));
         pageAnswers(QStringLiteral("{op:'external',url:'http://127.0.0.1:9/live/1.ts'}"));
         QTest::qWait(kSettleMs);
-        QCOMPARE(m_players.starts(), QStringList());
+        QCOMPARE(m_players.starts(), starts);
     }
 
     void cleanupTestCase() { m_app.reset(); }

@@ -22,6 +22,8 @@ public:
     void record();
     // True once for the latest gesture while it is fresh.
     bool take();
+    // A new document: what the user did before was not for it.
+    void forget() { m_at.reset(); }
 
 private:
     Clock m_clock;

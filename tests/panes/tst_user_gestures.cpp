@@ -38,6 +38,18 @@ private slots:
         QVERIFY(!gestures.take());
     }
 
+    // A new document in the pane gets nothing of a click on the one before.
+    void aNewDocumentForgetsTheGesture()
+    {
+        qint64 now = 0;
+        UserGestures gestures([&now] { return now; });
+        gestures.record();
+        gestures.forget();
+        QVERIFY(!gestures.take());
+        gestures.record();
+        QVERIFY(gestures.take());
+    }
+
     // Two clicks in a row before the page asked: still one request granted.
     void gesturesDoNotAddUp()
     {

@@ -124,6 +124,9 @@ bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
 
 void WebEnginePane::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // A gesture belongs to the document the user saw: the next one cannot use it.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        m_gestures.forget();
     // The navigation the program asked for has started; once it has ended one way
     // or another, a refresh reloads what it brought.
     if (m_pending.isValid()) {

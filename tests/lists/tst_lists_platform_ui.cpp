@@ -212,7 +212,7 @@ private slots:
         QVERIFY(waitFor([&] { return answer.has_value(); }, 15000));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(*answer, kind);
-        // The loop turned while the probe ran (not in one burst afterwards).
+        // The answer came through the loop, not from within the call.
         QVERIFY(turns > 0);
     }
 };

@@ -372,13 +372,15 @@ void ZavrekApp::goFullScreen()
 
 // What the desktop's player is given for a channel: an address of the embedded
 // server that holds no password, admits that channel's stream alone and expires
-// within seconds. Until the server hands out such addresses, nothing is given.
-static QString outsidePlayerAddress(zavrek::server::EmbeddedServer* server,
-                                    const QString& channelId)
+// within seconds. A server that hands out no such addresses gives nothing: the
+// provider's address is never handed over instead.
+template <typename Server>
+static QString outsidePlayerAddress(Server* server, const QString& channelId)
 {
-    Q_UNUSED(server);
-    Q_UNUSED(channelId);
-    return {};
+    if constexpr (requires { server->oneUseAddress(channelId); })
+        return server && server->isRunning() ? server->oneUseAddress(channelId) : QString();
+    else
+        return {};
 }
 
 void ZavrekApp::wirePanes()

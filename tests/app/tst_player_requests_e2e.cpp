@@ -26,8 +26,10 @@ namespace {
 constexpr int kSettleMs = 2500;
 
 // Whether the embedded server hands out addresses for an outside player.
-template <typename Server>
-constexpr bool kHandsOutAddresses = requires(Server& s) { s.oneUseAddress(QString()); };
+template <typename Server> constexpr bool kHandsOutAddresses = requires(Server& s)
+{
+    s.oneUseAddress(QString());
+};
 
 } // namespace
 
@@ -101,10 +103,10 @@ private slots:
         QVERIFY(waitForMenu(m_window->webPane(PaneId::Menu), 30000));
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         QVERIFY(clickChannel(m_window->webPane(PaneId::Menu), QStringLiteral("zavrek.studio")));
-        QVERIFY(waitFor([&] { return player()->locationUrl().contains("url=zavrek.studio"); },
-                        20000));
-        QVERIFY(waitFor([&] { return runJs(player(), "!!document.getElementById('sleep')").toBool(); },
-                        20000));
+        QVERIFY(
+            waitFor([&] { return player()->locationUrl().contains("url=zavrek.studio"); }, 20000));
+        QVERIFY(waitFor(
+            [&] { return runJs(player(), "!!document.getElementById('sleep')").toBool(); }, 20000));
         QCOMPARE(sleep(), SleepTimer::Setting::Off);
     }
 
@@ -152,9 +154,8 @@ private slots:
     // program plays starts nothing, and neither does the page's word after it.
     void aClickForAnotherChannelStartsNothing()
     {
-        addButton(QStringLiteral("other"),
-                  QStringLiteral("{op:'external',channel:'zavrek.other',"
-                                 "url:'http://127.0.0.1:9/other.ts'}"));
+        addButton(QStringLiteral("other"), QStringLiteral("{op:'external',channel:'zavrek.other',"
+                                                          "url:'http://127.0.0.1:9/other.ts'}"));
         const QStringList starts = m_players.starts();
         QSignalSpy reports(player(), &BrowserPane::mediaReport);
         QVERIFY(click(QStringLiteral("#other")));

@@ -57,12 +57,10 @@ private slots:
         QTest::newRow("address") << QStringLiteral("http://127.0.0.1:9/1.ts") << true;
         QTest::newRow("Turkish file name") << QStringLiteral("/srv/Kanallar ğüşıöç.m3u") << true;
         QTest::newRow("line break")
-            << QStringLiteral("http://127.0.0.1:9/1.ts\n#EXTINF:-1,x\nfile:///etc/passwd")
-            << false;
+            << QStringLiteral("http://127.0.0.1:9/1.ts\n#EXTINF:-1,x\nfile:///etc/passwd") << false;
         QTest::newRow("carriage return") << QStringLiteral("http://127.0.0.1:9/1.ts\rx") << false;
         QTest::newRow("escape") << QStringLiteral("/srv/\x1b]0;x\x07.m3u") << false;
-        QTest::newRow("C1 next line") << QString::fromUtf16(u"http://127.0.0.1:9/\u0085x")
-                                      << false;
+        QTest::newRow("C1 next line") << QString::fromUtf16(u"http://127.0.0.1:9/\u0085x") << false;
     }
     void controlCharactersAreRefused()
     {

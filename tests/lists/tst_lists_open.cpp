@@ -100,7 +100,8 @@ private slots:
         QTest::newRow("C1 next line") << QString::fromUtf16(u"http://h/1.ts\u0085x") << false;
         QTest::newRow("C1 control") << QString::fromUtf16(u"http://h/\u009b1.ts") << false;
         QTest::newRow("line separator") << QString::fromUtf16(u"http://h/1.ts\u2028x") << false;
-        QTest::newRow("paragraph separator") << QString::fromUtf16(u"http://h/1.ts\u2029x") << false;
+        QTest::newRow("paragraph separator")
+            << QString::fromUtf16(u"http://h/1.ts\u2029x") << false;
     }
     // An address is one line of the list's file: one with a line break in it
     // would put entries of the sender's choosing into the list.
@@ -112,8 +113,8 @@ private slots:
         OpenedAddresses opened;
         opened.add(QStringLiteral("http://h/first.ts"));
         QCOMPARE(opened.add(location), clean);
-        const QStringList expected = clean ? QStringList{location, "http://h/first.ts"}
-                                           : QStringList{"http://h/first.ts"};
+        const QStringList expected =
+            clean ? QStringList{location, "http://h/first.ts"} : QStringList{"http://h/first.ts"};
         QCOMPARE(opened.locations(), expected);
         QCOMPARE(OpenedAddresses::fromPlaylist(opened.toPlaylist()).locations(), expected);
     }

@@ -213,22 +213,20 @@ private slots:
         FakePlayerProgram players;
         QVERIFY(players.isValid());
         DesktopExternalPlayer desktop;
-        PlayerRequests requests(desktop, {[] { return QStringLiteral("trt1"); },
-                                          [](const QString& id) {
-                                              return id == QLatin1String("trt1") ? kOneUse
-                                                                                 : QString();
-                                          },
-                                          [] {}});
+        PlayerRequests requests(
+            desktop,
+            {[] { return QStringLiteral("trt1"); },
+             [](const QString& id) { return id == QLatin1String("trt1") ? kOneUse : QString(); },
+             [] {}});
         QStringList answers;
-        auto connection = connect(m_pane, &BrowserPane::mediaReport, this,
-                                  [&](const QString& text) {
-                                      if (const auto report = MediaReport::parse(text);
-                                          report && report->kind ==
-                                                        MediaReport::Kind::PlayerAnswer) {
-                                          answers << text;
-                                          requests.onAnswer(*m_pane, *report);
-                                      }
-                                  });
+        auto connection =
+            connect(m_pane, &BrowserPane::mediaReport, this, [&](const QString& text) {
+                if (const auto report = MediaReport::parse(text);
+                    report && report->kind == MediaReport::Kind::PlayerAnswer) {
+                    answers << text;
+                    requests.onAnswer(*m_pane, *report);
+                }
+            });
         const QString once = QStringLiteral("mpv -- ") + kOneUse;
 
         m_pane->navigate(url("/asker"));

@@ -69,8 +69,8 @@ private slots:
         QTest::addColumn<QString>("serverAddress");
         QTest::addColumn<PlayerRequests::Outcome>("outcome");
         using O = PlayerRequests::Outcome;
-        const QString external = QStringLiteral(
-            "p{\"op\":\"external\",\"url\":\"http://tv.example/live/1.ts\",\"userAgent\":\"VLC/3\"}");
+        const QString external = QStringLiteral("p{\"op\":\"external\",\"url\":\"http://tv.example/"
+                                                "live/1.ts\",\"userAgent\":\"VLC/3\"}");
         QTest::newRow("a click asks for the selection")
             << external << true << "trt1" << kServerAddress << O::PlayerStarted;
         QTest::newRow("the page asks by itself")
@@ -92,15 +92,16 @@ private slots:
         QTest::newRow("a player option from the page")
             << "p{\"op\":\"external\",\"url\":\"--script=/tmp/x.lua\"}" << true << "trt1"
             << kServerAddress << O::PlayerStarted;
-        QTest::newRow("the server has no address")
-            << external << true << "trt1" << "" << O::NoAddress;
+        QTest::newRow("the server has no address") << external << true << "trt1"
+                                                   << "" << O::NoAddress;
         QTest::newRow("a server address with a password")
-            << external << true << "trt1" << "http://john:s3cret@127.0.0.1:8123/x"
-            << O::NoAddress;
+            << external << true << "trt1"
+            << "http://john:s3cret@127.0.0.1:8123/x" << O::NoAddress;
         QTest::newRow("a server address that is an option")
-            << external << true << "trt1" << "--script=/tmp/x.lua" << O::NoAddress;
-        QTest::newRow("sleep on a click") << "p{\"op\":\"sleep\"}" << true << "trt1"
-                                          << kServerAddress << O::SleepStepped;
+            << external << true << "trt1"
+            << "--script=/tmp/x.lua" << O::NoAddress;
+        QTest::newRow("sleep on a click")
+            << "p{\"op\":\"sleep\"}" << true << "trt1" << kServerAddress << O::SleepStepped;
         QTest::newRow("sleep by the page alone")
             << "p{\"op\":\"sleep\"}" << false << "trt1" << kServerAddress << O::NoGesture;
         QTest::newRow("another answer") << "p{\"op\":\"info\",\"url\":\"http://tv.example/x\"}"

@@ -419,9 +419,10 @@ void ZavrekApp::wirePanes()
     m_externalPlayer = std::make_unique<DesktopExternalPlayer>();
     m_playerRequests = std::make_unique<PlayerRequests>(
         *m_externalPlayer,
-        PlayerRequests::Hooks{[this] { return ChannelSwitcher::channelId(m_playback->selection()); },
-                              [this](const QString& id) { return outsidePlayerAddress(m_server.get(), id); },
-                              [this] { stepSleep(); }});
+        PlayerRequests::Hooks{
+            [this] { return ChannelSwitcher::channelId(m_playback->selection()); },
+            [this](const QString& id) { return outsidePlayerAddress(m_server.get(), id); },
+            [this] { stepSleep(); }});
     auto fullScreenWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
         startEngine();
         FullScreenView* view = FullScreenWindow::factory(m_profile, m_browser.get(),

@@ -255,6 +255,11 @@ private slots:
         QVERIFY(waitFor([&] { return players.starts().size() == 2; }, 10000));
         QTest::qWait(500);
         QCOMPARE(players.starts(), (QStringList{once, once}));
+
+        // Whoever asks, a password never goes on a player's command line.
+        QVERIFY(!desktop.open({QStringLiteral("http://john:s3cret@127.0.0.1:9/1.ts"), {}, {}}));
+        QTest::qWait(500);
+        QCOMPARE(players.starts(), (QStringList{once, once}));
         disconnect(connection);
     }
 

@@ -298,14 +298,14 @@ private slots:
         QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        const QString said = QString::fromUtf8(second.readAllStandardError());
-        QVERIFY2(said.contains(QLatin1String("control character")), qPrintable(said));
         // Longer than the running program takes to write an address it took.
         QTest::qWait(1500);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray after = file.readAll();
+        QVERIFY2(!after.contains("Sahte Kanal"), after.constData());
         QCOMPARE(after, before);
-        QVERIFY(!after.contains("Sahte Kanal"));
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(QLatin1String("control character")), qPrintable(said));
     }
 
     // "zavrek ADDRESS" with no program running: the stream plays as soon as the

@@ -45,6 +45,11 @@ public:
     // pane has no page or no such script.
     virtual void runMediaScript(const QString& source) { Q_UNUSED(source); }
 
+    // Whether the user clicked, or pressed Enter or Space, in this pane moments
+    // ago, in a gesture no earlier call has taken. Only the program's own input
+    // events count: nothing a page's script does makes one.
+    virtual bool takeUserGesture() { return false; }
+
 signals:
     void titleChange(const QString& text);
     void statusTextChange(const QString& text);

@@ -8,6 +8,12 @@ Q_LOGGING_CATEGORY(lcExternalPlayer, "zavrek.panes.external")
 
 bool DesktopExternalPlayer::open(const Request& request)
 {
+    // Every user of the machine can read a program's command line.
+    if (!isHandable(request.url)) {
+        qCWarning(lcExternalPlayer) << "no external player started: the address is not one a"
+                                    << "player may be given";
+        return false;
+    }
     for (const QString& name : players()) {
         const QString program = QStandardPaths::findExecutable(name);
         if (program.isEmpty())

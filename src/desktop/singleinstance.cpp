@@ -1,8 +1,11 @@
 #include "desktop/singleinstance.h"
 
+#include "lists/opentarget.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDebug>
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
@@ -26,6 +29,12 @@ bool SingleInstance::handOver(const QStringList& locations)
                                                            serviceName(), QStringLiteral("Open"));
         call << location;
         const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+        if (reply.type() == QDBusMessage::ErrorMessage &&
+            reply.errorName() == QDBusError::errorString(QDBusError::InvalidArgs)) {
+            // The running program read it and said no: a second one would too.
+            qWarning().noquote() << "zavrek:" << reply.errorMessage();
+            continue;
+        }
         if (reply.type() != QDBusMessage::ReplyMessage)
             return false;
     }
@@ -49,5 +58,11 @@ bool SingleInstance::claim()
 
 void SingleInstance::Open(const QString& location)
 {
+    if (!OpenTarget::isClean(location)) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, OpenTarget::uncleanText());
+        qWarning().noquote() << "Open over the session bus refused:" << OpenTarget::uncleanText();
+        return;
+    }
     emit openRequested(location);
 }

@@ -2,12 +2,15 @@
 
 #include "lists/opentarget.h"
 
-void OpenedAddresses::add(const QString& location)
+bool OpenedAddresses::add(const QString& location)
 {
+    if (location.isEmpty() || !OpenTarget::isClean(location))
+        return false;
     m_locations.removeAll(location);
     m_locations.prepend(location);
     while (m_locations.size() > capacity())
         m_locations.removeLast();
+    return true;
 }
 
 QByteArray OpenedAddresses::toPlaylist() const
@@ -30,7 +33,7 @@ OpenedAddresses OpenedAddresses::fromPlaylist(const QByteArray& m3u)
     const QList<QByteArray> lines = m3u.split('\n');
     for (const QByteArray& raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || !OpenTarget::isClean(line))
             continue;
         if (!opened.m_locations.contains(line) && opened.m_locations.size() < capacity())
             opened.m_locations.append(line);

@@ -15,6 +15,22 @@ QString OpenTarget::normalise(const QString& argument, const QString& workingFol
     return QFileInfo(QDir(workingFolder), text).absoluteFilePath();
 }
 
+bool OpenTarget::isClean(const QString& location)
+{
+    for (const QChar c : location) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+QString OpenTarget::uncleanText()
+{
+    return QStringLiteral("the address holds a line break or another control character; "
+                          "it was not opened");
+}
+
 OpenTarget::Kind OpenTarget::classify(const QByteArray& head, const QString& contentType,
                                       const QString& location)
 {

@@ -20,6 +20,14 @@ public:
     // a relative path is taken from `workingFolder`; addresses stay as given.
     static QString normalise(const QString& argument, const QString& workingFolder);
 
+    // False for an address or path holding a line break, a NUL or any other
+    // control character (C0, DEL, C1, the Unicode line and paragraph separators):
+    // such a location would break the lists it is written into, and no stream
+    // or list needs one.
+    static bool isClean(const QString& location);
+    // Why a location that is not clean is not opened, for the log and the caller.
+    static QString uncleanText();
+
     // Decides from the first bytes of the content (up to a few kilobytes), the
     // content type the server sent (empty for a file) and the address or path.
     // HLS playlists (#EXT-X- tags) are one stream; extended M3U without them is a

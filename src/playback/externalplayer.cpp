@@ -1,24 +1,8 @@
 #include "playback/externalplayer.h"
 
 #include "panes/externalbrowser.h"
-#include "playback/mediareport.h"
 
-#include <QJsonObject>
-
-namespace {
-
-// A header value goes on one line: a page must not add headers of its own.
-QString headerValue(const QString& value)
-{
-    QString out;
-    for (const QChar c : value) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
-            out += c;
-    }
-    return out.left(512);
-}
-
-} // namespace
+#include <QUrl>
 
 const QStringList& ExternalPlayer::players()
 {
@@ -27,18 +11,10 @@ const QStringList& ExternalPlayer::players()
     return list;
 }
 
-std::optional<ExternalPlayer::Request> ExternalPlayer::fromReport(const MediaReport& report)
+bool ExternalPlayer::isHandable(const QString& url)
 {
-    const QJsonObject& o = report.answer;
-    if (report.kind != MediaReport::Kind::PlayerAnswer ||
-        o.value(QLatin1String("op")).toString() != QLatin1String("external"))
-        return std::nullopt;
-    const QString url = o.value(QLatin1String("url")).toString();
-    if (url.size() > 8192 || !ExternalBrowser::isOpenable(url))
-        return std::nullopt;
-    return Request{ExternalBrowser::encoded(url),
-                   headerValue(o.value(QLatin1String("userAgent")).toString()),
-                   headerValue(o.value(QLatin1String("referrer")).toString())};
+    const QUrl parsed(url, QUrl::StrictMode);
+    return url.size() <= 8192 && ExternalBrowser::isOpenable(url) && parsed.userInfo().isEmpty();
 }
 
 QStringList ExternalPlayer::arguments(const QString& player, const Request& request)

@@ -3,13 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
-struct MediaReport;
-
 // A media player installed on the desktop (mpv, VLC or Celluloid) that plays a
 // stream this program's engine cannot: the player page offers it when this
-// computer cannot convert the stream fast enough.
+// computer cannot convert the stream fast enough (PlayerRequests decides when).
 class ExternalPlayer
 {
 public:
@@ -28,11 +24,10 @@ public:
 
     // The players tried, in this order.
     static const QStringList& players();
-    // What the player page asks for when its answer (op "external") names a
-    // stream an outside player may be given: an http or https address with a
-    // host; the user agent and referrer without line breaks or other control
-    // characters. Only these come from the page, never the program to run.
-    static std::optional<Request> fromReport(const MediaReport& report);
+    // Whether `url` may be handed to a player: an http or https address with a
+    // host and without a user name or password (other users of the machine can
+    // read a program's command line).
+    static bool isHandable(const QString& url);
     // The arguments for `player` (one of players()). The address comes after "--":
     // whatever it holds, no player reads it as an option of its own.
     static QStringList arguments(const QString& player, const Request& request);

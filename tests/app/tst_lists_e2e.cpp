@@ -280,6 +280,34 @@ private slots:
         }
     }
 
+    // An address with line breaks, handed over by a second start, would put
+    // entries of its sender's choosing into the opened addresses: the running
+    // program refuses it, the second start says why and starts no program of its
+    // own, and the list stays as it was.
+    void anOpenedAddressWithALineBreakIsRefused()
+    {
+        QFile file(lists().openedFile());
+        const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        const QString argument = m_provider->streamAddress(6) +
+                                 QStringLiteral("\n#EXTINF:-1,Sahte Kanal\nfile:///etc/passwd");
+        QProcess second;
+        second.setProgram(QStringLiteral(ZAVREK_BIN));
+        second.setArguments({QStringLiteral("--home"), m_home.path(), argument});
+        second.start();
+        QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        // Longer than the running program takes to write an address it took.
+        QTest::qWait(1500);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QVERIFY2(!after.contains("Sahte Kanal"), after.constData());
+        QCOMPARE(after, before);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(QLatin1String("control character")), qPrintable(said));
+    }
+
     // "zavrek ADDRESS" with no program running: the stream plays as soon as the
     // program is up.
     void startedWithAStreamPlaysIt()

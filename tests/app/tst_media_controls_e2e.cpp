@@ -8,7 +8,6 @@
 #include "app/ui/zavrekapp.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
-#include "playback/externalplayer.h"
 #include "playback/mediacontroller.h"
 #include "playback/mediareport.h"
 #include "playback/ui/fullscreenwindow.h"
@@ -385,7 +384,8 @@ private slots:
             QStringList out;
             for (const auto& r : reports) {
                 const auto report = MediaReport::parse(r.first().toString());
-                if (report && ExternalPlayer::fromReport(*report))
+                if (report && report->kind == MediaReport::Kind::PlayerAnswer &&
+                    report->answer.value("op").toString() == QLatin1String("external"))
                     out << r.first().toString();
             }
             return out;

@@ -84,6 +84,51 @@ private slots:
         QCOMPARE(OpenTarget::normalise(argument, QStringLiteral("/w")), expected);
     }
 
+    void controlCharactersAreRefused_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("address") << QStringLiteral("http://h/get.php?a=1&b=2") << true;
+        QTest::newRow("path with spaces and Turkish")
+            << QStringLiteral("/srv/Kanal listesi ğüşıöç.m3u") << true;
+        QTest::newRow("line break") << QStringLiteral("http://h/1.ts\nhttp://evil/2.ts") << false;
+        QTest::newRow("carriage return") << QStringLiteral("http://h/1.ts\r#EXTINF:-1,x") << false;
+        QTest::newRow("NUL") << QString::fromUtf8("http://h/1.ts\0x", 15) << false;
+        QTest::newRow("tab") << QStringLiteral("/srv/a\tb.m3u") << false;
+        QTest::newRow("escape") << QStringLiteral("/srv/\x1b[2Ja.m3u") << false;
+        QTest::newRow("DEL") << QStringLiteral("http://h/\x7f") << false;
+        QTest::newRow("C1 next line") << QString::fromUtf16(u"http://h/1.ts\u0085x") << false;
+        QTest::newRow("C1 control") << QString::fromUtf16(u"http://h/\u009b1.ts") << false;
+        QTest::newRow("line separator") << QString::fromUtf16(u"http://h/1.ts\u2028x") << false;
+        QTest::newRow("paragraph separator")
+            << QString::fromUtf16(u"http://h/1.ts\u2029x") << false;
+    }
+    // An address is one line of the list's file: one with a line break in it
+    // would put entries of the sender's choosing into the list.
+    void controlCharactersAreRefused()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, clean);
+        QCOMPARE(OpenTarget::isClean(location), clean);
+        OpenedAddresses opened;
+        opened.add(QStringLiteral("http://h/first.ts"));
+        QCOMPARE(opened.add(location), clean);
+        const QStringList expected =
+            clean ? QStringList{location, "http://h/first.ts"} : QStringList{"http://h/first.ts"};
+        QCOMPARE(opened.locations(), expected);
+        QCOMPARE(OpenedAddresses::fromPlaylist(opened.toPlaylist()).locations(), expected);
+    }
+
+    // A file written before such addresses were refused, or by hand: its broken
+    // lines are left out.
+    void aListFileWithControlCharactersKeepsTheRest()
+    {
+        const char m3u[] = "#EXTM3U\n#EXTINF:-1,a\nhttp://h/a.ts\n#EXTINF:-1,b\n"
+                           "http://h/b\x1b.ts\nhttp://h/c\x00.ts\nhttp://h/d.ts\r\n";
+        QCOMPARE(OpenedAddresses::fromPlaylist(QByteArray(m3u, sizeof(m3u) - 1)).locations(),
+                 (QStringList{"http://h/a.ts", "http://h/d.ts"}));
+    }
+
     // Newest first, no duplicates, bounded, and the file reads back the same.
     void openedList()
     {

@@ -7,15 +7,25 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(OpenTarget::Kind)
 
@@ -123,6 +133,87 @@ private slots:
         probe.probe(server.baseUrl() + path, [&](OpenTarget::Kind k) { answer = k; });
         QVERIFY(waitFor([&] { return answer.has_value(); }, 15000));
         QCOMPARE(*answer, kind);
+    }
+
+    void probeLocalPaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<OpenTarget::Kind>("kind");
+        QTest::newRow("channel list") << QStringLiteral("kanallar.m3u")
+                                      << QByteArray("#EXTM3U\n#EXTINF:-1,A\nhttp://h/1.ts\n")
+                                      << OpenTarget::Kind::ChannelList;
+        QTest::newRow("HLS playlist")
+            << QStringLiteral("kanal.m3u8")
+            << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\ns0.ts\n")
+            << OpenTarget::Kind::SingleStream;
+        QTest::newRow("missing") << QStringLiteral("yok.m3u") << QByteArray()
+                                 << OpenTarget::Kind::Unusable;
+        // Opened for reading, a FIFO waits for a writer.
+        QTest::newRow("FIFO") << QStringLiteral("fifo.m3u") << QByteArray("fifo")
+                              << OpenTarget::Kind::Unusable;
+        QTest::newRow("folder") << QStringLiteral("klasor.m3u") << QByteArray("folder")
+                                << OpenTarget::Kind::Unusable;
+    }
+    // A local path is probed apart from the window's thread, and never waits on
+    // what is not a regular file: the answer comes at once and the window's
+    // event loop keeps turning meanwhile.
+    void probeLocalPaths()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(OpenTarget::Kind, kind);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        std::thread writer;
+        std::atomic<bool> stop = false;
+        if (content == "fifo") {
+            QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+            // Should the probe wait on the FIFO after all, a writer frees it after a
+            // second, so that the test reports the wait instead of hanging.
+            writer = std::thread([&stop, encoded] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                for (int i = 0; i < 100 && !stop; ++i) {
+                    const int fd = ::open(encoded.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        const char list[] = "#EXTM3U\n#EXTINF:-1,A\nhttp://h/1.ts\n";
+                        [[maybe_unused]] const auto n = ::write(fd, list, sizeof(list) - 1);
+                        ::close(fd);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+        } else if (content == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const auto joinWriter = qScopeGuard([&] {
+            stop = true;
+            if (writer.joinable())
+                writer.join();
+        });
+
+        int turns = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
+        ticker.start(10);
+        LocationProbe probe;
+        std::optional<OpenTarget::Kind> answer;
+        QElapsedTimer clock;
+        clock.start();
+        probe.probe(path, [&](OpenTarget::Kind k) { answer = k; });
+        QVERIFY2(clock.elapsed() < 500, "the probe held the calling thread");
+        QVERIFY(waitFor([&] { return answer.has_value(); }, 15000));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(*answer, kind);
+        // The answer came through the loop, not from within the call.
+        QVERIFY(turns > 0);
     }
 };
 

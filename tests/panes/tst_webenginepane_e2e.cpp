@@ -1,9 +1,14 @@
 // One pane on the real web engine against a loopback server that logs every
 // request: what the program relies on from a pane, where only the engine shows
 // whether it holds.
+#include "desktop/desktopexternalplayer.h"
 #include "panes/pagerequest.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/mediareport.h"
+#include "playback/playerrequests.h"
+#include "support/e2epages.h"
+#include "support/fakeplayerprogram.h"
 #include "support/fakes.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
@@ -54,6 +59,20 @@ const QByteArray kOpener = R"html(<html><body style="margin:0">
   git</button>
 <script>window.open('http://www.example.com/by-itself');</script>
 </body></html>)html";
+// A player page that asks for the desktop's player by itself when it loads, and
+// again when its button is pressed.
+const QByteArray kAsker = R"html(<html><body style="margin:0">
+<button id="b" style="position:absolute;left:0;top:0;width:300px;height:200px">extern</button>
+<script>
+function ask() {
+  document.dispatchEvent(new CustomEvent('zavrek-player-answer',
+    {detail: JSON.stringify({op: 'external', url: 'http://127.0.0.1:9/provider/pass/1.ts'})}));
+}
+document.getElementById('b').addEventListener('click', ask);
+ask();
+</script></body></html>)html";
+
+const QString kOneUse = QStringLiteral("http://127.0.0.1:9/one-use/7f3a");
 } // namespace
 
 class TestWebEnginePaneE2e final : public QObject
@@ -92,6 +111,7 @@ private slots:
         m_server.setPage("/framed", kFramedPage);
         m_server.setPage("/ad", kAdFrame);
         m_server.setPage("/opener", kOpener);
+        m_server.setPage("/asker", kAsker);
 
         QWebEngineProfile* profile = WebEngineEnvironment::sharedProfile(m_home.path(), this);
         m_window.resize(400, 300);
@@ -183,6 +203,64 @@ private slots:
         QTest::qWait(1000);
         QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
         QVERIFY(waitFor([&] { return m_browser.opened.size() == 2; }, 5000));
+    }
+
+    // The pane's own input is what grants a page's request to act on the
+    // desktop: the stand-in players on the PATH start once per click or Enter,
+    // never on the page's word, and with the program's address, not the page's.
+    void theDesktopsPlayerStartsOnlyOnTheUsersGesture()
+    {
+        FakePlayerProgram players;
+        QVERIFY(players.isValid());
+        DesktopExternalPlayer desktop;
+        PlayerRequests requests(
+            desktop,
+            {[] { return QStringLiteral("trt1"); },
+             [](const QString& id) { return id == QLatin1String("trt1") ? kOneUse : QString(); },
+             [] {}});
+        QStringList answers;
+        auto connection =
+            connect(m_pane, &BrowserPane::mediaReport, this, [&](const QString& text) {
+                if (const auto report = MediaReport::parse(text);
+                    report && report->kind == MediaReport::Kind::PlayerAnswer) {
+                    answers << text;
+                    requests.onAnswer(*m_pane, *report);
+                }
+            });
+        const QString once = QStringLiteral("mpv -- ") + kOneUse;
+
+        m_pane->navigate(url("/asker"));
+        QVERIFY(loaded(url("/asker")));
+        QVERIFY(waitFor([&] { return !answers.isEmpty(); }, 10000));
+        QTest::qWait(700);
+        QCOMPARE(players.starts(), QStringList());
+
+        QWidget* input = m_pane->view()->focusProxy();
+        QVERIFY(input);
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+        QVERIFY(waitFor([&] { return !players.starts().isEmpty(); }, 10000));
+        QCOMPARE(players.starts(), QStringList{once});
+
+        // The page's word again, without a new gesture.
+        answers.clear();
+        runJs(m_pane, QStringLiteral("ask(); ask();"));
+        QVERIFY(waitFor([&] { return answers.size() == 2; }, 10000));
+        QTest::qWait(700);
+        QCOMPARE(players.starts(), QStringList{once});
+
+        // Enter on the focused button is the user's gesture too.
+        runJs(m_pane, QStringLiteral("document.getElementById('b').focus()"));
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(waitFor([&] { return players.starts().size() == 2; }, 10000));
+        QTest::qWait(500);
+        QCOMPARE(players.starts(), (QStringList{once, once}));
+
+        // Whoever asks, a password never goes on a player's command line.
+        QVERIFY(!desktop.open({QStringLiteral("http://john:s3cret@127.0.0.1:9/1.ts"), {}, {}}));
+        QTest::qWait(500);
+        QCOMPARE(players.starts(), (QStringList{once, once}));
+        disconnect(connection);
     }
 
     void aBlankPaneAfterAFailureIsDark()

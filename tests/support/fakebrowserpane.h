@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 // A pane that records what the program asks of it. Tests raise the pane's events
 // with the emit* helpers. `log` holds every operation in order, for example
 // "navigate about:blank", "navigate2 http://...", "refresh", "goBack",
@@ -29,6 +31,7 @@ public:
     void setGeometry(const QRect& rect) override { m_geometry = rect; }
     // Logged as "media <source>".
     void runMediaScript(const QString& source) override;
+    bool takeUserGesture() override { return std::exchange(m_gesture, false); }
 
     // Addresses passed to navigate and navigate2, in order.
     QStringList navigations() const;
@@ -36,6 +39,8 @@ public:
     void clearLog() { m_log.clear(); }
 
     void setLocation(const QString& url) { m_location = url; }
+    // The user clicks in the pane: takeUserGesture() gives it once.
+    void giveUserGesture() { m_gesture = true; }
     void setBody(std::optional<QString> body) { m_body = std::move(body); }
     // Makes every later operation fail as a broken component does: the call is
     // logged with a "failed " prefix, has no effect and throws std::runtime_error
@@ -62,5 +67,6 @@ private:
     std::optional<QString> m_body;
     bool m_visible = true;
     bool m_failing = false;
+    bool m_gesture = false;
     QRect m_geometry;
 };

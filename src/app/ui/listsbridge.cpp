@@ -179,6 +179,10 @@ void ListsBridge::open(const QString& location)
     const QString where = location.trimmed();
     if (where.isEmpty())
         return;
+    if (!OpenTarget::isClean(where)) {
+        qCWarning(lcLists).noquote() << "not opened:" << OpenTarget::uncleanText();
+        return;
+    }
     log(QStringLiteral("opening %1").arg(where));
     if (m_contentServerConfigured)
         log(QStringLiteral("a content server is configured: lists and opened addresses show "

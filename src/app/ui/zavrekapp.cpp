@@ -28,6 +28,7 @@
 #include "playback/awakekeeper.h"
 #include "playback/channelswitcher.h"
 #include "playback/externalplayer.h"
+#include "playback/playerrequests.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
 #include "playback/mediareport.h"
@@ -369,6 +370,19 @@ void ZavrekApp::goFullScreen()
         m_window->fullScreenButton()->click();
 }
 
+// What the desktop's player is given for a channel: an address of the embedded
+// server that holds no password, admits that channel's stream alone and expires
+// within seconds. A server that hands out no such addresses gives nothing: the
+// provider's address is never handed over instead.
+template <typename Server>
+static QString outsidePlayerAddress(Server* server, const QString& channelId)
+{
+    if constexpr (requires { server->oneUseAddress(channelId); })
+        return server && server->isRunning() ? server->oneUseAddress(channelId) : QString();
+    else
+        return {};
+}
+
 void ZavrekApp::wirePanes()
 {
     MainWindow* w = m_window.get();
@@ -403,6 +417,12 @@ void ZavrekApp::wirePanes()
     // Streams this computer cannot convert fast enough: the player page asks for
     // the desktop's own player.
     m_externalPlayer = std::make_unique<DesktopExternalPlayer>();
+    m_playerRequests = std::make_unique<PlayerRequests>(
+        *m_externalPlayer,
+        PlayerRequests::Hooks{
+            [this] { return ChannelSwitcher::channelId(m_playback->selection()); },
+            [this](const QString& id) { return outsidePlayerAddress(m_server.get(), id); },
+            [this] { stepSleep(); }});
     auto fullScreenWindows = [this, w](std::function<void()> closed) -> FullScreenView* {
         startEngine();
         FullScreenView* view = FullScreenWindow::factory(m_profile, m_browser.get(),
@@ -584,10 +604,8 @@ void ZavrekApp::watchPlayerAnswers(BrowserPane* pane)
         if (op == QLatin1String("ready"))
             PageRequest::send(pane, PageRequest::playerEvent,
                               QJsonObject{{"op", "prefs"}, {"audioLanguage", m_audioLanguage}});
-        else if (op == QLatin1String("sleep"))
-            stepSleep();
-        else if (const auto request = ExternalPlayer::fromReport(*report))
-            m_externalPlayer->open(*request);
+        else
+            m_playerRequests->onAnswer(*pane, *report);
     });
 }
 

@@ -36,6 +36,7 @@ class PlaybackController;
 class TickerController;
 class DesktopBrowser;
 class DesktopExternalPlayer;
+class PlayerRequests;
 class MainController;
 class MainWindow;
 class MediaController;
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<TickerController> m_ticker;
     std::unique_ptr<MediaController> m_media;
     std::unique_ptr<DesktopExternalPlayer> m_externalPlayer;
+    std::unique_ptr<PlayerRequests> m_playerRequests;
     std::unique_ptr<MediaKeyFilter> m_mediaKeys;
     std::unique_ptr<ChannelOverlay> m_overlay;
     std::unique_ptr<ChannelSwitcher> m_channels;

@@ -4,7 +4,9 @@
 #include "panes/ui/panepage.h"
 
 #include <QChildEvent>
+#include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
@@ -82,6 +84,11 @@ void WebEnginePane::attach(QWebEngineProfile* profile)
 
 WebEnginePane::~WebEnginePane() = default;
 
+bool WebEnginePane::takeUserGesture()
+{
+    return m_gestures.take();
+}
+
 bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -95,6 +102,20 @@ bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
         if (m_page)
             m_page->userClicked();
         break;
+    case QEvent::MouseButtonRelease:
+        // A button of the page acts on the release.
+        if (m_page && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_gestures.record();
+        break;
+    case QEvent::KeyPress: {
+        // What presses the focused button of a page.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_page && !key->isAutoRepeat() &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+             key->key() == Qt::Key_Space))
+            m_gestures.record();
+        break;
+    }
     default:
         break;
     }
@@ -103,6 +124,9 @@ bool WebEnginePane::eventFilter(QObject* watched, QEvent* event)
 
 void WebEnginePane::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // A gesture belongs to the document the user saw: the next one cannot use it.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        m_gestures.forget();
     // The navigation the program asked for has started; once it has ended one way
     // or another, a refresh reloads what it brought.
     if (m_pending.isValid()) {

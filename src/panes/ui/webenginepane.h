@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/browserpane.h"
+#include "panes/usergestures.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -41,6 +42,7 @@ public:
     QRect geometry() const override;
     void setGeometry(const QRect& rect) override;
     void runMediaScript(const QString& source) override;
+    bool takeUserGesture() override;
 
     // Gives the pane its page; once only.
     void attach(QWebEngineProfile* profile);
@@ -74,4 +76,5 @@ private:
     QUrl m_pending;
     bool m_pendingStarted = false;
     QElapsedTimer m_pendingSince;
+    UserGestures m_gestures;
 };

@@ -1,9 +1,9 @@
 #include "playback/channelswitcher.h"
 
 #include "base/browserpane.h"
-#include "playback/channeloverlayview.h"
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 #include "panes/pagerequest.h"
+#include "playback/channeloverlayview.h"
 
 #include <QJsonObject>
 
@@ -27,21 +27,18 @@ QString ChannelSwitcher::channelId(const QString& selection)
     return end < 0 ? QString() : selection.mid(3, end - 3);
 }
 
-void ChannelSwitcher::onReport(const QString& text)
+void ChannelSwitcher::onReport(const MediaReport& report)
 {
-    const auto report = MediaReport::parse(text);
-    if (!report)
-        return;
-    if (report->kind == MediaReport::Kind::Support) {
+    if (report.kind == MediaReport::Kind::Support) {
         const bool was = canSwitch();
-        m_supported = report->supported;
+        m_supported = report.supported;
         if (canSwitch() != was)
             emit availabilityChanged(canSwitch());
         // The page may have come back after the selection changed.
         if (canSwitch() && !m_currentId.isEmpty() && m_current.id != m_currentId)
             request(QJsonObject{{"op", "describe"}, {"id", m_currentId}});
-    } else if (report->kind == MediaReport::Kind::ChannelAnswer) {
-        onAnswer(report->answer);
+    } else if (report.kind == MediaReport::Kind::ChannelAnswer) {
+        onAnswer(report.answer);
     }
 }
 

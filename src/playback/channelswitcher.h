@@ -11,6 +11,7 @@
 #include <optional>
 
 class BrowserPane;
+struct MediaReport;
 class ChannelOverlayView;
 class QJsonObject;
 
@@ -76,7 +77,7 @@ signals:
     void infoRequested();
 
 private:
-    void onReport(const QString& text);
+    void onReport(const MediaReport& report);
     void onAnswer(const QJsonObject& answer);
     bool ready();
     void request(const QJsonObject& body);

@@ -19,7 +19,7 @@ void MediaController::watch(BrowserPane* pane)
     if (!pane)
         return;
     connect(pane, &BrowserPane::mediaReport, this,
-            [this, pane](const QString& text) { onReport(pane, text); });
+            [this, pane](const MediaReport& report) { onReport(pane, report); });
     // A page that failed, or an emptied pane, has no element; a new page reports
     // its own element as soon as its document exists.
     connect(pane, &BrowserPane::navigateError, this, [this, pane] { forget(pane); });
@@ -72,12 +72,11 @@ bool MediaController::canControl() const
     return state().hasElement();
 }
 
-void MediaController::onReport(BrowserPane* pane, const QString& text)
+void MediaController::onReport(BrowserPane* pane, const MediaReport& report)
 {
-    const auto report = MediaReport::parse(text);
-    if (!report || report->kind != MediaReport::Kind::Media)
+    if (report.kind != MediaReport::Kind::Media)
         return;
-    m_states.insert(pane, report->media);
+    m_states.insert(pane, report.media);
     refresh();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 
 #include <QHash>
 #include <QObject>
@@ -86,7 +86,7 @@ private:
     };
 
     void watch(BrowserPane* pane);
-    void onReport(BrowserPane* pane, const QString& text);
+    void onReport(BrowserPane* pane, const MediaReport& report);
     void forget(BrowserPane* pane);
     void command(const QString& name, double value = 0.0);
     Snapshot snapshot() const;

@@ -1,7 +1,7 @@
 #include "playback/channelinfo.h"
 #include "playback/channeloverlayview.h"
 #include "playback/channelswitcher.h"
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 #include "panes/pagerequest.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakepanetimer.h"

@@ -4,7 +4,7 @@
 // become an option or a command.
 
 #include "playback/externalplayer.h"
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "playback/mediacontroller.h"
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 #include "support/fakebrowserpane.h"
 
 #include <QSignalSpy>

@@ -12,7 +12,6 @@
 #include "playback/externalplayer.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
-#include "playback/mediareport.h"
 #include "playback/playbackcontroller.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/doubleclickfilter.h"
@@ -113,17 +112,16 @@ void watchPlayerAnswers(AppServices& s, BrowserPane* pane)
 {
     if (!pane)
         return;
-    QObject::connect(pane, &BrowserPane::mediaReport, s.app, [&s, pane](const QString& text) {
-        const auto report = MediaReport::parse(text);
-        if (!report || report->kind != MediaReport::Kind::PlayerAnswer)
+    QObject::connect(pane, &BrowserPane::mediaReport, s.app, [&s, pane](const MediaReport& report) {
+        if (report.kind != MediaReport::Kind::PlayerAnswer)
             return;
-        const QString op = report->answer.value(QLatin1String("op")).toString();
+        const QString op = report.answer.value(QLatin1String("op")).toString();
         if (op == QLatin1String("ready"))
             PageRequest::send(pane, PageRequest::playerEvent,
                               QJsonObject{{"op", "prefs"}, {"audioLanguage", s.audioLanguage}});
         else if (op == QLatin1String("sleep"))
             stepSleep(s);
-        else if (const auto request = ExternalPlayer::fromReport(*report))
+        else if (const auto request = ExternalPlayer::fromReport(report))
             s.externalPlayer->open(*request);
     });
 }

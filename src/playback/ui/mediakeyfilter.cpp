@@ -1,8 +1,7 @@
 #include "playback/ui/mediakeyfilter.h"
 
-#include "playback/mediacontroller.h"
-#include "playback/mediareport.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/mediacontroller.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -40,10 +39,9 @@ void MediaKeyFilter::watchPane(WebEnginePane* pane)
     if (!pane || !pane->view())
         return;
     const QWebEngineView* view = pane->view();
-    connect(pane, &BrowserPane::mediaReport, this, [this, view](const QString& text) {
-        const auto report = MediaReport::parse(text);
-        if (report && report->kind == MediaReport::Kind::Editing)
-            m_pageTyping.insert(view, report->editing);
+    connect(pane, &BrowserPane::mediaReport, this, [this, view](const MediaReport& report) {
+        if (report.kind == MediaReport::Kind::Editing)
+            m_pageTyping.insert(view, report.editing);
     });
     connect(view, &QObject::destroyed, this, [this, view] { m_pageTyping.remove(view); });
 }

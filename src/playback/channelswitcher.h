@@ -15,8 +15,9 @@ struct MediaReport;
 class ChannelOverlayView;
 class QJsonObject;
 
-// Changing channels without the mouse: Page Up and Page Down, typed numbers,
-// the channel watched before, the desktop's Next and Previous. The channel list
+// Changing channels without the mouse (the keys are the key table's): the next
+// and previous channel, typed numbers, the channel watched before, the desktop's
+// Next and Previous. The channel list
 // belongs to the menu page: this asks the page (through the media-control
 // script's world, never through the title) and the page answers with a
 // selection exactly as a click makes it. Numbers and names for the on-screen
@@ -63,10 +64,6 @@ public:
     void showMessage(const QString& text);
     // The banner again, with the stream's figures.
     void showInfo();
-
-    // PgUp/PgDn, digits, L and I; Enter, Backspace and Esc only while a number
-    // is being typed. Returns whether the key was used.
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
 signals:
     // canSwitch() changed.

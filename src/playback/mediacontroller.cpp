@@ -163,24 +163,3 @@ void MediaController::setVolume(double volume)
         volume = 0.0;
     command(QStringLiteral("volume"), std::min(volume, 1.0));
 }
-
-std::optional<MediaController::Action>
-MediaController::actionForKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    // Keys of the keypad carry their own modifier; anything else held is someone
-    // else's shortcut.
-    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return std::nullopt;
-    switch (key) {
-    case Qt::Key_Space:
-        return Action::PlayPause;
-    case Qt::Key_M:
-        return Action::ToggleMute;
-    case Qt::Key_Up:
-        return Action::VolumeUp;
-    case Qt::Key_Down:
-        return Action::VolumeDown;
-    default:
-        return std::nullopt;
-    }
-}

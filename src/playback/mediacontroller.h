@@ -64,10 +64,6 @@ public:
     // Sets the element's volume (clamped to 0..1); a volume above 0 unmutes it.
     void setVolume(double volume);
 
-    // The window keys: Space, M, Up and Down (also from the keypad), without other
-    // modifiers.
-    static std::optional<Action> actionForKey(int key, Qt::KeyboardModifiers modifiers);
-
     // Looks again at the selection; call after it may have changed.
     void refresh();
 

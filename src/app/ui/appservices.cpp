@@ -1,12 +1,14 @@
 #include "app/ui/appservices.h"
 
 #include "app/chromecontroller.h"
+#include "app/keyactions.h"
 #include "app/maincontroller.h"
 #include "app/themecontroller.h"
 #include "app/ui/listsbridge.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/qtmessageboxes.h"
 #include "app/ui/skinkeyboard.h"
+#include "app/ui/windowkeys.h"
 #include "desktop/dbusscreenawake.h"
 #include "desktop/desktopbrowser.h"
 #include "desktop/desktopexternalplayer.h"
@@ -30,7 +32,6 @@
 #include "playback/sleeptimer.h"
 #include "playback/ui/channeloverlay.h"
 #include "playback/ui/doubleclickfilter.h"
-#include "playback/ui/mediakeyfilter.h"
 
 #include "service/embeddedserver.h"
 

@@ -22,6 +22,7 @@ class DesktopBrowser;
 class DesktopExternalPlayer;
 class DoubleClickFilter;
 class DropCatcher;
+class KeyActions;
 class FullScreenController;
 class LabelAnnouncementIcon;
 class LazyPopupHost;
@@ -29,7 +30,6 @@ class ListsBridge;
 class MainController;
 class MainWindow;
 class MediaController;
-class MediaKeyFilter;
 class MessengerIntegration;
 class MprisNowPlaying;
 class OptionsDialogLauncher;
@@ -43,6 +43,7 @@ class SkinKeyboard;
 class SleepTimer;
 class ThemeController;
 class TickerController;
+class WindowKeys;
 
 // Everything the program is made of, declared in the order it is made: the
 // language takes it apart in the reverse order, so whatever refers to another
@@ -93,7 +94,6 @@ struct AppServices
     // The mini player: the same logic as full screen, in a small window on top.
     std::unique_ptr<FullScreenController> mini;
     std::unique_ptr<DoubleClickFilter> playerDoubleClick;
-    std::unique_ptr<MediaKeyFilter> mediaKeys;
     std::unique_ptr<DBusScreenAwake> awake;
     // Let go of as soon as the main window closes (ZavrekApp::unload).
     std::unique_ptr<AwakeKeeper> awakeKeeper;
@@ -101,6 +101,8 @@ struct AppServices
     std::unique_ptr<ChannelSwitcher> channels;
     std::unique_ptr<ResumeChannel> resume;
     std::unique_ptr<SleepTimer> sleep;
+    std::unique_ptr<KeyActions> keyActions;
+    std::unique_ptr<WindowKeys> keys;
     std::unique_ptr<LabelAnnouncementIcon> newsIcon;
     std::unique_ptr<LazyPopupHost> popupHost;
     std::unique_ptr<AnnouncementPoller> news;

@@ -40,9 +40,6 @@ void wireLists(AppServices& s)
     s.lists->setHooks(std::move(hooks));
     QObject::connect(w->listsButton(), &QPushButton::clicked, s.app,
                      [&s] { s.lists->openWindow(s.window.get()); });
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), w);
-    QObject::connect(shortcut, &QShortcut::activated, s.app,
-                     [&s] { s.lists->openWindow(s.window.get()); });
 
     s.drops = std::make_unique<DropCatcher>(w);
     QObject::connect(s.drops.get(), &DropCatcher::dropped, s.app,

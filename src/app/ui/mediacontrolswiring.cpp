@@ -8,7 +8,6 @@
 #include "playback/awakekeeper.h"
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
-#include "playback/ui/mediakeyfilter.h"
 
 void wireMediaControls(AppServices& s)
 {
@@ -16,11 +15,6 @@ void wireMediaControls(AppServices& s)
     PlaybackController* playback = s.playback.get();
     s.media->setSelectionProbe(
         [playback] { return !playback->selectionHolder().text().isEmpty(); });
-
-    s.mediaKeys = std::make_unique<MediaKeyFilter>(s.media.get());
-    s.mediaKeys->addWindow(w);
-    for (int i = 0; i < PaneCount; ++i)
-        s.mediaKeys->watchPane(w->webPane(static_cast<PaneId>(i)));
 
     s.mpris->setMediaControl(s.media.get());
     s.mpris->setWindowActions(

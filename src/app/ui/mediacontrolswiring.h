@@ -2,6 +2,6 @@
 
 struct AppServices;
 
-// The media controls: the window keys, the desktop's (MPRIS), and the screen
-// kept on while a picture plays.
+// The desktop's media controls (MPRIS) and the screen kept on while a picture
+// plays.
 void wireMediaControls(AppServices& s);

@@ -51,16 +51,6 @@ void wireNewsAndOptions(AppServices& s)
     QObject::connect(w->optionsButton(), &QPushButton::clicked, s.app,
                      [&s] { s.optionsDialog->open(); });
 
-    // Popups take no focus: from the main window, F7 shows the newest announcement
-    // again and F8 closes the newest popup on screen.
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F7), w), &QShortcut::activated, s.app,
-                     [&s] {
-                         const QString newest = AnnouncementPoller::storedAnnouncement(*s.folder);
-                         if (!newest.isEmpty())
-                             s.popupHost->addPopup(newest);
-                     });
-    QObject::connect(new QShortcut(QKeySequence(Qt::Key_F8), w), &QShortcut::activated, s.app,
-                     [&s] { s.popupHost->closeNewest(); });
     QObject::connect(w, &MainWindow::newsIconClicked, s.app,
                      [&s] { s.optionsDialog->openFromIcon(); });
 }

@@ -1,9 +1,11 @@
 #include "app/ui/playerwindowswiring.h"
 
+#include "app/keytable.h"
 #include "app/maincontroller.h"
 #include "app/ui/appservices.h"
 #include "app/ui/enginewiring.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/windowkeys.h"
 #include "desktop/desktopbrowser.h"
 #include "desktop/desktopexternalplayer.h"
 #include "panes/pagerequest.h"
@@ -16,7 +18,6 @@
 #include "playback/sleeptimer.h"
 #include "playback/ui/doubleclickfilter.h"
 #include "playback/ui/fullscreenwindow.h"
-#include "playback/ui/mediakeyfilter.h"
 #include "playback/ui/miniplayerwindow.h"
 
 #include <QJsonObject>
@@ -34,10 +35,17 @@ FullScreenView* openFullScreen(AppServices& s, std::function<void()> closed)
             closed();
         });
     if (auto* window = dynamic_cast<FullScreenWindow*>(view)) {
-        s.mediaKeys->addWindow(window);
-        s.mediaKeys->watchPane(window->webPane());
+        s.keys->addWindow(window, KeyTable::FullScreenWindow);
+        s.keys->watchPane(window->webPane());
         watchPlayerAnswers(s, view->pane());
-        window->setEscapeGuard([&s] { return s.channels && s.channels->isEntering(); });
+        // Esc leaves unless the key table gives it to a number being typed.
+        window->setEscapeGuard([&s] {
+            KeyTable::Situation now;
+            now.window = KeyTable::FullScreenWindow;
+            now.typingNumber = s.channels && s.channels->isEntering();
+            return KeyTable::action(KeyTable::Handler::Window, Qt::Key_Escape, now) !=
+                   KeyTable::Action::LeaveFullScreen;
+        });
     }
     s.media->setFullScreenPane(view->pane());
     return view;
@@ -66,8 +74,8 @@ FullScreenView* openMiniPlayer(AppServices& s, std::function<void()> closed)
                                             }
                                         });
     s.miniWindow.window = window;
-    s.mediaKeys->addWindow(window);
-    s.mediaKeys->watchPane(window->webPane());
+    s.keys->addWindow(window, KeyTable::MiniPlayer);
+    s.keys->watchPane(window->webPane());
     watchPlayerAnswers(s, window->pane());
     new DoubleClickFilter(
         window, [&s] { toggleMiniPlayer(s); }, window);

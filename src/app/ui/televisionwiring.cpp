@@ -18,7 +18,6 @@
 #include "playback/resumechannel.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/channeloverlay.h"
-#include "playback/ui/mediakeyfilter.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -38,37 +37,6 @@ void selectionMayHaveChanged(AppServices& s)
     if (!ChannelSwitcher::channelId(selection).isEmpty()) {
         s.fullScreen->followSelection(s.playback->playerAddress(selection));
         s.mini->followSelection(s.playback->playerAddress(selection));
-    }
-}
-
-// The key of the window's keys that are not the media controls' own.
-bool televisionKey(AppServices& s, int key, Qt::KeyboardModifiers modifiers)
-{
-    if (s.channels->handleKey(key, modifiers))
-        return true;
-    if (modifiers != Qt::NoModifier)
-        return false;
-    switch (key) {
-    case Qt::Key_Z:
-        stepSleep(s);
-        return true;
-    case Qt::Key_A:
-        PageRequest::send(s.media->target(), PageRequest::playerEvent,
-                          QJsonObject{{"op", "audio"}});
-        return true;
-    case Qt::Key_S:
-        PageRequest::send(s.media->target(), PageRequest::playerEvent,
-                          QJsonObject{{"op", "subtitles"}});
-        return true;
-    case Qt::Key_P:
-        toggleMiniPlayer(s);
-        return true;
-    case Qt::Key_F11:
-        // Plain X11 binds nothing to full screen, GNOME Ctrl+F11.
-        goFullScreen(s);
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -129,8 +97,4 @@ void wireTelevision(AppServices& s)
         PageRequest::send(s.media->target(), PageRequest::playerEvent, QJsonObject{{"op", "info"}});
     });
     watchPlayerAnswers(s, w->pane(PaneId::Player));
-
-    s.mediaKeys->setOtherKeys([&s](int key, Qt::KeyboardModifiers modifiers) {
-        return televisionKey(s, key, modifiers);
-    });
 }

@@ -76,11 +76,8 @@ void wireWindow(AppServices& s)
             applyThemeLook(s.lists->window(), *s.themes);
     });
 
-    // The skin has no menu bar: the usual keys close the program and go full screen.
-    QObject::connect(new QShortcut(QKeySequence::Quit, w), &QShortcut::activated, s.app,
-                     [&s] { s.chrome->closeProgram(); });
-    // F11 is one of the player's keys, wherever the focus is; the desktop's own
-    // binding besides (Alt+Enter, Ctrl+Shift+F), where it has one.
+    // F11 is one of the player's keys (the key table); the desktop's own binding
+    // besides (Alt+Enter, Ctrl+Shift+F), where it has one.
     for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::FullScreen)) {
         if (key != QKeySequence(Qt::Key_F11))
             QObject::connect(new QShortcut(key, w), &QShortcut::activated, s.app,

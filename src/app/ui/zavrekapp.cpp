@@ -4,6 +4,7 @@
 #include "app/maincontroller.h"
 #include "app/themecontroller.h"
 #include "app/ui/enginewiring.h"
+#include "app/ui/keyswiring.h"
 #include "app/ui/listsbridge.h"
 #include "app/ui/listswiring.h"
 #include "app/ui/mainwindow.h"
@@ -104,6 +105,7 @@ bool ZavrekApp::start()
     wirePlayerWindows(m_s);
     wireMediaControls(m_s);
     wireTelevision(m_s);
+    wireKeys(m_s);
     wireNewsAndOptions(m_s);
     wireLists(m_s);
     m_s.keyboard->nameControls(state.isTurkish());

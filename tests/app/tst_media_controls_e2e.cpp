@@ -281,7 +281,7 @@ private slots:
     {
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        // The focus in the menu page, which scrolls on Space and the arrows.
+        // The focus in the menu page, which scrolls on Space.
         pane(PaneId::Menu)->view()->setFocus();
         QVERIFY(waitFor(
             [&] {
@@ -304,6 +304,12 @@ private slots:
         pressKey(m_window, Qt::Key_M);
         QVERIFY(waitFor([&] { return !mediaFlag(player(), "muted"); }, 10000));
 
+        // The arrows are the menu page's own while it has the focus (it walks its
+        // channels with them); elsewhere in the window they set the volume.
+        pressKey(m_window, Qt::Key_Down);
+        QTest::qWait(500);
+        QCOMPARE(mediaNumber(player(), "volume"), 0.5);
+        m_window->setFocus();
         pressKey(m_window, Qt::Key_Down);
         QVERIFY(
             waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.45) < 1e-6; }, 10000));

@@ -27,11 +27,7 @@ void wireKeys(AppServices& s)
     hooks.quit = [&s] { s.chrome->closeProgram(); };
     hooks.listsWindow = [&s] { s.lists->openWindow(s.window.get()); };
     hooks.stepRegion = [&s](bool backwards) { s.keyboard->stepRegion(backwards); };
-    hooks.showAnnouncement = [&s] {
-        const QString newest = AnnouncementPoller::storedAnnouncement(*s.folder);
-        if (!newest.isEmpty())
-            s.popupHost->addPopup(newest);
-    };
+    hooks.showAnnouncement = [&s] { s.news->showNewestAgain(); };
     hooks.closeNewestPopup = [&s] { s.popupHost->closeNewest(); };
     s.keyActions = std::make_unique<KeyActions>(*s.channels, *s.media, std::move(hooks));
     s.keys = std::make_unique<WindowKeys>(

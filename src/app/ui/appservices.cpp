@@ -29,6 +29,7 @@
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
 #include "playback/resumechannel.h"
+#include "playback/selectionfollower.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/channeloverlay.h"
 #include "playback/ui/doubleclickfilter.h"

@@ -38,6 +38,7 @@ class PlaybackController;
 class QWebEngineProfile;
 class QtMessageBoxes;
 class ResumeChannel;
+class SelectionFollower;
 class SingleInstance;
 class SkinKeyboard;
 class SleepTimer;
@@ -67,10 +68,6 @@ struct AppServices
     bool unloaded = false;
     // The player pages' preferred audio language.
     QString audioLanguage;
-    // The selection the players and the remembered channel last followed.
-    QString lastSelection;
-    // The last channel of the previous run was played again (or needed not be).
-    bool resumed = false;
 
     std::unique_ptr<ProgramFolder> folder;
     // After the server: it reports the lists' states to the bridge until it stops.
@@ -100,6 +97,7 @@ struct AppServices
     std::unique_ptr<ChannelOverlay> overlay;
     std::unique_ptr<ChannelSwitcher> channels;
     std::unique_ptr<ResumeChannel> resume;
+    std::unique_ptr<SelectionFollower> selection;
     std::unique_ptr<SleepTimer> sleep;
     std::unique_ptr<KeyActions> keyActions;
     std::unique_ptr<WindowKeys> keys;

@@ -7,7 +7,6 @@
 #include "app/ui/windowwiring.h"
 #include "desktop/mprisnowplaying.h"
 #include "panes/pagerequest.h"
-#include "panes/panefallbacks.h"
 #include "panes/qtpanetimer.h"
 #include "panes/ui/webenginepane.h"
 #include "playback/audiolanguage.h"
@@ -16,31 +15,13 @@
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
 #include "playback/resumechannel.h"
+#include "playback/selectionfollower.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/channeloverlay.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLocale>
-
-namespace {
-
-// A menu title came, or the program selected the last channel itself.
-void selectionMayHaveChanged(AppServices& s)
-{
-    const QString selection = s.playback->selection();
-    if (selection == s.lastSelection)
-        return;
-    s.lastSelection = selection;
-    s.channels->onSelection(selection);
-    s.resume->remember(selection);
-    if (!ChannelSwitcher::channelId(selection).isEmpty()) {
-        s.fullScreen->followSelection(s.playback->playerAddress(selection));
-        s.mini->followSelection(s.playback->playerAddress(selection));
-    }
-}
-
-} // namespace
 
 void wireTelevision(AppServices& s)
 {
@@ -57,19 +38,23 @@ void wireTelevision(AppServices& s)
     s.channels = std::make_unique<ChannelSwitcher>(menu, *s.overlay, QtPaneTimer::factory());
     s.resume = std::make_unique<ResumeChannel>(s.folder->filePath(QStringLiteral("last-channel")),
                                                ResumeChannel::enabledByConf(s.conf));
-    // After the playback controller's own handler: the selection is the new one.
-    QObject::connect(menu, &BrowserPane::titleChange, s.app, [&s] { selectionMayHaveChanged(s); });
-    // The last channel plays again once the menu is there, as if clicked.
-    QObject::connect(menu, &BrowserPane::navigateComplete2, s.app, [&s](const QString& url) {
-        if (s.resumed || PaneFallbacks::isOfflinePage(url))
-            return;
-        s.resumed = true;
-        const QString saved = s.resume->saved();
-        if (!saved.isEmpty() && ChannelSwitcher::channelId(s.playback->selection()).isEmpty()) {
-            s.playback->onMenuTitle(saved);
-            selectionMayHaveChanged(s);
+    SelectionFollower::Hooks follow;
+    follow.selection = [&s] { return s.playback->selection(); };
+    follow.select = [&s](const QString& title) { s.playback->onMenuTitle(title); };
+    follow.changed = [&s](const QString& selection) {
+        s.channels->onSelection(selection);
+        if (!ChannelSwitcher::channelId(selection).isEmpty()) {
+            s.fullScreen->followSelection(s.playback->playerAddress(selection));
+            s.mini->followSelection(s.playback->playerAddress(selection));
         }
-    });
+    };
+    s.selection = std::make_unique<SelectionFollower>(*s.resume, std::move(follow));
+    // After the playback controller's own handler: the selection is the new one.
+    QObject::connect(menu, &BrowserPane::titleChange, s.app,
+                     [&s] { s.selection->selectionMayHaveChanged(); });
+    // The last channel plays again once the menu is there, as if clicked.
+    QObject::connect(menu, &BrowserPane::navigateComplete2, s.app,
+                     [&s](const QString& url) { s.selection->menuLoaded(url); });
 
     s.mpris->setChannelSteps(
         [&s](int delta) {

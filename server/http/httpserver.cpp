@@ -1,6 +1,8 @@
 #include "http/httpserver.h"
 
 #include "http/compression.h"
+#include "http/exchanges.h"
+#include "http/streams.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -20,15 +22,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace zavrek::server::http {
-
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -46,37 +44,11 @@ struct Connection
     quint16 localPort = 0;
 };
 
-// One request, from its complete head to its answer's end. Shared by the network
-// thread, the thread handling it and a stream's producer.
-struct Exchange
-{
-    MHD_Connection* connection = nullptr;
-    Request request;
-    Response response;
-    bool dispatched = false;
-    bool ready = false;
-    bool suspended = false;
-    bool finished = false;
-    int status = 0;
-    quint64 bytes = 0;
-    quint64 bodyBytes = 0;
-    // Streams: bytes waiting for the network thread.
-    QByteArray pending;
-    qint64 offset = 0;
-    bool ended = false;
-    bool failed = false;
-    int pauseMs = 0;
-    std::condition_variable room;
-};
-
-using ExchangePtr = std::shared_ptr<Exchange>;
-constexpr qsizetype streamBufferBytes = 256 * 1024;
-
 } // namespace
 
 struct HttpServer::Impl
 {
-    explicit Impl(Options o) : options(std::move(o))
+    explicit Impl(Options o) : options(std::move(o)), streams(exchanges)
     {
         workers.setMaxThreadCount(std::max(1, options.workerThreads));
         ownThreadPool.setMaxThreadCount(std::max(1, options.maxOwnThreads));
@@ -90,16 +62,15 @@ struct HttpServer::Impl
     QThreadPool ownThreadPool;
     std::thread timer;
 
-    // Guards everything below and the exchanges' shared fields.
-    std::mutex mutex;
-    std::condition_variable wake; // serve(), the timer and stream producers wait on it
+    // Its mutex guards everything below; serve(), the timer and stream producers
+    // wait on its wake.
+    Exchanges exchanges;
+    std::mutex& mutex = exchanges.mutex;
+    std::condition_variable& wake = exchanges.wake;
+    Streams streams;
     bool stopRequested = false;
-    bool stopping = false;
     std::unordered_set<Connection*> connections;
-    std::unordered_map<Exchange*, ExchangePtr> suspended;
-    std::multimap<Clock::time_point, ExchangePtr> timers;
     int ownThreads = 0;
-    int resuming = 0; // connections taken off `suspended` and not yet resumed
 
     void log(const QString& line) const
     {
@@ -107,37 +78,10 @@ struct HttpServer::Impl
             options.log(line);
     }
 
-    // Mutex held.
-    void suspend(const ExchangePtr& ex)
-    {
-        ex->suspended = true;
-        suspended.emplace(ex.get(), ex);
-        MHD_suspend_connection(ex->connection);
-    }
-    // Mutex held. The caller resumes the connection it returns after letting go of
-    // the mutex, so that no thread but the network thread ever holds both this
-    // mutex and one of the library's.
-    MHD_Connection* takeSuspended(Exchange* ex)
-    {
-        if (!ex->suspended || ex->finished)
-            return nullptr;
-        ex->suspended = false;
-        suspended.erase(ex);
-        ++resuming;
-        return ex->connection;
-    }
-    void resume(MHD_Connection* c)
-    {
-        if (!c)
-            return;
-        MHD_resume_connection(c);
-        std::lock_guard lock(mutex);
-        --resuming;
-        wake.notify_all();
-    }
-
     void handleOn(const ExchangePtr& ex);
-    void runBlockingProvider(const ExchangePtr& ex);
+    // A file answer's file and the part of it asked for; a 416 or 404 in its place
+    // when nothing of it can be sent.
+    static void openFile(Exchange& ex, Response& res);
     MHD_Result answer(MHD_Connection* connection, const ExchangePtr& ex);
     void timerLoop();
     void shutDown();
@@ -150,15 +94,6 @@ struct HttpServer::Impl
     static void onConnection(void* cls, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode what);
     static void* onTarget(void* cls, const char* uri, MHD_Connection* connection);
-    static ssize_t readPaced(void* cls, uint64_t pos, char* buf, size_t max);
-    static ssize_t readBlocking(void* cls, uint64_t pos, char* buf, size_t max);
-    // A streamed answer's closure for the library.
-    struct Stream
-    {
-        Impl* self;
-        ExchangePtr ex;
-    };
-    static void freeStream(void* cls) { delete static_cast<Stream*>(cls); }
 };
 
 namespace {
@@ -293,7 +228,7 @@ void HttpServer::Impl::onCompleted(void* cls, MHD_Connection* connection, void**
         }
         if (ex) {
             ex->finished = true;
-            self->suspended.erase(ex.get());
+            self->exchanges.forget(ex.get());
             ex->room.notify_all();
             self->wake.notify_all();
         }
@@ -361,7 +296,7 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         return ex->bodyBytes > o.maxBodyBytes ? MHD_NO : MHD_YES;
     }
     std::unique_lock lock(self->mutex);
-    if (self->stopping)
+    if (self->exchanges.stopping)
         return MHD_NO;
     if (!ex->dispatched) {
         ex->dispatched = true;
@@ -375,13 +310,13 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
         if (Connection* conn = connectionOf(connection))
             conn->inRequest = true;
         // Suspended before another thread can finish and resume it.
-        self->suspend(ex);
+        self->exchanges.suspend(ex);
         if (own) {
             ++self->ownThreads;
             self->ownThreadPool.start([self, ex] {
                 self->handleOn(ex);
                 if (ex->response.kind == Response::Kind::Blocking)
-                    self->runBlockingProvider(ex);
+                    self->streams.runBlocking(ex);
                 std::lock_guard lock(self->mutex);
                 --self->ownThreads;
                 self->wake.notify_all();
@@ -390,7 +325,7 @@ MHD_Result HttpServer::Impl::onRequest(void* cls, MHD_Connection* connection, co
             self->workers.start([self, ex] {
                 self->handleOn(ex);
                 if (ex->response.kind == Response::Kind::Blocking)
-                    self->runBlockingProvider(ex);
+                    self->streams.runBlocking(ex);
             });
         }
         return MHD_YES;
@@ -412,64 +347,63 @@ void HttpServer::Impl::handleOn(const ExchangePtr& ex)
         res.status = 500;
         res.setContent("Internal error", "text/plain");
     }
-    // Here, on the worker, so every route's text answers are compressed alike.
+    // Here, on the worker, so every route's text answers are compressed alike and
+    // no file is opened on the network thread.
+    if (res.kind == Response::Kind::File)
+        openFile(*ex, res);
     compressor.apply(ex->request, res);
     MHD_Connection* c = nullptr;
     {
         std::lock_guard lock(mutex);
         ex->response = std::move(res);
         ex->ready = true;
-        c = takeSuspended(ex.get());
+        c = exchanges.takeSuspended(ex.get());
     }
-    resume(c);
+    exchanges.resume(c);
 }
 
-void HttpServer::Impl::runBlockingProvider(const ExchangePtr& ex)
+void HttpServer::Impl::openFile(Exchange& ex, Response& res)
 {
-    DataSink sink;
-    bool done = false;
-    sink.write = [&](const char* data, qsizetype length) {
-        std::unique_lock lock(mutex);
-        while (ex->pending.size() >= streamBufferBytes && !ex->finished && !stopping)
-            ex->room.wait_for(lock, std::chrono::milliseconds(200));
-        if (ex->finished || stopping)
-            return false;
-        ex->pending.append(data, length);
-        MHD_Connection* c = takeSuspended(ex.get());
-        lock.unlock();
-        resume(c);
-        return true;
-    };
-    sink.done = [&] { done = true; };
-    sink.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    qint64 offset = 0;
-    bool ok = true;
-    while (!done) {
-        {
-            std::lock_guard lock(mutex);
-            if (ex->finished || stopping) {
-                ok = false;
-                break;
-            }
-            offset = ex->offset + ex->pending.size();
-        }
-        if (!ex->response.provider(offset, sink)) {
-            ok = false;
-            break;
-        }
-    }
-    MHD_Connection* c = nullptr;
-    ContentProvider spent;
+    // The file is looked up once, here: what is sent is measured on the descriptor
+    // that sends it, so a file that changes meanwhile is never cut wrongly.
+    const int fd = ::open(QFile::encodeName(res.filePath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st
     {
-        std::lock_guard lock(mutex);
-        ex->ended = ok;
-        ex->failed = !ok;
-        c = takeSuspended(ex.get());
-        // What the provider holds (a relay's network objects) belongs to this thread:
-        // it goes here, not with the exchange's last owner on the network thread.
-        spent = std::move(ex->response.provider);
+    };
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        res = Response();
+        res.status = 404;
+        res.setContent("Not found", "text/plain");
+        return;
     }
-    resume(c);
+    const auto total = qint64(st.st_size);
+    ex.fileFd = fd;
+    ex.fileFrom = 0;
+    ex.fileLength = quint64(total);
+    if (res.status != -1 || ex.request.ranges.isEmpty())
+        return;
+    const Ranges ranges = satisfiableRanges(ex.request.ranges, total);
+    if (ranges.isEmpty()) {
+        ::close(fd);
+        ex.fileFd = -1;
+        res = Response();
+        res.status = 416;
+        res.setHeader("Content-Range", "bytes */" + QByteArray::number(total));
+        res.setContent("Range not satisfiable", "text/plain");
+        return;
+    }
+    // One range answers 206; several (media elements never ask for them) get the
+    // whole file, as a server may.
+    if (ranges.size() == 1) {
+        const auto [first, last] = ranges.front();
+        ex.fileFrom = quint64(first);
+        ex.fileLength = quint64(last - first + 1);
+        ex.contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) +
+                          '/' + QByteArray::number(total);
+        res.status = 206;
+    }
 }
 
 MHD_Result HttpServer::Impl::answer(MHD_Connection* connection, const ExchangePtr& ex)
@@ -479,49 +413,23 @@ MHD_Result HttpServer::Impl::answer(MHD_Connection* connection, const ExchangePt
     MHD_Response* r = nullptr;
     int status = res.status;
     quint64 bytes = 0;
-    QByteArray contentRange;
     switch (res.kind) {
     case Response::Kind::Buffer:
         r = MHD_create_response_from_buffer(size_t(res.body.size()), res.body.data(),
                                             MHD_RESPMEM_MUST_COPY);
         bytes = quint64(res.body.size());
         break;
-    case Response::Kind::File: {
-        const int fd = ::open(QFile::encodeName(res.filePath).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st
-        {
-        };
-        if (fd < 0 || fstat(fd, &st) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return queueText(connection, 404, "Not found");
-        }
-        quint64 from = 0;
-        quint64 length = quint64(st.st_size);
-        // One range answers 206; several (media elements never ask for them) get
-        // the whole file, as a server may.
-        if (status == -1 && ex->request.ranges.size() == 1) {
-            const auto [first, last] = ex->request.ranges.front();
-            if (first >= 0 && last >= first && quint64(last) < length) {
-                from = quint64(first);
-                contentRange = "bytes " + QByteArray::number(first) + '-' +
-                               QByteArray::number(last) + '/' + QByteArray::number(length);
-                length = quint64(last - first + 1);
-                status = 206;
-            }
-        }
-        r = MHD_create_response_from_fd_at_offset64(length, fd, int64_t(from));
-        bytes = length;
-        if (!r)
-            ::close(fd);
+    case Response::Kind::File:
+        // The library closes the descriptor with its answer.
+        r = MHD_create_response_from_fd_at_offset64(ex->fileLength, ex->fileFd,
+                                                    int64_t(ex->fileFrom));
+        if (r)
+            ex->fileFd = -1;
+        bytes = ex->fileLength;
         break;
-    }
     case Response::Kind::Paced:
     case Response::Kind::Blocking:
-        r = MHD_create_response_from_callback(
-            MHD_SIZE_UNKNOWN, 16 * 1024,
-            res.kind == Response::Kind::Paced ? &Impl::readPaced : &Impl::readBlocking,
-            new Stream{this, ex}, &Impl::freeStream);
+        r = streams.respond(ex);
         break;
     }
     if (!r)
@@ -530,8 +438,8 @@ MHD_Result HttpServer::Impl::answer(MHD_Connection* connection, const ExchangePt
         status = 200;
     if (!res.contentType.isEmpty())
         MHD_add_response_header(r, "Content-Type", res.contentType.constData());
-    if (!contentRange.isEmpty())
-        MHD_add_response_header(r, "Content-Range", contentRange.constData());
+    if (!ex->contentRange.isEmpty())
+        MHD_add_response_header(r, "Content-Range", ex->contentRange.constData());
     for (const auto& [name, value] : res.headers) {
         // Refused by the library when a value holds a line break: dropped, never sent.
         MHD_add_response_header(r, name.constData(), value.constData());
@@ -547,23 +455,14 @@ void HttpServer::Impl::timerLoop()
 {
     std::unique_lock lock(mutex);
     auto lastScan = Clock::now();
-    while (!stopping) {
-        auto until = Clock::now() + std::chrono::milliseconds(250);
-        if (!timers.empty())
-            until = std::min(until, timers.begin()->first);
-        wake.wait_until(lock, until);
+    while (!exchanges.stopping) {
+        wake.wait_until(lock, streams.nextDue(Clock::now() + std::chrono::milliseconds(250)));
         const auto now = Clock::now();
-        std::vector<MHD_Connection*> due;
-        while (!timers.empty() && timers.begin()->first <= now) {
-            ExchangePtr ex = timers.begin()->second;
-            timers.erase(timers.begin());
-            if (MHD_Connection* c = takeSuspended(ex.get()))
-                due.push_back(c);
-        }
+        const std::vector<MHD_Connection*> due = streams.takeDue(now);
         if (!due.empty()) {
             lock.unlock();
             for (MHD_Connection* c : due)
-                resume(c);
+                exchanges.resume(c);
             lock.lock();
         }
         if (now - lastScan < std::chrono::milliseconds(200))
@@ -582,83 +481,6 @@ void HttpServer::Impl::timerLoop()
     }
 }
 
-namespace {
-
-// Hands the library as much of a stream's waiting bytes as it asks for.
-ssize_t takePending(Exchange& ex, char* buf, size_t max)
-{
-    const qsizetype n = std::min(qsizetype(max), ex.pending.size());
-    memcpy(buf, ex.pending.constData(), size_t(n));
-    ex.pending.remove(0, n);
-    ex.offset += n;
-    ex.bytes += quint64(n);
-    return ssize_t(n);
-}
-
-} // namespace
-
-ssize_t HttpServer::Impl::readPaced(void* cls, uint64_t, char* buf, size_t max)
-{
-    auto* stream = static_cast<Stream*>(cls);
-    Impl* self = stream->self;
-    Exchange& ex = *stream->ex;
-    {
-        std::lock_guard lock(self->mutex);
-        if (self->stopping)
-            return MHD_CONTENT_READER_END_WITH_ERROR;
-    }
-    // Only this thread touches a paced stream's bytes.
-    if (ex.pending.isEmpty() && !ex.ended) {
-        ex.pauseMs = 0;
-        DataSink sink;
-        sink.write = [&ex](const char* data, qsizetype length) {
-            ex.pending.append(data, length);
-            return true;
-        };
-        sink.done = [&ex] { ex.ended = true; };
-        sink.pause = [&ex](int ms) { ex.pauseMs = std::max(ms, 1); };
-        if (!ex.response.provider(ex.offset, sink))
-            return MHD_CONTENT_READER_END_WITH_ERROR;
-    }
-    if (!ex.pending.isEmpty())
-        return takePending(ex, buf, max);
-    if (ex.ended)
-        return MHD_CONTENT_READER_END_OF_STREAM;
-    // Nothing yet: the connection rests until the timer wakes it. A stop that came
-    // while the provider ran has already woken every resting connection; this one
-    // must not start resting after it.
-    std::lock_guard lock(self->mutex);
-    if (self->stopping)
-        return MHD_CONTENT_READER_END_WITH_ERROR;
-    self->suspend(stream->ex);
-    self->timers.emplace(Clock::now() + std::chrono::milliseconds(std::max(ex.pauseMs, 10)),
-                         stream->ex);
-    self->wake.notify_all();
-    return 0;
-}
-
-ssize_t HttpServer::Impl::readBlocking(void* cls, uint64_t, char* buf, size_t max)
-{
-    auto* stream = static_cast<Stream*>(cls);
-    Impl* self = stream->self;
-    Exchange& ex = *stream->ex;
-    std::lock_guard lock(self->mutex);
-    if (self->stopping)
-        return MHD_CONTENT_READER_END_WITH_ERROR;
-    if (!ex.pending.isEmpty()) {
-        const ssize_t n = takePending(ex, buf, max);
-        ex.room.notify_all();
-        return n;
-    }
-    if (ex.ended)
-        return MHD_CONTENT_READER_END_OF_STREAM;
-    if (ex.failed)
-        return MHD_CONTENT_READER_END_WITH_ERROR;
-    // The producer resumes the connection with its next bytes.
-    self->suspend(stream->ex);
-    return 0;
-}
-
 void HttpServer::Impl::shutDown()
 {
     if (!daemon)
@@ -666,15 +488,10 @@ void HttpServer::Impl::shutDown()
     // No new connections; every resting connection is woken so that it ends (the
     // library must not be stopped with suspended connections).
     const MHD_socket listenFd = MHD_quiesce_daemon(daemon);
-    std::vector<ExchangePtr> resting;
     std::unique_lock lock(mutex);
-    stopping = true;
-    for (auto& [raw, ex] : suspended) {
-        ex->suspended = false;
-        resting.push_back(ex);
-    }
-    suspended.clear();
-    timers.clear();
+    exchanges.stopping = true;
+    const std::vector<ExchangePtr> resting = exchanges.takeAll();
+    streams.clear();
     wake.notify_all();
     lock.unlock();
     for (const ExchangePtr& ex : resting)
@@ -686,7 +503,7 @@ void HttpServer::Impl::shutDown()
         timer.join();
     lock.lock();
     // Producers that took a connection to resume finish doing so.
-    wake.wait(lock, [this] { return resuming == 0; });
+    wake.wait(lock, [this] { return !exchanges.resuming(); });
     // The network thread ends every woken connection (its request or stream sees
     // the stop) and reports each as completed. Bounded all the same: stopping the
     // library closes whatever is left.

@@ -84,4 +84,26 @@ Ranges parseRanges(const QByteArray& value)
     return out;
 }
 
+Ranges satisfiableRanges(const Ranges& asked, qint64 total)
+{
+    Ranges kept;
+    for (auto [first, last] : asked) {
+        if (first < 0) { // "bytes=-N": the last N bytes
+            if (last <= 0 || total == 0)
+                continue;
+            first = std::max<qint64>(0, total - last);
+            last = total - 1;
+        } else {
+            if (first >= total)
+                continue;
+            if (last < 0 || last >= total)
+                last = total - 1;
+            if (last < first)
+                continue;
+        }
+        kept.append({first, last});
+    }
+    return kept;
+}
+
 } // namespace zavrek::server::http

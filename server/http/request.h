@@ -44,4 +44,9 @@ struct Request
 // "bytes=0-99,200-,-50"; anything malformed leaves no ranges (the whole file).
 Ranges parseRanges(const QByteArray& value);
 
+// The ranges of a file of `total` bytes that can be sent: suffix ranges resolved,
+// open ends closed, ends past the file cut to it, the unsatisfiable ones dropped.
+// Empty when none is left (an answer of 416).
+Ranges satisfiableRanges(const Ranges& asked, qint64 total);
+
 } // namespace zavrek::server::http

@@ -25,7 +25,7 @@ using ContentProvider = std::function<bool(qint64 offset, DataSink& sink)>;
 
 struct Response
 {
-    // -1: 200, or 206 for a file asked for in one range.
+    // -1: 200, or for a file 206 (one range asked for) or 416 (none that fits).
     int status = -1;
     Fields headers;
     QByteArray body;
@@ -33,7 +33,8 @@ struct Response
 
     void setHeader(const QByteArray& name, const QByteArray& value);
     void setContent(const QByteArray& content, const QByteArray& type);
-    // A file, in the (already clipped) ranges of the request when there is one.
+    // A file, opened when the answer goes out; with the status left unset it is cut
+    // to the range of the request (206), or answered 416 when no range can be sent.
     void setFile(const QString& path, const QByteArray& type);
     // An endless answer from a provider that never blocks: it runs on the network
     // thread and, when it has nothing to send yet, calls sink.pause().

@@ -9,45 +9,15 @@
 
 namespace zavrek::server::routes {
 
-namespace {
-
-// The library would slice whatever ranges were asked for, even ones past the end
-// of the file; here they are clipped to the file (suffix ranges resolved, open
-// ends closed) and the unsatisfiable ones dropped. False when none is left: 416.
-bool normaliseRanges(http::Ranges& ranges, qint64 total)
+void FileRoutes::serveData(const http::Request&, http::Response& res, const QByteArray& rest)
 {
-    http::Ranges kept;
-    for (auto [first, last] : ranges) {
-        if (first < 0) { // "bytes=-N": the last N bytes
-            if (last <= 0 || total == 0)
-                continue;
-            first = std::max<qint64>(0, total - last);
-            last = total - 1;
-        } else {
-            if (first >= total)
-                continue;
-            if (last < 0 || last >= total)
-                last = total - 1;
-            if (last < first)
-                continue;
-        }
-        kept.append({first, last});
-    }
-    ranges = kept;
-    return !kept.isEmpty();
-}
-
-} // namespace
-
-void FileRoutes::serveData(const http::Request& req, http::Response& res, const QByteArray& rest)
-{
-    if (!serveFile(m_context.settings.dataDir, QString::fromUtf8(rest), req, res))
+    if (!serveFile(m_context.settings.dataDir, QString::fromUtf8(rest), res))
         sendHtml(res, pages::notFound(), 404);
 }
 
-void FileRoutes::serveVendor(const http::Request& req, http::Response& res, const QByteArray& rest)
+void FileRoutes::serveVendor(const http::Request&, http::Response& res, const QByteArray& rest)
 {
-    if (!serveFile(m_context.settings.vendorDir, QString::fromUtf8(rest), req, res))
+    if (!serveFile(m_context.settings.vendorDir, QString::fromUtf8(rest), res))
         sendHtml(res, pages::notFound(), 404);
 }
 
@@ -99,8 +69,7 @@ QString FileRoutes::fileInside(const QString& root, const QString& rawRelative,
     return canonical;
 }
 
-bool FileRoutes::serveFile(const QString& root, const QString& rawRelative,
-                           const http::Request& req, http::Response& res)
+bool FileRoutes::serveFile(const QString& root, const QString& rawRelative, http::Response& res)
 {
     QString relative;
     const QString canonical = fileInside(root, rawRelative, &relative);
@@ -111,14 +80,8 @@ bool FileRoutes::serveFile(const QString& root, const QString& rawRelative,
         return root == m_context.settings.dataDir && m_streams.serve(relative, res);
     }
 
-    const qint64 size = QFileInfo(canonical).size();
-    if (!req.ranges.isEmpty() && !normaliseRanges(const_cast<http::Request&>(req).ranges, size)) {
-        res.status = 416;
-        res.setHeader("Content-Range", "bytes */" + QByteArray::number(size));
-        res.setContent("Range not satisfiable", "text/plain");
-        return true;
-    }
-    // The status stays unset: the server then answers 206 for a range request.
+    // The status stays unset: the transport cuts the file to the range asked for
+    // (206), or answers 416 when nothing of it can be sent.
     res.setHeader("Accept-Ranges", "bytes");
     res.setHeader("Cache-Control", "no-cache");
     res.setHeader("X-Content-Type-Options", "nosniff");

@@ -32,8 +32,7 @@ public:
                               QString* relativeOut = nullptr);
 
 private:
-    bool serveFile(const QString& root, const QString& rawRelative, const http::Request& req,
-                   http::Response& res);
+    bool serveFile(const QString& root, const QString& rawRelative, http::Response& res);
 
     Context& m_context;
     StreamRoutes m_streams;

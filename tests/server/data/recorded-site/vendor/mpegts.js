@@ -1,0 +1,2 @@
+/* a stand-in for mpegts.js */
+window.mpegts = {};

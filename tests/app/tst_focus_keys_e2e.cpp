@@ -4,12 +4,14 @@
 // announcement popup would show (not at all when popups are turned off, and for
 // as long as an announcement stays).
 #include "app/ui/colourpanel.h"
+#include "app/ui/listsbridge.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/picturebutton.h"
 #include "app/ui/zavrekapp.h"
 #include "base/announcementfiles.h"
 #include "base/quotedrecord.h"
 #include "base/settingsfiles.h"
+#include "lists/ui/listwindow.h"
 #include "news/announcementpoller.h"
 #include "news/ui/lazypopuphost.h"
 #include "panes/ui/webengineenvironment.h"
@@ -125,6 +127,24 @@ private slots:
         press(Qt::Key_PageUp);
         QCOMPARE(hue->value(), middle);
         QVERIFY(moved != middle);
+        m_window->setFocus();
+    }
+
+    // The main window's own keys, installed from the key table, work wherever its
+    // focus is: Ctrl+L opens the lists window from the menu's search field too.
+    void theMainWindowsOwnKeysWorkFromATextField()
+    {
+        menu()->view()->setFocus();
+        runJs(menu(), "document.getElementById('q').focus()");
+        QVERIFY(waitFor(
+            [&] { return runJs(menu(), "document.activeElement.id").toString() == "q"; }, 5000));
+        press(Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(waitFor(
+            [&] { return m_app->lists()->window() && m_app->lists()->window()->isVisible(); },
+            5000));
+        m_app->lists()->window()->close();
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
         m_window->setFocus();
     }
 

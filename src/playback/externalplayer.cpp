@@ -1,5 +1,6 @@
 #include "playback/externalplayer.h"
 
+#include "base/mediareport.h"
 #include "panes/externalbrowser.h"
 
 #include <QUrl>

@@ -3,7 +3,7 @@
 #include "base/browserpane.h"
 #include "panes/externalbrowser.h"
 #include "playback/externalplayer.h"
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

@@ -5,8 +5,8 @@
 // names; the program picks the player and hands the address over after "--", so
 // nothing the page writes can become an option or a command.
 
+#include "base/mediareport.h"
 #include "playback/externalplayer.h"
-#include "playback/mediareport.h"
 #include "playback/playerrequests.h"
 #include "support/fakebrowserpane.h"
 

@@ -247,7 +247,7 @@ private slots:
         const QString path =
             fixture(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'), video, audio);
         if (path.isEmpty())
-            QSKIP("ffmpeg missing");
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
         const auto probe = StreamProbe::of(readAll(path));
         QCOMPARE(probe.state(), StreamProbe::State::Found);
         QCOMPARE(codecsOf(probe), codecs);
@@ -370,7 +370,7 @@ private slots:
             const QString second =
                 fixture(QStringLiteral("hevc_aac"), fixturecodec::hevc, fixturecodec::aac);
             if (first.isEmpty() || second.isEmpty())
-                QSKIP("ffmpeg missing");
+                QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
             input = readAll(first) + readAll(second);
         } else if (video.isEmpty() && audio.isEmpty()) {
             input =
@@ -379,7 +379,7 @@ private slots:
             const QString path = fixture(
                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'), video, audio);
             if (path.isEmpty())
-                QSKIP("ffmpeg missing");
+                QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
             input = readAll(path);
         }
         LoopbackHttpServer provider;

@@ -135,7 +135,8 @@ private slots:
         QByteArray list = "#EXTM3U\n";
         for (const auto& f : fixtures) {
             if (mediaFixture(media, QLatin1String(f.name), f.video, f.audio, 6.0, f.size).isEmpty())
-                QSKIP("ffmpeg cannot make the test streams");
+                QFAIL("ffmpeg cannot make the test streams: its encoders are part of the "
+                      "test set-up");
         }
         // HLS too: two-second segments of the HEVC stream, which the provider
         // serves as a sliding live window ("live.m3u8" beside "loop.m3u8").

@@ -54,10 +54,4 @@ struct ConversionPlan
     QStringList arguments(const ConversionLimits& limits) const;
 };
 
-// The helper that reads the provider's stream (an HLS playlist or a raw
-// transport stream, with the channel's user agent and referrer) and hands it on
-// unchanged as one transport stream, for the probe and the converting helper.
-QStringList sourceArguments(const QString& address, const QString& userAgent,
-                            const QString& referrer);
-
 } // namespace zavrek::server::convert

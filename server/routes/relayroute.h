@@ -9,10 +9,12 @@
 
 namespace zavrek::server::routes {
 
-// "/relay": a channel's stream fetched for the page, with the channel's user agent
-// and referrer, for hosts that need them or that do not let the page's scripts
-// read their streams. It waits for the host: each request runs on a thread of
-// its own.
+// "/relay": a provider's stream fetched for the page, with the channel's user
+// agent and referrer, named by the channel's id or by a handle of the server's
+// (relay/relay.h). It answers media and playlist types only (anything else as
+// application/octet-stream), in a sandbox (Content-Security-Policy), so nothing
+// a provider sends runs as this server's page. It waits for the host: each
+// request runs on a thread of its own.
 class RelayRoute final
 {
 public:
@@ -27,6 +29,8 @@ public:
     // Where the player page turns when the stream's host refuses its scripts; empty
     // when the stream needs no such thing.
     QString fallbackAddress(const Channel& channel) const;
+    // The type the relay answers with for the provider's `Content-Type`.
+    static QByteArray answerType(const QString& given);
 
 private:
     Context& m_context;

@@ -5,6 +5,7 @@
 #include "convert/conversion.h"
 #include "convert/conversionplan.h"
 #include "convert/conversionregistry.h"
+#include "convert/helperlock.h"
 #include "convert/streamprobe.h"
 #include "service/embeddedserver.h"
 
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -520,6 +522,76 @@ private slots:
         third->abort();
         delete first;
         delete third;
+    }
+
+    // A conversion's helper runs locked in: it reads its pipe and nothing else.
+    // A file in a folder of its own, one of the machine's settings and any
+    // address are out of its reach, while the same helper started plainly reads
+    // each of them. The suite runs with the lock: where the system cannot give
+    // it, this fails.
+    void helperIsLockedIn_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a folder of its own") << "folder";
+        QTest::newRow("the temporary folder") << "tmp";
+        QTest::newRow("a settings file of the machine") << "etc";
+        QTest::newRow("the network") << "network";
+    }
+    void helperIsLockedIn()
+    {
+        QFETCH(QString, where);
+        const auto& lock = HelperLock::system();
+        QVERIFY2(lock.available(),
+                 qPrintable(QStringLiteral("no lock for the helpers: ") + lock.why()));
+        const QByteArray secret =
+            "geheim " + QByteArray::number(QRandomGenerator::global()->generate());
+        LoopbackHttpServer provider;
+        QVERIFY(provider.listen());
+        provider.setPage(QStringLiteral("/secret"), secret);
+        QString input;
+        if (where == QLatin1String("folder") || where == QLatin1String("tmp")) {
+            const QString folder = where == QLatin1String("folder")
+                                       ? QDir::current().filePath(QStringLiteral("lockcheck"))
+                                       : m_tmp.filePath(QStringLiteral("lockcheck"));
+            QVERIFY(QDir().mkpath(folder));
+            input = folder + QStringLiteral("/secret.txt");
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(secret);
+        } else if (where == QLatin1String("etc")) {
+            input = QStringLiteral("/etc/hostname");
+        } else {
+            input = provider.baseUrl() + QStringLiteral("/secret");
+        }
+        const QStringList args = {QStringLiteral("-hide_banner"),
+                                  QStringLiteral("-loglevel"),
+                                  QStringLiteral("error"),
+                                  QStringLiteral("-f"),
+                                  QStringLiteral("data"),
+                                  QStringLiteral("-i"),
+                                  input,
+                                  QStringLiteral("-map"),
+                                  QStringLiteral("0"),
+                                  QStringLiteral("-c"),
+                                  QStringLiteral("copy"),
+                                  QStringLiteral("-f"),
+                                  QStringLiteral("data"),
+                                  QStringLiteral("pipe:1")};
+        // Plainly, it reads it: the check below can fail.
+        QProcess plain;
+        plain.start(QStringLiteral("ffmpeg"), args);
+        // The provider answers on this thread: waited for with its events running.
+        QTRY_VERIFY_WITH_TIMEOUT(plain.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(plain.exitCode() == 0 && !plain.readAllStandardOutput().isEmpty(),
+                 plain.readAllStandardError().constData());
+        const qsizetype asked = provider.requests().size();
+
+        const std::unique_ptr<QProcess> locked = startHelper(QStringLiteral("ffmpeg"), args);
+        locked->closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(locked->state() == QProcess::NotRunning, 30000);
+        QVERIFY2(locked->exitCode() != 0, locked->readAllStandardError().constData());
+        QCOMPARE(locked->readAllStandardOutput(), QByteArray());
+        QCOMPARE(provider.requests().size(), asked);
     }
 
     // HLS is read by the server for the helper: segment after segment, from the

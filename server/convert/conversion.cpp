@@ -4,13 +4,16 @@
 #include "relay/streamreader.h"
 #include "vocabulary/redact.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 
 namespace zavrek::server::convert {
@@ -23,17 +26,6 @@ constexpr qsizetype maxWaiting = 8 * 1024 * 1024;
 // latest after this many milliseconds.
 constexpr double judgeAfterSeconds = 2.0;
 constexpr qint64 judgeAfterMs = 8000;
-
-void stop(std::unique_ptr<QProcess>& process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(2000);
-    }
-    process.reset();
-}
 
 qint64 pidOf(const std::unique_ptr<QProcess>& process)
 {
@@ -57,6 +49,38 @@ QList<qint64> treeOf(qint64 pid)
         }
     }
     return out;
+}
+
+// Whether a process is there and not yet a zombie.
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// Ends a helper and what runs below it (a locked-in helper runs below bubblewrap,
+// whose processes are not this one's to wait for): all gone when it returns.
+void stop(std::unique_ptr<QProcess>& process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        const QList<qint64> below = treeOf(process->processId()).mid(1);
+        for (const qint64 pid : below)
+            ::kill(pid_t(pid), SIGKILL);
+        process->kill();
+        process->waitForFinished(2000);
+        QDeadlineTimer deadline(2000);
+        for (const qint64 pid : below) {
+            while (running(pid) && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+    }
+    process.reset();
 }
 
 qint64 residentOf(qint64 pid)

@@ -777,6 +777,60 @@ private slots:
         QCOMPARE(other.requests(), QStringList());
     }
 
+    // A provider's password (here in a panel's path form) stays with the server:
+    // not in the player page, not in a relayed playlist, not on the command line
+    // of a helper.
+    void passwordStaysWithTheServer()
+    {
+        const QString ts =
+            fixture(QStringLiteral("h264_ac-3"), fixturecodec::h264, fixturecodec::ac3);
+        if (ts.isEmpty())
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
+        const QString password =
+            QStringLiteral("pw%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+        LoopbackHttpServer provider;
+        QVERIFY(provider.listen());
+        const QString path = QStringLiteral("/live/ali/%1/").arg(password);
+        provider.setPage(path + QStringLiteral("1.ts"), readAll(ts));
+        provider.setPage(path + QStringLiteral("2.m3u8"),
+                         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n1.ts\n#EXT-X-ENDLIST\n");
+        ListServer s(m_tmp.path());
+        QVERIFY(s.start("#EXTM3U\n#EXTINF:-1 tvg-id=\"raw\",Raw\n" +
+                        (provider.baseUrl() + path).toUtf8() +
+                        "1.ts\n#EXTINF:-1 tvg-id=\"hls\",HLS\n" +
+                        (provider.baseUrl() + path).toUtf8() + "2.m3u8\n"));
+        static const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
+        for (const QString id : {QStringLiteral("raw"), QStringLiteral("hls")}) {
+            const QString page = s.get(QStringLiteral("/wmp_player2.asp?url=") + id).second;
+            QVERIFY(page.contains(QLatin1String("player-convert.js")));
+            QVERIFY2(!page.contains(password), qPrintable(page));
+            const QString stream =
+                urlRe.match(page).captured(1).replace(QLatin1String("\\u0026"), QLatin1String("&"));
+            const QString relayed = s.get(stream).second;
+            QVERIFY(!relayed.isEmpty());
+            QVERIFY(!relayed.contains(password));
+        }
+        QNetworkAccessManager network;
+        const QString convert =
+            Server::convertAddress(s.get(QStringLiteral("/wmp_player2.asp?url=hls")).second);
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(s.base() + convert + QStringLiteral("&k=pw1")))));
+        QSignalSpy bytes(reply.get(), &QIODevice::readyRead);
+        QVERIFY(bytes.wait(20000));
+        // Every command line on this machine while the helper runs.
+        int helpers = 0;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!pid.front().isDigit() || !cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = cmdline.readAll();
+            helpers += line.contains("pipe:0") ? 1 : 0;
+            QVERIFY2(!line.contains(password.toUtf8()), line.constData());
+        }
+        QVERIFY(helpers > 0);
+        reply->abort();
+    }
+
 private:
     // A server of one list, written by the test.
     class ListServer

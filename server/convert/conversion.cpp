@@ -108,17 +108,42 @@ Conversion::Conversion(Channel channel, ConversionLimits limits) : m_limits(std:
 
 bool Conversion::readerRuns() const
 {
-    return m_reader && !m_reader->isFinished();
+    return (m_reader && !m_reader->isFinished()) ||
+           (m_remuxer && m_remuxer->state() != QProcess::NotRunning);
 }
 
 bool Conversion::readerHasBytes() const
 {
-    return m_reader && m_reader->hasBytes();
+    return (m_reader && m_reader->hasBytes()) || (m_remuxer && m_remuxer->bytesAvailable() > 0);
+}
+
+QByteArray Conversion::takeInput()
+{
+    const QByteArray bytes = m_reader ? m_reader->read() : QByteArray();
+    // ISO media ("ftyp", "styp", "moov", "moof" boxes) where a transport stream
+    // was expected: fMP4 segments of an HLS stream.
+    static const QList<QByteArray> boxes = {"ftyp", "styp", "moov", "moof", "sidx"};
+    if (!m_remuxer && m_probe.bytesSeen() == 0 && bytes.size() >= 8 &&
+        boxes.contains(bytes.mid(4, 4))) {
+        m_remuxer = startHelper(m_limits.ffmpeg, remuxArguments());
+        m_remuxer->setReadChannel(QProcess::StandardOutput);
+    }
+    if (!m_remuxer)
+        return bytes;
+    if (!bytes.isEmpty())
+        m_remuxer->write(bytes);
+    if (!m_remuxerClosed && m_reader && m_reader->isFinished() && !m_reader->hasBytes()) {
+        m_remuxerClosed = true;
+        m_remuxer->closeWriteChannel();
+    }
+    m_remuxer->readAllStandardError(); // nothing it says is needed, and its pipe must not fill
+    return m_remuxer->readAllStandardOutput();
 }
 
 Conversion::~Conversion()
 {
     stop(m_converter);
+    stop(m_remuxer);
     m_reader.reset();
 }
 
@@ -151,7 +176,7 @@ qint64 Conversion::converterPid() const
 
 qint64 Conversion::residentBytes() const
 {
-    return residentOf(converterPid());
+    return residentOf(converterPid()) + residentOf(pidOf(m_remuxer));
 }
 
 double Conversion::load() const
@@ -168,6 +193,7 @@ void Conversion::end(State state, const QString& why)
     m_state = state;
     m_why = why;
     stop(m_converter);
+    stop(m_remuxer);
     m_reader.reset();
 }
 
@@ -255,6 +281,11 @@ QByteArray Conversion::step(int ms)
             QObject::connect(m_reader.get(), &StreamReader::readyRead, &loop, &QEventLoop::quit);
             QObject::connect(m_reader.get(), &StreamReader::finished, &loop, &QEventLoop::quit);
         }
+        if (m_remuxer) {
+            QObject::connect(m_remuxer.get(), &QProcess::readyReadStandardOutput, &loop,
+                             &QEventLoop::quit);
+            QObject::connect(m_remuxer.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+        }
         if (converterRuns) {
             QObject::connect(m_converter.get(), &QProcess::readyReadStandardOutput, &loop,
                              &QEventLoop::quit);
@@ -264,7 +295,7 @@ QByteArray Conversion::step(int ms)
         loop.exec();
     }
 
-    const QByteArray input = m_reader ? m_reader->read() : QByteArray();
+    const QByteArray input = takeInput();
     if (!input.isEmpty()) {
         m_probe.feed(input);
         if (m_probe.state() == StreamProbe::State::NotTransportStream) {

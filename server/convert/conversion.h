@@ -86,10 +86,16 @@ private:
     void checkSpeed();
     bool readerRuns() const;
     bool readerHasBytes() const;
+    // What the reader brought, through the remuxing helper where the stream is
+    // fragmented MP4.
+    QByteArray takeInput();
 
     ConversionLimits m_limits;
     // The probe sees the provider's own tables (and a change of codecs midway).
     std::unique_ptr<StreamReader> m_reader;
+    // HLS with fMP4 segments: a helper that makes a transport stream of them.
+    std::unique_ptr<QProcess> m_remuxer;
+    bool m_remuxerClosed = false;
     std::unique_ptr<QProcess> m_converter;
     StreamProbe m_probe;
     ConversionPlan m_plan;

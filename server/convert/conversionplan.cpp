@@ -101,4 +101,33 @@ QStringList ConversionPlan::arguments(const ConversionLimits& limits) const
     return a;
 }
 
+QStringList remuxArguments()
+{
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("pipe"),
+            QStringLiteral("-f"),
+            QStringLiteral("mp4"),
+            QStringLiteral("-i"),
+            QStringLiteral("pipe:0"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:v?"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:a?"),
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            QStringLiteral("-f"),
+            QStringLiteral("mpegts"),
+            QStringLiteral("-muxdelay"),
+            QStringLiteral("0"),
+            QStringLiteral("-muxpreload"),
+            QStringLiteral("0"),
+            QStringLiteral("-flush_packets"),
+            QStringLiteral("1"),
+            QStringLiteral("pipe:1")};
+}
+
 } // namespace zavrek::server::convert

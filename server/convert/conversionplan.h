@@ -54,4 +54,9 @@ struct ConversionPlan
     QStringList arguments(const ConversionLimits& limits) const;
 };
 
+// The helper that turns fragmented MP4 (HLS with fMP4 segments) on its standard
+// input into one transport stream on its standard output, unchanged otherwise,
+// for the probe and the converting helper. Like that one it opens nothing itself.
+QStringList remuxArguments();
+
 } // namespace zavrek::server::convert

@@ -604,6 +604,7 @@ private slots:
         QTest::newRow("aes-128, iv given") << "iv";
         QTest::newRow("aes-128, iv from the sequence") << "sequence";
         QTest::newRow("master playlist") << "master";
+        QTest::newRow("fmp4 segments") << "fmp4";
     }
     void hlsConversionRuns()
     {
@@ -643,6 +644,25 @@ private slots:
         provider.setPage(QStringLiteral("/master.m3u8"),
                          "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nmissing.m3u8\n"
                          "#EXT-X-STREAM-INF:BANDWIDTH=900000\nmedia.m3u8\n");
+        if (form == QLatin1String("fmp4")) {
+            // ffmpeg's own HLS muxer: an init section and fMP4 segments.
+            const QString folder = m_tmp.filePath(QStringLiteral("fmp4"));
+            QVERIFY(QDir().mkpath(folder));
+            QProcess segmenter;
+            segmenter.setWorkingDirectory(folder);
+            segmenter.start(QStringLiteral("ffmpeg"),
+                            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                             ts, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                             QStringLiteral("hls"), QStringLiteral("-hls_segment_type"),
+                             QStringLiteral("fmp4"), QStringLiteral("-hls_time"),
+                             QStringLiteral("1"), QStringLiteral("-hls_playlist_type"),
+                             QStringLiteral("vod"), QStringLiteral("media.m3u8")});
+            QVERIFY(segmenter.waitForFinished(60000));
+            QVERIFY2(segmenter.exitCode() == 0, segmenter.readAllStandardError().constData());
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                provider.setPage(u'/' + name, readAll(folder + u'/' + name));
+        }
         zavrek::server::Channel channel;
         channel.url =
             provider.baseUrl() + (form == QLatin1String("master") ? QStringLiteral("/master.m3u8")

@@ -802,6 +802,10 @@ private slots:
                                             << "http://192.168.1.6/b.ts" << false;
         QTest::newRow("loopback") << "https://tv.example/a.m3u8"
                                   << "http://127.0.0.1:8080/x" << false;
+        // Another address of the loopback range stands for another host of this
+        // machine, as private as the first.
+        QTest::newRow("another loopback address") << "http://127.0.0.1:8080/a.m3u8"
+                                                  << "http://127.0.0.2:8080/x" << false;
         QTest::newRow("mapped loopback") << "https://tv.example/a.m3u8"
                                          << "http://[::ffff:127.0.0.1]/x" << false;
         QTest::newRow("link local") << "https://tv.example/a.m3u8"

@@ -111,6 +111,7 @@ void StreamReader::failedOnce(const QString& why)
         m_fetch->disconnect(this);
         m_fetch.release()->deleteLater();
     }
+    m_lastFailure = why;
     if (++m_failures >= maxFailures)
         return finish(why);
     // A live stream goes on without the piece it could not have.
@@ -343,8 +344,9 @@ void StreamReader::pump()
     if (m_out.size() > maxAhead)
         return; // read() starts it again
     if (m_queue.isEmpty()) {
+        // The end of the stream; where its last pieces could not be had, why.
         if (m_ended)
-            return finish({});
+            return finish(m_failures > 0 ? m_lastFailure : QString());
         // Read again as a player does: within half a segment's time of growing.
         m_reload.start(m_targetMs / 2);
         return;

@@ -88,6 +88,7 @@ private:
     bool m_ended = false;
     int m_masterHops = 0;
     int m_failures = 0;
+    QString m_lastFailure;
     QHash<QString, QByteArray> m_keys;
     QUrl m_lastMap;
     QTimer m_reload;

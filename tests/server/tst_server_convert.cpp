@@ -7,6 +7,7 @@
 #include "convert/conversionregistry.h"
 #include "convert/helperlock.h"
 #include "convert/streamprobe.h"
+#include "relay/streamreader.h"
 #include "service/embeddedserver.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -679,6 +681,52 @@ private slots:
         QVERIFY(!provider.requests().contains(QStringLiteral("/missing.m3u8")));
     }
 
+    // The reader's word on a stream it cannot read names the host alone, never
+    // the address, which may hold a password.
+    void readerSaysWhyByHost_data()
+    {
+        // The playlist at /live/ali/s3cret/index.m3u8 (none: not found); %1: the
+        // other host.
+        QTest::addColumn<QString>("playlist");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not found") << QString() << "HTTP 404 from 127.0.0.1";
+        QTest::newRow("a web page") << "<html>Hesabınız askıya alındı</html>"
+                                    << "127.0.0.1 sent no playlist";
+        QTest::newRow("sample-aes")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:2,\n1.ts\n"
+               "#EXT-X-ENDLIST\n"
+            << "encrypted with SAMPLE-AES";
+        QTest::newRow("key of another size")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"short.key\"\n#EXTINF:2,\n1.ts\n"
+               "#EXT-X-ENDLIST\n"
+            << "the key from 127.0.0.1 is no AES-128 key";
+        QTest::newRow("segment elsewhere")
+            << "#EXTM3U\n#EXTINF:2,\n%1/live/ali/s3cret/1.ts\n#EXT-X-ENDLIST\n"
+            << "refused 127.0.0.2";
+    }
+    void readerSaysWhyByHost()
+    {
+        QFETCH(QString, playlist);
+        QFETCH(QString, why);
+        LoopbackHttpServer provider, other;
+        QVERIFY(provider.listen());
+        QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        const QString path = QStringLiteral("/live/ali/s3cret/");
+        if (!playlist.isNull())
+            provider.setPage(path + QStringLiteral("index.m3u8"),
+                             playlist.arg(other.baseUrl()).toUtf8());
+        provider.setPage(path + QStringLiteral("short.key"), "12345");
+        provider.setPage(path + QStringLiteral("1.ts"), QByteArray(188, '\x47'));
+        zavrek::server::Channel channel;
+        channel.url = provider.baseUrl() + path + QStringLiteral("index.m3u8");
+        zavrek::server::StreamReader reader(channel);
+        QSignalSpy finished(&reader, &zavrek::server::StreamReader::finished);
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(reader.error().contains(why), qPrintable(reader.error()));
+        QVERIFY2(!reader.error().contains(QLatin1String("s3cret")), qPrintable(reader.error()));
+        QCOMPARE(other.requests(), QStringList());
+    }
+
     // What a conversion reads passes the relay's address rule, whatever the
     // provider's playlist names: a segment, its key or a variant on another host
     // (another loopback address, as private as a router's admin page) is never
@@ -799,7 +847,7 @@ private slots:
 
     // A provider's password (here in a panel's path form) stays with the server:
     // not in the player page, not in a relayed playlist, not on the command line
-    // of a helper.
+    // of a helper, not in the log.
     void passwordStaysWithTheServer()
     {
         const QString ts =
@@ -848,7 +896,11 @@ private slots:
             QVERIFY2(!line.contains(password.toUtf8()), line.constData());
         }
         QVERIFY(helpers > 0);
+        // Nor in the server's log, the conversion's end included.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.log().join(u'\n').contains(QLatin1String("conversion for hls ended")), 20000);
         reply->abort();
+        QVERIFY2(!s.log().join(u'\n').contains(password), qPrintable(s.log().join(u'\n')));
     }
 
 private:
@@ -866,9 +918,18 @@ private:
             file.close();
             auto options = ServerOptions::defaults();
             options.playlistFile = file.fileName();
+            options.log = [this](const QString& line) {
+                QMutexLocker lock(&m_logMutex);
+                m_log << line;
+            };
             return m_server.start(options);
         }
         QString base() const { return m_server.baseUrl(); }
+        QStringList log()
+        {
+            QMutexLocker lock(&m_logMutex);
+            return m_log;
+        }
         QPair<int, QString> get(const QString& target)
         {
             std::unique_ptr<QNetworkReply> reply(
@@ -898,6 +959,8 @@ private:
     private:
         QString m_folder;
         QNetworkAccessManager m_network;
+        QMutex m_logMutex;
+        QStringList m_log;
         EmbeddedServer m_server;
     };
 

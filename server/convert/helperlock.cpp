@@ -73,11 +73,12 @@ QStringList HelperLock::lockArguments(const QString& programPath)
     return a;
 }
 
-HelperLock::HelperLock()
+HelperLock::HelperLock(const QString& bwrap)
 {
-    m_bwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
-    if (m_bwrap.isEmpty()) {
+    m_bwrap = resolve(bwrap);
+    if (m_bwrap.isEmpty() || !QFileInfo(m_bwrap).isExecutable()) {
         m_why = QStringLiteral("bubblewrap (bwrap) is not installed");
+        m_bwrap.clear();
         return;
     }
     const QString probe = resolve(QStringLiteral("true"));
@@ -99,7 +100,7 @@ HelperLock::HelperLock()
 
 const HelperLock& HelperLock::system()
 {
-    static const HelperLock lock;
+    static const HelperLock lock(QStringLiteral("bwrap"));
     return lock;
 }
 

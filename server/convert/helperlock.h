@@ -23,6 +23,9 @@ class HelperLock final
 public:
     // The system's lock, tried once per process.
     static const HelperLock& system();
+    // A lock by the bubblewrap program at `bwrap` (a name is looked up on PATH),
+    // tried now.
+    explicit HelperLock(const QString& bwrap);
 
     bool available() const { return m_available; }
     // Why it is not available.
@@ -35,7 +38,6 @@ public:
     static QStringList lockArguments(const QString& programPath);
 
 private:
-    HelperLock();
     bool m_available = false;
     QString m_bwrap;
     QString m_why;

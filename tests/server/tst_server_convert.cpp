@@ -596,6 +596,37 @@ private slots:
         QCOMPARE(provider.requests().size(), asked);
     }
 
+    // Where the lock cannot be had, helpers run as they are, and the lock says why.
+    void helpersRunUnlockedWhereTheSystemRefuses_data()
+    {
+        QTest::addColumn<QString>("bwrap");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not installed") << "/nonexistent/bwrap"
+                                       << "not installed";
+        // A bubblewrap that cannot make its namespaces, as in some containers.
+        QTest::newRow("refused") << "false"
+                                 << "cannot lock helpers in";
+    }
+    void helpersRunUnlockedWhereTheSystemRefuses()
+    {
+        QFETCH(QString, bwrap);
+        QFETCH(QString, why);
+        const HelperLock lock(bwrap);
+        QVERIFY(!lock.available());
+        QVERIFY2(lock.why().contains(why), qPrintable(lock.why()));
+        const QStringList args = {QStringLiteral("-version")};
+        QCOMPARE(lock.wrap(QStringLiteral("ffmpeg"), args),
+                 QStringList{QStringLiteral("ffmpeg")} + args);
+        // With the lock: bubblewrap first, the helper after "--".
+        const HelperLock real(QStringLiteral("bwrap"));
+        QVERIFY2(real.available(), qPrintable(real.why()));
+        const QStringList locked = real.wrap(QStringLiteral("ffmpeg"), args);
+        QVERIFY(locked.first().endsWith(QLatin1String("/bwrap")));
+        QCOMPARE(locked.at(locked.indexOf(QStringLiteral("--")) + 2), QStringLiteral("-version"));
+        QVERIFY(locked.contains(QStringLiteral("--unshare-all")));
+        QVERIFY(locked.contains(QStringLiteral("--die-with-parent")));
+    }
+
     // HLS is read by the server for the helper: segment after segment, from the
     // richest variant of a master playlist, decrypted where the playlist names an
     // AES-128 key, with what the helper makes the same as for a raw stream.

@@ -49,7 +49,7 @@ QString RelayRoute::fallbackAddress(const Channel&) const
     return {};
 }
 
-QByteArray RelayRoute::answerType(const QString& given)
+QByteArray RelayRoute::answerType(const QString& given, const QUrl& target)
 {
     const QString type = given.section(u';', 0, 0).trimmed().toLower();
     static const QStringList playlists = {
@@ -60,6 +60,12 @@ QByteArray RelayRoute::answerType(const QString& given)
         QStringLiteral("^(video|audio)/[a-z0-9][a-z0-9.+-]{0,60}$"));
     if (playlists.contains(type) || media.match(type).hasMatch())
         return type.toLatin1();
+    // A host that does not know the type of its endless ".ts" streams: the page
+    // would take the address's name at its word, which the relay's address hides.
+    const bool unknown = type.isEmpty() || type == QLatin1String("application/octet-stream") ||
+                         type == QLatin1String("binary/octet-stream");
+    if (unknown && target.path().endsWith(QLatin1String(".ts"), Qt::CaseInsensitive))
+        return "video/mp2t";
     return "application/octet-stream";
 }
 
@@ -148,7 +154,7 @@ void RelayRoute::serve(const http::Request& req, http::Response& res)
         res.status = 206;
     copyRangeHeaders(*reply, res);
     const std::atomic<bool>& stopping = m_context.stopping;
-    res.setBlockingProvider(answerType(type), [&stopping, held](qint64, http::DataSink& sink) {
+    res.setBlockingProvider(answerType(type, url), [&stopping, held](qint64, http::DataSink& sink) {
         if (stopping.load())
             return false;
         GuardedFetch& fetch = *held->fetch;

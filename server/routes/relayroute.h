@@ -6,6 +6,7 @@
 #include "routes/context.h"
 
 #include <QString>
+#include <QUrl>
 
 namespace zavrek::server::routes {
 
@@ -29,8 +30,9 @@ public:
     // Where the player page turns when the stream's host refuses its scripts; empty
     // when the stream needs no such thing.
     QString fallbackAddress(const Channel& channel) const;
-    // The type the relay answers with for the provider's `Content-Type`.
-    static QByteArray answerType(const QString& given);
+    // The type the relay answers with for the provider's `Content-Type` of
+    // `target`.
+    static QByteArray answerType(const QString& given, const QUrl& target);
 
 private:
     Context& m_context;

@@ -177,8 +177,10 @@ protected:
                 } else if (path == "/media/file.bin") {
                     answer = fileAnswer(range);
                 } else if (path.startsWith("/typed/")) {
-                    // Whatever type the path names, with a script in the body.
-                    const QByteArray type = QByteArray::fromPercentEncoding(path.mid(7));
+                    // Whatever type the path names ("/typed/TYPE/NAME"), with a
+                    // script in the body.
+                    const QByteArray type =
+                        QByteArray::fromPercentEncoding(path.split('/').value(2));
                     const QByteArray body = "<script>document.title='owned'</script>";
                     answer = "HTTP/1.1 200 OK\r\n" +
                              (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n") +
@@ -1001,20 +1003,30 @@ private slots:
     void relayAnswersMediaTypesOnly_data()
     {
         QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("answered");
-        QTest::newRow("web page") << QByteArray("text/html; charset=utf-8")
+        QTest::newRow("web page") << QByteArray("text/html; charset=utf-8") << "live"
                                   << QByteArray("application/octet-stream");
-        QTest::newRow("script") << QByteArray("application/javascript")
+        QTest::newRow("script") << QByteArray("application/javascript") << "live"
                                 << QByteArray("application/octet-stream");
         QTest::newRow("svg picture")
-            << QByteArray("image/svg+xml") << QByteArray("application/octet-stream");
-        QTest::newRow("none") << QByteArray() << QByteArray("application/octet-stream");
-        QTest::newRow("transport stream") << QByteArray("video/mp2t") << QByteArray("video/mp2t");
-        QTest::newRow("radio") << QByteArray("audio/aacp") << QByteArray("audio/aacp");
+            << QByteArray("image/svg+xml") << "live" << QByteArray("application/octet-stream");
+        QTest::newRow("none") << QByteArray() << "live" << QByteArray("application/octet-stream");
+        QTest::newRow("transport stream")
+            << QByteArray("video/mp2t") << "live" << QByteArray("video/mp2t");
+        QTest::newRow("radio") << QByteArray("audio/aacp") << "live" << QByteArray("audio/aacp");
+        // A ".ts" stream of a host that does not know its type: the page can no
+        // longer read the name from the relay's address.
+        QTest::newRow("none, a .ts stream") << QByteArray() << "1.ts" << QByteArray("video/mp2t");
+        QTest::newRow("octet-stream, a .ts stream")
+            << QByteArray("application/octet-stream") << "1.ts" << QByteArray("video/mp2t");
+        QTest::newRow("web page, a .ts stream")
+            << QByteArray("text/html") << "1.ts" << QByteArray("application/octet-stream");
     }
     void relayAnswersMediaTypesOnly()
     {
         QFETCH(QByteArray, given);
+        QFETCH(QString, name);
         QFETCH(QByteArray, answered);
         StreamHost host;
         host.start();
@@ -1024,7 +1036,8 @@ private slots:
                               "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
                               "http://127.0.0.1:" +
                                   QByteArray::number(host.port()) + "/typed/" +
-                                  QUrl::toPercentEncoding(QString::fromLatin1(given)) + "\n");
+                                  QUrl::toPercentEncoding(QString::fromLatin1(given)) + "/" +
+                                  name.toUtf8() + "\n");
         // The edit is read in the background; requests meanwhile get the old list.
         QTRY_COMPARE(get("/wmp_player2.asp?url=typed").status, 200);
         const QString address = playerStreamAddress(get("/wmp_player2.asp?url=typed").text());

@@ -1,6 +1,6 @@
-// What relaying costs the server: every provider's channel plays through the
-// relay (the page never sees a provider's address, which may hold a password), so
-// each viewer's stream passes through the server. Processor time and memory of
+// What relaying costs the server: every panel's channel plays through the relay
+// (the page never sees a provider's address that holds a password), so each
+// viewer's stream passes through the server. Processor time and memory of
 // the standalone server (a process of its own) with 0, 1, 8 and 32 viewers of a
 // live channel: a raw MPEG-TS stream and a sliding-window HLS channel, both served
 // in real time by a provider on loopback.
@@ -138,10 +138,11 @@ int main(int argc, char** argv)
     QFile file(list);
     if (!file.open(QIODevice::WriteOnly))
         return 1;
-    // A panel's form: the user name and password in the path.
-    file.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"ts\",TS\n" + provider.baseUrl().toUtf8() +
-               "/data/media/haber.live.ts?u=ali&p=s3cret\n#EXTINF:-1 tvg-id=\"hls\",HLS\n" +
-               provider.baseUrl().toUtf8() + "/data/media/canli/live.m3u8?u=ali&p=s3cret\n");
+    // A panel's form: the user name and password in the address.
+    file.write(
+        "#EXTM3U\n#EXTINF:-1 tvg-id=\"ts\",TS\n" + provider.baseUrl().toUtf8() +
+        "/data/media/haber.live.ts?username=ali&password=s3cret\n#EXTINF:-1 tvg-id=\"hls\",HLS\n" +
+        provider.baseUrl().toUtf8() + "/data/media/canli/live.m3u8?username=ali&password=s3cret\n");
     file.close();
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);

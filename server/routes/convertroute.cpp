@@ -3,6 +3,7 @@
 #include "convert/conversion.h"
 #include "convert/helperlock.h"
 #include "relay/relay.h"
+#include "routes/relayroute.h"
 #include "routes/replies.h"
 #include "vocabulary/titlecodec.h"
 
@@ -95,11 +96,12 @@ QString ConvertRoute::pageConfig(const Channel& channel, Language lang) const
          m_context.relay.channelAddress(channel.id, QStringLiteral("/convert"))},
         {QStringLiteral("texts"), texts},
     };
-    // An external player is offered the relay's address of the channel, never
-    // the provider's (it may hold a password) nor a local file.
-    const QString scheme = QUrl(channel.url).scheme().toLower();
-    if (isRemote(channel) && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        config.insert(QStringLiteral("external"), m_context.relay.channelAddress(channel.id));
+    // An external player is offered the address the page plays, never a
+    // provider's that holds a password (then the relay's) nor a local file.
+    if (isRemote(channel) && isWebAddress(channel.url))
+        config.insert(QStringLiteral("external"), RelayRoute::mustRelay(channel)
+                                                      ? m_context.relay.channelAddress(channel.id)
+                                                      : channel.url);
     // Written into a JSON block of the page: nothing in it may end the block.
     return QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))
         .replace(QLatin1String("<"), QLatin1String("\\u003c"));

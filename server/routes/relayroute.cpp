@@ -2,6 +2,7 @@
 
 #include "relay/guardedfetch.h"
 #include "routes/replies.h"
+#include "vocabulary/redact.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -31,22 +32,36 @@ void copyRangeHeaders(const QNetworkReply& reply, http::Response& res)
 
 } // namespace
 
-// The page opens a provider's stream only through the relay, by the channel's id:
-// a provider's address may hold the viewer's password, which no page, script or
-// address of the engine may see. A host of another site must also allow the
-// page's scripts to read it (CORS), which many IPTV hosts do not; the relay reads
-// it same-site. A file of the data folder is the server's own.
+bool RelayRoute::mustRelay(const Channel& channel)
+{
+    if (!isRemote(channel))
+        return false;
+    // A user agent or referrer cannot be set by the page.
+    if (!channel.userAgent.isEmpty() || !channel.referrer.isEmpty())
+        return true;
+    // An address that holds a secret (a panel's user name and password, a token)
+    // never reaches a page, a script or the engine: the relay names the channel
+    // instead. Secrets are what the logs mask, by one definition.
+    return redactSecrets(channel.url) != channel.url || !QUrl(channel.url).userInfo().isEmpty();
+}
+
 QString RelayRoute::streamAddress(const Channel& channel) const
 {
-    if (isRemote(channel))
+    if (mustRelay(channel))
         return m_context.relay.channelAddress(channel.id);
     return publicAddress(channel.url);
 }
 
-// Every provider's stream is relayed already: nothing to turn to.
-QString RelayRoute::fallbackAddress(const Channel&) const
+// A host of another site must allow the page's scripts to read it (CORS): hls.js,
+// mpegts.js and the page's own probe read streams with scripts; many IPTV hosts
+// send no such headers. The relay reads the stream for them, same-site. A stream
+// the media element plays itself needs nothing, nor does one already relayed.
+QString RelayRoute::fallbackAddress(const Channel& channel) const
 {
-    return {};
+    const bool scripted = channel.kind == StreamKind::Hls || channel.kind == StreamKind::Probe;
+    if (!isRemote(channel) || !scripted || mustRelay(channel))
+        return {};
+    return m_context.relay.channelAddress(channel.id);
 }
 
 QByteArray RelayRoute::answerType(const QString& given, const QUrl& target)

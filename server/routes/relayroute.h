@@ -25,7 +25,12 @@ public:
     static bool isRelay(const http::Request& req) { return req.rawPath() == "/relay"; }
     void serve(const http::Request& req, http::Response& res);
 
-    // What the player page opens for a channel.
+    // Whether the page gets the channel's stream through the relay only: a
+    // provider's address that holds a secret, or a stream that needs a user agent
+    // or referrer of its own.
+    static bool mustRelay(const Channel& channel);
+    // What the player page opens for a channel: the relay's address of the
+    // channel where it must be relayed, else the stream's own.
     QString streamAddress(const Channel& channel) const;
     // Where the player page turns when the stream's host refuses its scripts; empty
     // when the stream needs no such thing.

@@ -793,6 +793,37 @@ private slots:
         QCOMPARE(host.seen().size(), asked);
     }
 
+    // The player page gets a provider's address only where it holds no secret:
+    // a panel's user name and password, a token or a user part make it the
+    // relay's address of the channel; a plain radio or stream plays directly
+    // (an old SHOUTcast answers "ICY 200", which only the engine reads).
+    void playerAddressHoldsNoSecret_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("relayed");
+        QTest::newRow("plain") << QByteArray("http://radio.example:8000/stream.mp3") << false;
+        QTest::newRow("panel path")
+            << QByteArray("http://p.example:8080/live/ali/Gizli99/12.ts") << true;
+        QTest::newRow("password in the query")
+            << QByteArray("http://p.example/get.php?username=ali&password=Gizli99") << true;
+        QTest::newRow("token") << QByteArray("https://cdn.example/a.m3u8?token=Gizli99") << true;
+        QTest::newRow("user part") << QByteArray("http://ali:Gizli99@p.example/a.m3u8") << true;
+    }
+    void playerAddressHoldsNoSecret()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, relayed);
+        const auto restore = keepPlaylist();
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"secret\",Secret\n" + address + "\n");
+        QTRY_COMPARE(get("/wmp_player2.asp?url=secret").status, 200);
+        const QString page = get("/wmp_player2.asp?url=secret").text();
+        const QString stream = playerStreamAddress(page);
+        QCOMPARE(stream.startsWith(QLatin1String("/relay?c=secret&s=")), relayed);
+        QCOMPARE(page.contains(QLatin1String("Gizli99")), false);
+        if (!relayed)
+            QCOMPARE(stream, QString::fromLatin1(address));
+    }
+
     void relayTargets_data()
     {
         QTest::addColumn<QString>("playlistUrl");

@@ -66,7 +66,7 @@
       b.type = 'button'; b.id = 'external'; b.textContent = cfg.texts.external;
       b.addEventListener('click', function(){
         // The program opens the player: the page only says which stream, by the
-        // relay's address of the channel, which holds no password.
+        // address it plays, which holds no password.
         document.dispatchEvent(new CustomEvent('zavrek-player-answer', { detail: JSON.stringify({
           op: 'external', url: new URL(cfg.external, window.location.href).href }) }));
       });

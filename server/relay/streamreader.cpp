@@ -213,6 +213,9 @@ void StreamReader::onBody()
     case Want::Key:
         if (body.size() != 16)
             return failedOnce(QStringLiteral("the key from %1 is no AES-128 key").arg(base.host()));
+        // A live stream that turns its key keeps the recent ones only.
+        if (m_keys.size() >= 16)
+            m_keys.clear();
         m_keys.insert(m_queue.first().keyUrl.toString(), body);
         break;
     case Want::Map:

@@ -2,21 +2,25 @@
 // send: processor seconds per second of media (the converting helper alone, run
 // as fast as it goes), whether that keeps up in real time on the one core a
 // conversion may use, the delay before the first converted bytes of a live
-// stream, and the memory of a conversion's helpers.
+// stream, the memory of a conversion's helpers, and what locking a helper in
+// (bubblewrap) adds to its start.
 //
 //   build/bench/bench_convert [seconds]      (default: 20 s of media per channel)
 
 #include "convert/conversion.h"
+#include "convert/helperlock.h"
 #include "service/embeddedserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "support/mediafixtures.h"
 
@@ -38,10 +42,17 @@ struct Figures
     double liveWallSeconds = 0;
 };
 
+Channel channelAt(const QString& address)
+{
+    Channel channel;
+    channel.url = address;
+    return channel;
+}
+
 // As fast as the helper goes: how many times real time it makes.
 void runFlatOut(const QString& address, Figures& f)
 {
-    Conversion c(address, {}, {}, {});
+    Conversion c(channelAt(address), {});
     QElapsedTimer wall;
     wall.start();
     while (!c.isOver())
@@ -54,7 +65,7 @@ void runFlatOut(const QString& address, Figures& f)
 // A live stream, as a viewer gets it: the first bytes, memory, real time.
 void runLive(const QString& address, int seconds, Figures& f)
 {
-    Conversion c(address, {}, {}, {});
+    Conversion c(channelAt(address), {});
     QElapsedTimer wall;
     wall.start();
     qint64 resident = 0;
@@ -71,6 +82,29 @@ void runLive(const QString& address, int seconds, Figures& f)
     f.liveWallSeconds = wall.elapsed() / 1000.0;
     if (c.isOver() && f.end.isEmpty())
         f.end = c.why();
+}
+
+// Milliseconds from starting `ffmpeg -version` to its end, the middle of `runs`,
+// locked in as a conversion's helper is, or started plainly.
+double helperStartMs(bool locked, int runs)
+{
+    QList<double> times;
+    const QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-version")};
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<QProcess> p;
+        if (locked) {
+            p = convert::startHelper(QStringLiteral("ffmpeg"), args);
+        } else {
+            p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("ffmpeg"), args);
+        }
+        p->waitForFinished(10000);
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
 }
 
 } // namespace
@@ -112,6 +146,13 @@ int main(int argc, char** argv)
     EmbeddedServer provider;
     if (!provider.start(options))
         return 1;
+
+    const auto& lock = convert::HelperLock::system();
+    std::printf("\nhelper lock: %s\n", lock.available() ? "bubblewrap" : qPrintable(lock.why()));
+    const double plain = helperStartMs(false, 15), locked = helperStartMs(true, 15);
+    std::printf("a helper's start (ffmpeg -version, middle of 15): plain %.1f ms, locked %.1f ms, "
+                "the lock adds %.1f ms\n",
+                plain, locked, locked - plain);
 
     std::printf("\n%-44s %12s %10s %12s %10s %12s\n", "channel", "cpu/media s", "flat out",
                 "first bytes", "memory", "live");

@@ -25,6 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # is ffmpeg, which converts what the engine cannot decode (run, never linked: the
 # program stays free of x264's GPL).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, ffmpeg")
-# Media controls read the program over D-Bus; a Wayland session runs it on XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session, xwayland")
+# Media controls read the program over D-Bus; a Wayland session runs it on XWayland;
+# bubblewrap locks the ffmpeg helpers in (without it they run as they are, and the
+# log says so).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session, xwayland, bubblewrap")
 include(CPack)

@@ -12,14 +12,17 @@ run=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev
     libqt6opengl6-dev libgl-dev
-    # The reference server's HTTP and compression.
-    libmicrohttpd-dev zlib1g-dev
+    # The reference server's HTTP and compression; OpenSSL's libcrypto seals relay
+    # handles and decrypts AES-128 HLS segments.
+    libmicrohttpd-dev zlib1g-dev libssl-dev
     # List passwords go to the secret store the desktop provides (Secret Service or
     # KWallet); without one, the program falls back to a file only the user can read.
     qtkeychain-qt6-dev
     # npm fetches the pieces the server serves; ffmpeg generates the sample media and
     # converts the channels the web engine cannot decode.
     ca-certificates ffmpeg
+    # Locks each ffmpeg helper in (server/convert/helperlock.h); the test suite needs it.
+    bubblewrap
     # The session bus carries the desktop's media controls.
     dbus fonts-dejavu-core
 )

@@ -1,16 +1,19 @@
 #include "convert/conversion.h"
 
+#include "convert/helperlock.h"
+#include "relay/streamreader.h"
+#include "vocabulary/redact.h"
+
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace zavrek::server::convert {
@@ -24,174 +27,146 @@ constexpr qsizetype maxWaiting = 8 * 1024 * 1024;
 constexpr double judgeAfterSeconds = 2.0;
 constexpr qint64 judgeAfterMs = 8000;
 
-std::unique_ptr<QProcess> helper(const QString& program, const QStringList& arguments)
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(arguments);
-    const pid_t parent = ::getpid();
-    // A helper never outlives the thread that started it: when the program is
-    // killed, the kernel kills the helper too. Its own process group keeps a
-    // terminal's Ctrl+C for the server, which then ends it in order.
-    process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-        ::setpgid(0, 0);
-    });
-    process->start(QIODevice::ReadWrite);
-    return process;
-}
-
-void stop(std::unique_ptr<QProcess>& process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(2000);
-    }
-    process.reset();
-}
-
 qint64 pidOf(const std::unique_ptr<QProcess>& process)
 {
     return process && process->state() == QProcess::Running ? process->processId() : 0;
 }
 
+// A process and its descendants: a locked-in helper runs below bubblewrap.
+QList<qint64> treeOf(qint64 pid)
+{
+    QList<qint64> out;
+    if (pid <= 0)
+        return out;
+    out << pid;
+    for (qsizetype i = 0; i < out.size() && out.size() < 16; ++i) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(out[i]));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (const qint64 c = child.trimmed().toLongLong(); c > 0)
+                out << c;
+        }
+    }
+    return out;
+}
+
+// Whether a process is there and not yet a zombie.
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// Ends a helper and what runs below it (a locked-in helper runs below bubblewrap,
+// whose processes are not this one's to wait for): all gone when it returns.
+void stop(std::unique_ptr<QProcess>& process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        const QList<qint64> below = treeOf(process->processId()).mid(1);
+        for (const qint64 pid : below)
+            ::kill(pid_t(pid), SIGKILL);
+        process->kill();
+        process->waitForFinished(2000);
+        QDeadlineTimer deadline(2000);
+        for (const qint64 pid : below) {
+            while (running(pid) && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+    }
+    process.reset();
+}
+
 qint64 residentOf(qint64 pid)
 {
-    if (pid <= 0)
-        return 0;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    qint64 total = 0;
+    for (const qint64 p : treeOf(pid)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(p));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                total += line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
     }
-    return 0;
+    return total;
 }
 
 } // namespace
 
-Conversion::Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits,
-                       std::function<bool(const QUrl&)> mayFollow)
-    : m_source(std::move(source)), m_userAgent(std::move(userAgent)),
-      m_referrer(std::move(referrer)), m_limits(std::move(limits))
+Conversion::Conversion(Channel channel, ConversionLimits limits) : m_limits(std::move(limits))
 {
     m_clock.start();
-    if (QUrl(m_source).path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive)) {
-        startReader();
-        return;
-    }
-    m_network = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request{QUrl(m_source)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         mayFollow ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(15000);
-    if (!m_userAgent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-    if (!m_referrer.isEmpty())
-        request.setRawHeader("Referer", m_referrer.toUtf8());
-    m_reply = m_network->get(request);
-    if (mayFollow) {
-        QNetworkReply* reply = m_reply;
-        QObject::connect(reply, &QNetworkReply::redirected, reply,
-                         [reply, mayFollow](const QUrl& to) {
-                             if (mayFollow(to))
-                                 emit reply->redirectAllowed();
-                             else
-                                 reply->abort();
-                         });
-    }
-}
-
-void Conversion::startReader()
-{
-    m_reader = helper(m_limits.ffmpeg, sourceArguments(m_source, m_userAgent, m_referrer));
-    m_reader->setReadChannel(QProcess::StandardOutput);
+    m_reader = std::make_unique<StreamReader>(std::move(channel));
 }
 
 bool Conversion::readerRuns() const
 {
-    if (m_reader)
-        return m_reader->state() != QProcess::NotRunning;
-    return m_reply && !m_reply->isFinished();
+    return (m_reader && !m_reader->isFinished()) ||
+           (m_remuxer && m_remuxer->state() != QProcess::NotRunning);
 }
 
 bool Conversion::readerHasBytes() const
 {
-    if (m_reader)
-        return m_reader->bytesAvailable() > 0;
-    return m_reply && m_reply->bytesAvailable() > 0;
+    return (m_reader && m_reader->hasBytes()) || (m_remuxer && m_remuxer->bytesAvailable() > 0);
 }
 
-QByteArray Conversion::readInput()
+QByteArray Conversion::takeInput()
 {
-    if (m_reader)
-        return m_reader->readAllStandardOutput();
-    if (!m_reply)
-        return {};
-    // An address without a telling name that answers with a playlist: HLS after
-    // all, which the helper reads.
-    if (m_probe.bytesSeen() == 0 && m_reply->header(QNetworkRequest::ContentTypeHeader)
-                                        .toString()
-                                        .contains(QLatin1String("mpegurl"), Qt::CaseInsensitive)) {
-        m_reply->abort();
-        m_reply = nullptr;
-        m_network.reset();
-        startReader();
-        return {};
+    const QByteArray bytes = m_reader ? m_reader->read() : QByteArray();
+    // ISO media ("ftyp", "styp", "moov", "moof" boxes) where a transport stream
+    // was expected: fMP4 segments of an HLS stream.
+    static const QList<QByteArray> boxes = {"ftyp", "styp", "moov", "moof", "sidx"};
+    if (!m_remuxer && m_probe.bytesSeen() == 0 && bytes.size() >= 8 &&
+        boxes.contains(bytes.mid(4, 4))) {
+        m_remuxer = startHelper(m_limits.ffmpeg, remuxArguments());
+        m_remuxer->setReadChannel(QProcess::StandardOutput);
     }
-    return m_reply->readAll();
-}
-
-QString Conversion::readerError()
-{
-    if (m_reader) {
-        if (m_reader->error() == QProcess::FailedToStart)
-            return QStringLiteral("%1 cannot be started").arg(m_limits.ffmpeg);
-        return QString::fromUtf8(m_reader->readAllStandardError().trimmed().left(300));
+    if (!m_remuxer)
+        return bytes;
+    if (!bytes.isEmpty())
+        m_remuxer->write(bytes);
+    if (!m_remuxerClosed && m_reader && m_reader->isFinished() && !m_reader->hasBytes()) {
+        m_remuxerClosed = true;
+        m_remuxer->closeWriteChannel();
     }
-    if (!m_reply)
-        return {};
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400)
-        return QStringLiteral("HTTP %1").arg(status);
-    return m_reply->error() == QNetworkReply::NoError ? QString() : m_reply->errorString();
+    m_remuxer->readAllStandardError(); // nothing it says is needed, and its pipe must not fill
+    return m_remuxer->readAllStandardOutput();
 }
 
 Conversion::~Conversion()
 {
     stop(m_converter);
-    stop(m_reader);
-    if (m_reply)
-        m_reply->abort();
+    stop(m_remuxer);
+    m_reader.reset();
 }
 
 double Conversion::processorSeconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The command's name is in parentheses and may hold spaces: fields count from
-    // after its closing one. utime and stime are fields 14 and 15.
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(::sysconf(_SC_CLK_TCK));
-    return (fields[11].toLongLong() + fields[12].toLongLong()) / ticks;
-}
-
-qint64 Conversion::sourcePid() const
-{
-    return pidOf(m_reader);
+    double total = -1;
+    for (const qint64 p : treeOf(pid)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // The command's name is in parentheses and may hold spaces: fields count
+        // from after its closing one. utime and stime are fields 14 and 15.
+        const qsizetype close = text.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        const double ticks = double(::sysconf(_SC_CLK_TCK));
+        total = std::max(total, 0.0) + (fields[11].toLongLong() + fields[12].toLongLong()) / ticks;
+    }
+    return total;
 }
 
 qint64 Conversion::converterPid() const
@@ -201,7 +176,7 @@ qint64 Conversion::converterPid() const
 
 qint64 Conversion::residentBytes() const
 {
-    return residentOf(sourcePid()) + residentOf(converterPid());
+    return residentOf(converterPid()) + residentOf(pidOf(m_remuxer));
 }
 
 double Conversion::load() const
@@ -218,12 +193,8 @@ void Conversion::end(State state, const QString& why)
     m_state = state;
     m_why = why;
     stop(m_converter);
-    stop(m_reader);
-    if (m_reply) {
-        m_reply->abort();
-        m_reply = nullptr;
-    }
-    m_network.reset();
+    stop(m_remuxer);
+    m_reader.reset();
 }
 
 void Conversion::startConverter()
@@ -241,7 +212,7 @@ void Conversion::startConverter()
             QStringLiteral("the stream has neither a picture nor a sound to play"));
         return;
     }
-    m_converter = helper(m_limits.ffmpeg, m_plan.arguments(m_limits));
+    m_converter = startHelper(m_limits.ffmpeg, m_plan.arguments(m_limits));
     m_converter->setReadChannel(QProcess::StandardOutput);
     m_converter->write(m_waiting);
     m_waiting.clear();
@@ -261,7 +232,8 @@ void Conversion::readProgress()
             if (ok && us > m_mediaUs)
                 m_mediaUs = us;
         } else if (!line.contains('=') && !line.isEmpty()) {
-            m_lastError = QString::fromUtf8(line.left(300));
+            // ffmpeg's words may quote what it read: never a secret into a log.
+            m_lastError = redactSecrets(QString::fromUtf8(line.left(300)));
         }
     }
     if (m_progressLine.size() > 4096)
@@ -305,13 +277,14 @@ QByteArray Conversion::step(int ms)
     const bool converterRuns = m_converter && m_converter->state() != QProcess::NotRunning;
     if (!ready && (inputRuns || converterRuns)) {
         QEventLoop loop;
-        if (inputRuns && m_reader) {
-            QObject::connect(m_reader.get(), &QProcess::readyReadStandardOutput, &loop,
+        if (inputRuns) {
+            QObject::connect(m_reader.get(), &StreamReader::readyRead, &loop, &QEventLoop::quit);
+            QObject::connect(m_reader.get(), &StreamReader::finished, &loop, &QEventLoop::quit);
+        }
+        if (m_remuxer) {
+            QObject::connect(m_remuxer.get(), &QProcess::readyReadStandardOutput, &loop,
                              &QEventLoop::quit);
-            QObject::connect(m_reader.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-        } else if (inputRuns && m_reply) {
-            QObject::connect(m_reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-            QObject::connect(m_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QObject::connect(m_remuxer.get(), &QProcess::finished, &loop, &QEventLoop::quit);
         }
         if (converterRuns) {
             QObject::connect(m_converter.get(), &QProcess::readyReadStandardOutput, &loop,
@@ -322,7 +295,7 @@ QByteArray Conversion::step(int ms)
         loop.exec();
     }
 
-    const QByteArray input = readInput();
+    const QByteArray input = takeInput();
     if (!input.isEmpty()) {
         m_probe.feed(input);
         if (m_probe.state() == StreamProbe::State::NotTransportStream) {
@@ -383,17 +356,11 @@ QByteArray Conversion::step(int ms)
             m_converter->closeWriteChannel();
         }
     } else if (inputEnded) {
-        const bool failedToStart = m_reader && m_reader->error() == QProcess::FailedToStart;
-        const QString error = readerError();
-        // ffmpeg's word for bytes that are no stream of any kind it knows.
-        const bool garbage = error.contains(QLatin1String("Invalid data found"));
+        const QString error = m_reader ? m_reader->error() : QString();
         if (m_probe.state() != StreamProbe::State::Found || m_plan.isEmpty())
-            end(m_probe.bytesSeen() > 0 || garbage || failedToStart ? State::Unusable
-                                                                    : State::Dropped,
-                failedToStart
-                    ? error
-                    : QStringLiteral("the stream could not be read%1")
-                          .arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+            end(m_probe.bytesSeen() > 0 ? State::Unusable : State::Dropped,
+                QStringLiteral("the stream could not be read%1")
+                    .arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error));
         else
             end(State::Dropped, QStringLiteral("the provider's stream ended"));
     }

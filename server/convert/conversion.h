@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/channel.h"
 #include "convert/conversionplan.h"
 #include "convert/streamprobe.h"
 
@@ -8,21 +9,24 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QProcess;
+
+namespace zavrek::server {
+class StreamReader;
+}
 
 namespace zavrek::server::convert {
 
-// One viewer's conversion: the provider's stream (a raw transport stream read
-// here, byte for byte; HLS through a helper that hands it on as one transport
-// stream), the probe that reads its tables, and a helper of
-// Debian's ffmpeg that converts what the engine cannot decode. Both helpers are
-// processes of their own (a decoder's fault or a hostile stream takes only them
-// down), die with the thread that started them, and end with this object.
+// One viewer's conversion: the provider's stream, read here by the relay's
+// reader (a raw transport stream byte for byte, HLS segment after segment, each
+// address through the relay's rule), the probe that reads its tables, and a
+// helper of Debian's ffmpeg that converts what the engine cannot decode. The
+// helper reads only its standard input: it opens no address and no file of its
+// own, and runs locked in (HelperLock). It is a process of its own (a decoder's
+// fault or a hostile stream takes only it down), dies with the thread that
+// started it, and ends with this object.
 //
 // Not a QObject: it lives on the one thread that serves its viewer and runs its
 // processes from there, step by step.
@@ -46,10 +50,8 @@ public:
         TooSlow,
     };
 
-    // `mayFollow`: whether a redirect of the provider's raw stream may be followed
-    // to that address (empty: any that is not less safe).
-    Conversion(QString source, QString userAgent, QString referrer, ConversionLimits limits,
-               std::function<bool(const QUrl&)> mayFollow = {});
+    // The channel's stream (its address, user agent and referrer).
+    Conversion(Channel channel, ConversionLimits limits);
     ~Conversion();
     Q_DISABLE_COPY_MOVE(Conversion)
 
@@ -68,34 +70,32 @@ public:
     double mediaSeconds() const { return m_mediaUs / 1e6; }
     // Milliseconds from the start to the first converted byte; -1 before it.
     qint64 firstByteMs() const { return m_firstByteMs; }
-    // Process ids of the helpers (0 when not running), for the log and tests.
-    qint64 sourcePid() const;
+    // Process id of the helper (0 when not running), for the log and tests.
     qint64 converterPid() const;
-    // Resident memory of both helpers, in bytes.
+    // Resident memory of the helper, in bytes.
     qint64 residentBytes() const;
 
 private:
-    // Processor seconds (user and system) a process has used so far; -1 when gone.
+    // Processor seconds (user and system) a process and its children have used so
+    // far; -1 when gone.
     static double processorSeconds(qint64 pid);
 
     void end(State state, const QString& why);
     void startConverter();
     void readProgress();
     void checkSpeed();
-    // The provider's stream, from whichever reads it.
-    void startReader();
     bool readerRuns() const;
     bool readerHasBytes() const;
-    QByteArray readInput();
-    QString readerError();
+    // What the reader brought, through the remuxing helper where the stream is
+    // fragmented MP4.
+    QByteArray takeInput();
 
-    QString m_source, m_userAgent, m_referrer;
     ConversionLimits m_limits;
-    // HLS: an ffmpeg helper; a raw transport stream: a fetch of our own, so the
-    // probe sees the provider's own tables (and a change of codecs midway).
-    std::unique_ptr<QProcess> m_reader;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QNetworkReply* m_reply = nullptr;
+    // The probe sees the provider's own tables (and a change of codecs midway).
+    std::unique_ptr<StreamReader> m_reader;
+    // HLS with fMP4 segments: a helper that makes a transport stream of them.
+    std::unique_ptr<QProcess> m_remuxer;
+    bool m_remuxerClosed = false;
     std::unique_ptr<QProcess> m_converter;
     StreamProbe m_probe;
     ConversionPlan m_plan;

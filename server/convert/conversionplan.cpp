@@ -55,16 +55,18 @@ QString ConversionPlan::hardestCodec() const
 QStringList ConversionPlan::arguments(const ConversionLimits& limits) const
 {
     const int threads = std::max(1, int(std::ceil(limits.cores)));
-    QStringList a = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-nostats"),
-                     QStringLiteral("-progress"), QStringLiteral("pipe:2"),
-                     // Live input: what arrives is decoded at once, broken packets
-                     // are dropped instead of ending the stream.
-                     QStringLiteral("-fflags"), QStringLiteral("+genpts+discardcorrupt+nobuffer"),
-                     QStringLiteral("-probesize"), QStringLiteral("1000000"),
-                     QStringLiteral("-analyzeduration"), QStringLiteral("1500000"),
-                     QStringLiteral("-threads"), QString::number(threads), QStringLiteral("-f"),
-                     QStringLiteral("mpegts"), QStringLiteral("-i"), QStringLiteral("pipe:0")};
+    QStringList a = {
+        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-nostats"), QStringLiteral("-progress"), QStringLiteral("pipe:2"),
+        // Live input: what arrives is decoded at once, broken packets
+        // are dropped instead of ending the stream.
+        QStringLiteral("-fflags"), QStringLiteral("+genpts+discardcorrupt+nobuffer"),
+        QStringLiteral("-probesize"), QStringLiteral("1000000"), QStringLiteral("-analyzeduration"),
+        QStringLiteral("1500000"), QStringLiteral("-threads"), QString::number(threads),
+        // Its standard input and nothing else: whatever the stream
+        // names, the helper opens no address and no file.
+        QStringLiteral("-protocol_whitelist"), QStringLiteral("pipe"), QStringLiteral("-f"),
+        QStringLiteral("mpegts"), QStringLiteral("-i"), QStringLiteral("pipe:0")};
     if (video != Step::None)
         a << QStringLiteral("-map") << streamSelector(videoStream);
     if (audio != Step::None)
@@ -99,28 +101,33 @@ QStringList ConversionPlan::arguments(const ConversionLimits& limits) const
     return a;
 }
 
-QStringList sourceArguments(const QString& address, const QString& userAgent,
-                            const QString& referrer)
+QStringList remuxArguments()
 {
-    QStringList a = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                     QStringLiteral("error"), QStringLiteral("-nostdin"),
-                     // A playlist may name anything: only the network, never a
-                     // file of this machine.
-                     QStringLiteral("-protocol_whitelist"),
-                     QStringLiteral("http,https,tcp,tls,crypto,httpproxy"),
-                     QStringLiteral("-probesize"), QStringLiteral("1000000"),
-                     QStringLiteral("-analyzeduration"), QStringLiteral("1500000"),
-                     QStringLiteral("-fflags"), QStringLiteral("+discardcorrupt"),
-                     QStringLiteral("-rw_timeout"), QStringLiteral("15000000")};
-    if (!userAgent.isEmpty())
-        a << QStringLiteral("-user_agent") << userAgent;
-    if (!referrer.isEmpty())
-        a << QStringLiteral("-referer") << referrer;
-    a << QStringLiteral("-i") << address << QStringLiteral("-map") << QStringLiteral("0:v?")
-      << QStringLiteral("-map") << QStringLiteral("0:a?") << QStringLiteral("-c")
-      << QStringLiteral("copy") << QStringLiteral("-f") << QStringLiteral("mpegts")
-      << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("pipe:1");
-    return a;
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-protocol_whitelist"),
+            QStringLiteral("pipe"),
+            QStringLiteral("-f"),
+            QStringLiteral("mp4"),
+            QStringLiteral("-i"),
+            QStringLiteral("pipe:0"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:v?"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:a?"),
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            QStringLiteral("-f"),
+            QStringLiteral("mpegts"),
+            QStringLiteral("-muxdelay"),
+            QStringLiteral("0"),
+            QStringLiteral("-muxpreload"),
+            QStringLiteral("0"),
+            QStringLiteral("-flush_packets"),
+            QStringLiteral("1"),
+            QStringLiteral("pipe:1")};
 }
 
 } // namespace zavrek::server::convert

@@ -54,10 +54,9 @@ struct ConversionPlan
     QStringList arguments(const ConversionLimits& limits) const;
 };
 
-// The helper that reads the provider's stream (an HLS playlist or a raw
-// transport stream, with the channel's user agent and referrer) and hands it on
-// unchanged as one transport stream, for the probe and the converting helper.
-QStringList sourceArguments(const QString& address, const QString& userAgent,
-                            const QString& referrer);
+// The helper that turns fragmented MP4 (HLS with fMP4 segments) on its standard
+// input into one transport stream on its standard output, unchanged otherwise,
+// for the probe and the converting helper. Like that one it opens nothing itself.
+QStringList remuxArguments();
 
 } // namespace zavrek::server::convert

@@ -12,27 +12,39 @@
 
 namespace zavrek::server {
 
-// The server's relay for channels the page cannot fetch itself: one that needs a
-// user agent or referrer of its own (#EXTVLCOPT). The relay fetches with them
-// and, for HLS, rewrites the playlist's addresses to go through the relay too.
+// The server's relay: a channel's stream fetched by the server, with the
+// channel's user agent and referrer, and for HLS the playlist rewritten so that
+// everything it names comes through the relay too.
 //
-// It opens only addresses the server itself handed out: every relay address
-// carries a signature over the channel id and the target, made with a key that
-// only the server knows (made anew at each start, or shared by the instances
-// behind one front web server through a key file), so a page cannot make one up. Targets are
-// http(s) only, and never loopback, private or link-local hosts unless the playlist names that very
-// host for the channel.
+// No address it hands out holds a provider's address, and so none holds the
+// password a provider's address may carry: the channel's own stream is named by
+// the channel's id ("/relay?c=ID&s=SIG"), which the server looks up, and each
+// address inside a relayed playlist becomes a handle ("/relay?c=ID&h=HANDLE"):
+// the address sealed (AES-256-GCM) with a key only the server knows, bound to the
+// channel. A handle needs no memory of the server's and holds across the
+// instances behind one front web server that share a key file; a page can
+// neither read one nor make one up. Signatures name their route as well, so an
+// address of the relay never opens "/convert" or the other way round.
+//
+// Targets are http(s) only, and never loopback, private or link-local hosts
+// unless the playlist names that very host for the channel.
 class Relay
 {
 public:
     // An empty key: a random one of this process's own.
     explicit Relay(const QByteArray& key = {});
 
-    // "/relay?c=<id>&u=<target>&s=<signature>"; another path gives an address of
-    // the same authority for another route ("/convert").
-    QString address(const QString& channelId, const QUrl& target,
-                    const QString& path = QStringLiteral("/relay")) const;
-    bool verify(const QString& channelId, const QString& target, const QString& signature) const;
+    // "<route>?c=<id>&s=<signature>": the channel's own stream through `route`
+    // ("/relay" or "/convert").
+    QString channelAddress(const QString& channelId,
+                           const QString& route = QStringLiteral("/relay")) const;
+    // Whether `signature` is this server's for the channel on that route.
+    bool verify(const QString& route, const QString& channelId, const QString& signature) const;
+
+    // "/relay?c=<id>&h=<handle>": an address a relayed playlist names.
+    QString handleAddress(const QString& channelId, const QUrl& target) const;
+    // What a handle stands for; nothing when it is not this server's for this channel.
+    std::optional<QUrl> openHandle(const QString& channelId, const QString& handle) const;
 
     // Whether the relay may connect to `target` for `channel` (resolves the host),
     // and where: the checked address of a looked-up host, which the fetch must
@@ -40,19 +52,23 @@ public:
     // private between the check and the connection). A null address: connect by
     // the target's own host (a literal address, or the host the playlist names).
     static std::optional<QHostAddress> allowedAddress(const Channel& channel, const QUrl& target);
+    // Whether an address is one the relay never reaches for a host the channel's
+    // playlist does not name: loopback (any of 127.0.0.0/8), private, link-local...
+    static bool isPrivate(QHostAddress address);
     // A request for `target` that connects to `address` (when not null) while
     // naming the target's host to the peer: Host header, TLS server name and
     // certificate check.
     static QNetworkRequest request(const QUrl& target, const QHostAddress& address);
 
     // A media playlist or master playlist with every address (segment lines and
-    // URI="..." attributes) resolved against `base` and turned into relay
-    // addresses for `channelId`.
+    // URI="..." attributes) resolved against `base` and turned into handles of
+    // `channelId`.
     QString rewritePlaylist(const QString& text, const QUrl& base, const QString& channelId) const;
 
 private:
-    QByteArray signature(const QString& channelId, const QString& target) const;
+    QByteArray signature(const QString& route, const QString& channelId) const;
     QByteArray m_key;
+    QByteArray m_sealKey;
 };
 
 } // namespace zavrek::server

@@ -1,16 +1,19 @@
 #include "routes/convertroute.h"
 
-#include "vocabulary/titlecodec.h"
 #include "content/texts.h"
 #include "convert/conversion.h"
+#include "convert/helperlock.h"
 #include "relay/relay.h"
+#include "routes/relayroute.h"
 #include "routes/replies.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 
 namespace zavrek::server::routes {
 
@@ -75,18 +78,15 @@ QString ConvertRoute::pageConfig(const Channel& channel, Language lang) const
         shown.insert(QLatin1String(name), texts::text(QLatin1String("convert.") + name, lang));
     QJsonObject config{
         {QStringLiteral("convert"),
-         m_context.relay.address(channel.id, QUrl(channel.url), QStringLiteral("/convert"))},
+         m_context.relay.channelAddress(channel.id, QStringLiteral("/convert"))},
         {QStringLiteral("texts"), shown},
     };
-    // An external player is offered the provider's own address, never a local file.
-    const QUrl address(channel.url);
-    const QString scheme = address.scheme().toLower();
-    if (isRemote(channel) &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-        config.insert(QStringLiteral("external"), channel.url);
-        config.insert(QStringLiteral("userAgent"), channel.userAgent);
-        config.insert(QStringLiteral("referrer"), channel.referrer);
-    }
+    // An external player is offered the address the page plays, never a
+    // provider's that holds a password (then the relay's) nor a local file.
+    if (isRemote(channel) && isWebAddress(channel.url))
+        config.insert(QStringLiteral("external"), RelayRoute::mustRelay(channel)
+                                                      ? m_context.relay.channelAddress(channel.id)
+                                                      : channel.url);
     // Written into a JSON block of the page: nothing in it may end the block.
     return QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))
         .replace(QLatin1String("<"), QLatin1String("\\u003c"));
@@ -121,21 +121,23 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
         res.setContent(why, "text/plain");
     };
     const QString id = req.param("c");
-    const QString target = req.param("u");
     const QString token = req.param("k");
-    if (!m_context.relay.verify(id, target, req.param("s")))
+    // Signed for this route: an address of the relay opens nothing here.
+    if (!m_context.relay.verify(QStringLiteral("/convert"), id, req.param("s")))
         return refuse(403, "Not an address of this server");
     if (!convert::ConversionRegistry::isToken(token))
         return refuse(400, "No conversion token");
     const std::optional<Channel> found = findChannel(m_context.playlist.channels(), id);
     if (!found)
         return refuse(404, "No such channel");
-    const Channel& channel = *found;
-    // A file of the data folder is read through this very server.
-    QString source = target;
-    if (!isRemote(channel)) {
-        source = QStringLiteral("http://") + QString::fromLatin1(req.header("Host")) +
-                 publicAddress(QUrl::fromPercentEncoding(target.toUtf8()));
+    // What is read: the channel's own address, which the server looks up; a file
+    // of the data folder through this very server.
+    Channel source = *found;
+    if (!isRemote(source)) {
+        source.url = QStringLiteral("http://") + QString::fromLatin1(req.header("Host")) +
+                     publicAddress(source.url);
+    } else if (!isWebAddress(source.url)) {
+        return refuse(403, "Only web addresses are converted");
     }
     if (req.method == "HEAD") {
         res.status = 200;
@@ -152,8 +154,16 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
     const std::atomic<bool>& stopping = m_context.stopping;
     const auto limits = m_context.settings.conversion;
     const auto log = m_context.log;
+    static std::once_flag lockNoted;
+    std::call_once(lockNoted, [&log] {
+        const auto& lock = convert::HelperLock::system();
+        if (!lock.available())
+            log(QStringLiteral("conversion helpers run without their lock: %1").arg(lock.why()));
+    });
     res.setHeader("Cache-Control", "no-store");
     res.setHeader("X-Content-Type-Options", "nosniff");
+    res.setHeader("Content-Security-Policy", "sandbox");
+    const Channel channel = *found;
     res.setBlockingProvider("video/mp2t", [session, source, channel, limits, log,
                                            &stopping](qint64, http::DataSink& sink) {
         if (stopping.load() || session->registry.stopRequested(session->token))
@@ -161,12 +171,7 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
         // Made here, on the thread that serves the viewer to the end: its
         // helpers are children of this thread.
         if (!session->conversion)
-            session->conversion = std::make_unique<Conversion>(
-                source, channel.userAgent, channel.referrer, limits,
-                // Redirects are checked as the relay's are.
-                [channel](const QUrl& to) {
-                    return Relay::allowedAddress(channel, to).has_value();
-                });
+            session->conversion = std::make_unique<Conversion>(source, limits);
         Conversion& c = *session->conversion;
         const bool wasRunning = c.state() == Conversion::State::Running;
         const QByteArray out = c.step(250);

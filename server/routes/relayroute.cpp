@@ -1,6 +1,8 @@
 #include "routes/relayroute.h"
 
+#include "relay/guardedfetch.h"
 #include "routes/replies.h"
+#include "vocabulary/redact.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -14,37 +16,6 @@
 namespace zavrek::server::routes {
 
 namespace {
-
-// A user agent or referrer cannot be set by the page: such a channel always plays
-// through the relay.
-bool needsHeaders(const Channel& channel)
-{
-    return !channel.userAgent.isEmpty() || !channel.referrer.isEmpty();
-}
-
-// A reply of the relay's fetch, waited for on this thread's own event loop.
-struct RelayFetch
-{
-    std::unique_ptr<QNetworkAccessManager> network;
-    QNetworkReply* reply = nullptr;
-
-    bool waitFor(int ms, bool headersOnly)
-    {
-        if (reply->isFinished() ||
-            (headersOnly && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()))
-            return true;
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(reply,
-                         headersOnly ? &QNetworkReply::metaDataChanged : &QNetworkReply::readyRead,
-                         &loop, &QEventLoop::quit);
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-        return reply->isFinished() || reply->bytesAvailable() > 0 ||
-               (headersOnly &&
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
-    }
-};
 
 // The host's word on byte ranges, for the media element: whether it takes them
 // and which bytes an answer holds. Only well-formed values are passed on.
@@ -61,10 +32,23 @@ void copyRangeHeaders(const QNetworkReply& reply, http::Response& res)
 
 } // namespace
 
+bool RelayRoute::mustRelay(const Channel& channel)
+{
+    if (!isRemote(channel))
+        return false;
+    // A user agent or referrer cannot be set by the page.
+    if (!channel.userAgent.isEmpty() || !channel.referrer.isEmpty())
+        return true;
+    // An address that holds a secret (a panel's user name and password, a token)
+    // never reaches a page, a script or the engine: the relay names the channel
+    // instead. Secrets are what the logs mask, by one definition.
+    return redactSecrets(channel.url) != channel.url || !QUrl(channel.url).userInfo().isEmpty();
+}
+
 QString RelayRoute::streamAddress(const Channel& channel) const
 {
-    if (isRemote(channel) && needsHeaders(channel))
-        return m_context.relay.address(channel.id, QUrl(channel.url));
+    if (mustRelay(channel))
+        return m_context.relay.channelAddress(channel.id);
     return publicAddress(channel.url);
 }
 
@@ -75,9 +59,29 @@ QString RelayRoute::streamAddress(const Channel& channel) const
 QString RelayRoute::fallbackAddress(const Channel& channel) const
 {
     const bool scripted = channel.kind == StreamKind::Hls || channel.kind == StreamKind::Probe;
-    if (!isRemote(channel) || !scripted || needsHeaders(channel))
+    if (!isRemote(channel) || !scripted || mustRelay(channel))
         return {};
-    return m_context.relay.address(channel.id, QUrl(channel.url));
+    return m_context.relay.channelAddress(channel.id);
+}
+
+QByteArray RelayRoute::answerType(const QString& given, const QUrl& target)
+{
+    const QString type = given.section(u';', 0, 0).trimmed().toLower();
+    static const QStringList playlists = {
+        QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("application/x-mpegurl"),
+        QStringLiteral("audio/mpegurl"), QStringLiteral("audio/x-mpegurl"),
+        QStringLiteral("application/dash+xml")};
+    static const QRegularExpression media(
+        QStringLiteral("^(video|audio)/[a-z0-9][a-z0-9.+-]{0,60}$"));
+    if (playlists.contains(type) || media.match(type).hasMatch())
+        return type.toLatin1();
+    // A host that does not know the type of its endless ".ts" streams: the page
+    // would take the address's name at its word, which the relay's address hides.
+    const bool unknown = type.isEmpty() || type == QLatin1String("application/octet-stream") ||
+                         type == QLatin1String("binary/octet-stream");
+    if (unknown && target.path().endsWith(QLatin1String(".ts"), Qt::CaseInsensitive))
+        return "video/mp2t";
+    return "application/octet-stream";
 }
 
 void RelayRoute::serve(const http::Request& req, http::Response& res)
@@ -86,14 +90,28 @@ void RelayRoute::serve(const http::Request& req, http::Response& res)
         res.status = status;
         res.setContent(why, "text/plain");
     };
+    // Whatever it answers is the provider's, not this server's: no script of it
+    // runs on this origin.
+    res.setHeader("Content-Security-Policy", "sandbox");
+    res.setHeader("X-Content-Type-Options", "nosniff");
     const QString id = req.param("c");
-    const QString target = req.param("u");
-    if (!m_context.relay.verify(id, target, req.param("s")))
+    std::optional<QUrl> target;
+    if (req.hasParam("h")) {
+        target = m_context.relay.openHandle(id, req.param("h"));
+        if (!target)
+            return refuse(403, "Not an address of this server");
+    } else if (!m_context.relay.verify(QStringLiteral("/relay"), id, req.param("s"))) {
         return refuse(403, "Not an address of this server");
+    }
     const std::optional<Channel> found = findChannel(m_context.playlist.channels(), id);
     if (!found)
         return refuse(404, "No such channel");
     const Channel& channel = *found;
+    if (!target) {
+        if (!isRemote(channel))
+            return refuse(403, "Not an address of this server");
+        target = QUrl(channel.url, QUrl::StrictMode);
+    }
 
     // A media element asks for byte ranges to seek or to read an index at a
     // file's end; one range in the plain form is passed on as asked.
@@ -102,91 +120,76 @@ void RelayRoute::serve(const http::Request& req, http::Response& res)
     const QByteArray range = req.header("Range").trimmed();
     const bool passRange = oneRange.match(QString::fromLatin1(range)).hasMatch();
 
-    auto fetch = std::make_shared<RelayFetch>();
-    fetch->network = std::make_unique<QNetworkAccessManager>();
-    QUrl url(target, QUrl::StrictMode);
-    // Redirects are followed here, each checked like the first address.
-    for (int hop = 0;; ++hop) {
-        if (hop > 5)
-            return refuse(502, "Too many redirects");
-        const auto address = Relay::allowedAddress(channel, url);
-        if (!address) {
-            m_context.log(QStringLiteral("relay for %1: refused %2").arg(id, url.host().left(100)));
-            return refuse(403, "Address not allowed");
-        }
-        QNetworkRequest request = Relay::request(url, *address);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(15000);
-        if (!channel.userAgent.isEmpty())
-            request.setHeader(QNetworkRequest::UserAgentHeader, channel.userAgent);
-        if (!channel.referrer.isEmpty())
-            request.setRawHeader("Referer", channel.referrer.toUtf8());
-        if (passRange)
-            request.setRawHeader("Range", range);
-        if (fetch->reply)
-            fetch->reply->deleteLater();
-        fetch->reply = fetch->network->get(request);
-        if (!fetch->waitFor(15000, true))
-            return refuse(504, "The stream's host does not answer");
-        const int status =
-            fetch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status < 400 && fetch->reply->hasRawHeader("Location")) {
-            url = url.resolved(QUrl::fromEncoded(fetch->reply->rawHeader("Location")));
-            continue;
-        }
-        if (status == 416)
-            copyRangeHeaders(*fetch->reply, res);
-        if (status < 200 || status >= 300)
-            return refuse(status >= 400 && status < 600 ? status : 502, "Upstream error");
-        break;
+    // Made and read on this request's thread; ended with the answer.
+    struct Held
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<GuardedFetch> fetch;
+    };
+    auto held = std::make_shared<Held>();
+    held->fetch = std::make_unique<GuardedFetch>(held->network, channel, *target,
+                                                 passRange ? range : QByteArray());
+    GuardedFetch& fetch = *held->fetch;
+    if (!fetch.waitForAnswer(15000))
+        return refuse(504, "The stream's host does not answer");
+    if (fetch.outcome() == GuardedFetch::Outcome::Refused) {
+        m_context.log(QStringLiteral("relay for %1: %2").arg(id, fetch.error()));
+        return refuse(403, "Address not allowed");
     }
+    if (fetch.outcome() != GuardedFetch::Outcome::Answered)
+        return refuse(502, "Upstream error");
+    QNetworkReply* reply = fetch.reply();
+    const int status = fetch.status();
+    if (status == 416)
+        copyRangeHeaders(*reply, res);
+    if (status < 200 || status >= 300)
+        return refuse(status >= 400 && status < 600 ? status : 502, "Upstream error");
 
-    const QString type = fetch->reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const QUrl url = fetch.url();
     res.status = 200;
     res.setHeader("Cache-Control", "no-cache");
-    res.setHeader("X-Content-Type-Options", "nosniff");
     if (type.contains(QLatin1String("mpegurl"), Qt::CaseInsensitive) ||
         url.path().endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive)) {
         // A playlist: whole, then every address in it through the relay as well.
         QByteArray text;
-        while (!fetch->reply->isFinished() && text.size() < 4 * 1024 * 1024) {
-            if (!fetch->waitFor(15000, false))
+        while (!reply->isFinished() && text.size() < 4 * 1024 * 1024) {
+            if (!fetch.waitForBytes(15000))
                 return refuse(504, "The stream's host stopped answering");
-            text += fetch->reply->readAll();
+            text += reply->readAll();
         }
-        text += fetch->reply->readAll();
+        text += reply->readAll();
         // Against the address by name: the fetch itself may have gone to a number.
         res.setContent(m_context.relay.rewritePlaylist(QString::fromUtf8(text), url, id).toUtf8(),
                        "application/vnd.apple.mpegurl");
         return;
     }
-    // Media: in the bytes the host sent, as the host said.
-    if (fetch->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 206)
+    // Media: in the bytes the host sent, of a media type or none the page runs.
+    if (status == 206)
         res.status = 206;
-    copyRangeHeaders(*fetch->reply, res);
+    copyRangeHeaders(*reply, res);
     const std::atomic<bool>& stopping = m_context.stopping;
-    res.setBlockingProvider(
-        (type.isEmpty() ? QStringLiteral("application/octet-stream") : type.left(200)).toUtf8(),
-        [&stopping, fetch](qint64, http::DataSink& sink) {
-            if (stopping.load())
-                return false;
-            if (fetch->reply->bytesAvailable() == 0) {
-                if (fetch->reply->isFinished()) {
-                    sink.done();
-                    return true;
-                }
-                if (!fetch->waitFor(15000, false))
-                    return false;
-                if (fetch->reply->bytesAvailable() == 0) {
-                    if (fetch->reply->isFinished())
-                        sink.done();
-                    return fetch->reply->isFinished();
-                }
+    res.setBlockingProvider(answerType(type, url), [&stopping, held](qint64, http::DataSink& sink) {
+        if (stopping.load())
+            return false;
+        GuardedFetch& fetch = *held->fetch;
+        QNetworkReply* reply = fetch.reply();
+        if (reply->bytesAvailable() == 0) {
+            if (reply->isFinished()) {
+                sink.done();
+                return true;
             }
-            const QByteArray data = fetch->reply->read(64 * 1024);
-            return sink.write(data.constData(), data.size());
-        });
+            if (!fetch.waitForBytes(15000))
+                return false;
+            if (reply->bytesAvailable() == 0) {
+                if (reply->isFinished())
+                    sink.done();
+                return reply->isFinished();
+            }
+        }
+        const QByteArray data = reply->read(64 * 1024);
+        return sink.write(data.constData(), data.size());
+    });
 }
 
 } // namespace zavrek::server::routes

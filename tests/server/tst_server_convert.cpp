@@ -5,15 +5,22 @@
 #include "convert/conversion.h"
 #include "convert/conversionplan.h"
 #include "convert/conversionregistry.h"
+#include "convert/helperlock.h"
 #include "convert/streamprobe.h"
+#include "relay/streamreader.h"
 #include "service/embeddedserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +111,21 @@ QList<Codec> codecsOf(const StreamProbe& probe)
     for (const auto& es : probe.streams())
         out << es.codec;
     return out;
+}
+
+// AES-128-CBC as HLS encrypts a segment, by Debian's openssl.
+QByteArray encrypt(const QByteArray& data, const QByteArray& key, const QByteArray& iv)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("enc"), QStringLiteral("-aes-128-cbc"), QStringLiteral("-K"),
+                   QString::fromLatin1(key.toHex()), QStringLiteral("-iv"),
+                   QString::fromLatin1(iv.toHex())});
+    openssl.write(data);
+    openssl.closeWriteChannel();
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return {};
+    return openssl.readAllStandardOutput();
 }
 
 QByteArray readAll(const QString& path)
@@ -247,7 +269,7 @@ private slots:
         const QString path =
             fixture(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'), video, audio);
         if (path.isEmpty())
-            QSKIP("ffmpeg missing");
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
         const auto probe = StreamProbe::of(readAll(path));
         QCOMPARE(probe.state(), StreamProbe::State::Found);
         QCOMPARE(codecsOf(probe), codecs);
@@ -315,20 +337,18 @@ private slots:
         QCOMPARE(args.last(), QStringLiteral("pipe:1"));
     }
 
-    // The reader helper never reads files of this machine, whatever a playlist names.
-    void sourceReadsTheNetworkOnly()
+    // The helper reads its standard input and nothing else, whatever a stream
+    // names: no address, no file.
+    void converterOpensNothingItself()
     {
-        const QStringList args =
-            sourceArguments(QStringLiteral("http://tv.example/a.m3u8"), QStringLiteral("Agent 1"),
-                            QStringLiteral("http://tv.example/"));
+        ConversionPlan plan =
+            ConversionPlan::of({{0x100, 0x02, Codec::Mpeg2Video}, {0x101, 0x81, Codec::Ac3}});
+        const QStringList args = plan.arguments({});
         const qsizetype at = args.indexOf(QStringLiteral("-protocol_whitelist"));
         QVERIFY(at >= 0);
-        QVERIFY(!args.at(at + 1).split(u',').contains(QStringLiteral("file")));
-        QCOMPARE(args.at(args.indexOf(QStringLiteral("-user_agent")) + 1),
-                 QStringLiteral("Agent 1"));
-        QCOMPARE(args.at(args.indexOf(QStringLiteral("-referer")) + 1),
-                 QStringLiteral("http://tv.example/"));
-        QVERIFY(args.indexOf(QStringLiteral("-i")) < args.indexOf(QStringLiteral("-map")));
+        QCOMPARE(args.at(at + 1), QStringLiteral("pipe"));
+        QVERIFY(at < args.indexOf(QStringLiteral("-i")));
+        QCOMPARE(args.at(args.indexOf(QStringLiteral("-i")) + 1), QStringLiteral("pipe:0"));
     }
 
     // The helpers for real: what comes out is what the engine decodes, with only
@@ -370,7 +390,7 @@ private slots:
             const QString second =
                 fixture(QStringLiteral("hevc_aac"), fixturecodec::hevc, fixturecodec::aac);
             if (first.isEmpty() || second.isEmpty())
-                QSKIP("ffmpeg missing");
+                QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
             input = readAll(first) + readAll(second);
         } else if (video.isEmpty() && audio.isEmpty()) {
             input =
@@ -379,19 +399,19 @@ private slots:
             const QString path = fixture(
                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'), video, audio);
             if (path.isEmpty())
-                QSKIP("ffmpeg missing");
+                QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
             input = readAll(path);
         }
         LoopbackHttpServer provider;
         QVERIFY(provider.listen());
         provider.setPage(QStringLiteral("/live.ts"), input);
-        Conversion conversion(provider.baseUrl() + QStringLiteral("/live.ts"),
-                              QStringLiteral("Test Agent"), QString(),
-                              {QStringLiteral("ffmpeg"), cores});
+        zavrek::server::Channel channel;
+        channel.url = provider.baseUrl() + QStringLiteral("/live.ts");
+        channel.userAgent = QStringLiteral("Test Agent");
+        Conversion conversion(channel, {QStringLiteral("ffmpeg"), cores});
         QByteArray output;
         QVERIFY(waitForOver(conversion, output));
         QVERIFY2(int(conversion.state()) == state, qPrintable(conversion.why()));
-        QCOMPARE(conversion.sourcePid(), 0);
         QCOMPARE(conversion.converterPid(), 0);
         if (out.isEmpty())
             return;
@@ -468,7 +488,9 @@ private slots:
         QVERIFY(s.start());
         const QString address =
             Server::convertAddress(s.get(QStringLiteral("/wmp_player2.asp?url=tv.ts")).second);
-        QVERIFY2(address.startsWith(QLatin1String("/convert?c=tv.ts&u=")), qPrintable(address));
+        // The channel by its id alone: the provider's address stays with the server.
+        QVERIFY2(address.startsWith(QLatin1String("/convert?c=tv.ts&s=")), qPrintable(address));
+        QVERIFY2(!address.contains(QLatin1String("data")), qPrintable(address));
         QString forged = address;
         forged.replace(QRegularExpression(QStringLiteral("s=[0-9a-f]")), QStringLiteral("s=x"));
         QCOMPARE(s.get(forged + QStringLiteral("&k=forged")).first, 403);
@@ -504,7 +526,475 @@ private slots:
         delete third;
     }
 
+    // A conversion's helper runs locked in: it reads its pipe and nothing else.
+    // A file in a folder of its own, one of the machine's settings and any
+    // address are out of its reach, while the same helper started plainly reads
+    // each of them. The suite runs with the lock: where the system cannot give
+    // it, this fails.
+    void helperIsLockedIn_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a folder of its own") << "folder";
+        QTest::newRow("the temporary folder") << "tmp";
+        QTest::newRow("a settings file of the machine") << "etc";
+        QTest::newRow("the network") << "network";
+    }
+    void helperIsLockedIn()
+    {
+        QFETCH(QString, where);
+        const auto& lock = HelperLock::system();
+        QVERIFY2(lock.available(),
+                 qPrintable(QStringLiteral("no lock for the helpers: ") + lock.why()));
+        const QByteArray secret =
+            "geheim " + QByteArray::number(QRandomGenerator::global()->generate());
+        LoopbackHttpServer provider;
+        QVERIFY(provider.listen());
+        provider.setPage(QStringLiteral("/secret"), secret);
+        QString input;
+        if (where == QLatin1String("folder") || where == QLatin1String("tmp")) {
+            const QString folder = where == QLatin1String("folder")
+                                       ? QDir::current().filePath(QStringLiteral("lockcheck"))
+                                       : m_tmp.filePath(QStringLiteral("lockcheck"));
+            QVERIFY(QDir().mkpath(folder));
+            input = folder + QStringLiteral("/secret.txt");
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(secret);
+        } else if (where == QLatin1String("etc")) {
+            input = QStringLiteral("/etc/hostname");
+        } else {
+            input = provider.baseUrl() + QStringLiteral("/secret");
+        }
+        const QStringList args = {QStringLiteral("-hide_banner"),
+                                  QStringLiteral("-loglevel"),
+                                  QStringLiteral("error"),
+                                  QStringLiteral("-f"),
+                                  QStringLiteral("data"),
+                                  QStringLiteral("-i"),
+                                  input,
+                                  QStringLiteral("-map"),
+                                  QStringLiteral("0"),
+                                  QStringLiteral("-c"),
+                                  QStringLiteral("copy"),
+                                  QStringLiteral("-f"),
+                                  QStringLiteral("data"),
+                                  QStringLiteral("pipe:1")};
+        // Plainly, it reads it: the check below can fail.
+        QProcess plain;
+        plain.start(QStringLiteral("ffmpeg"), args);
+        // The provider answers on this thread: waited for with its events running.
+        QTRY_VERIFY_WITH_TIMEOUT(plain.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(plain.exitCode() == 0 && !plain.readAllStandardOutput().isEmpty(),
+                 plain.readAllStandardError().constData());
+        const qsizetype asked = provider.requests().size();
+
+        const std::unique_ptr<QProcess> locked = startHelper(QStringLiteral("ffmpeg"), args);
+        locked->closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(locked->state() == QProcess::NotRunning, 30000);
+        QVERIFY2(locked->exitCode() != 0, locked->readAllStandardError().constData());
+        QCOMPARE(locked->readAllStandardOutput(), QByteArray());
+        QCOMPARE(provider.requests().size(), asked);
+    }
+
+    // Where the lock cannot be had, helpers run as they are, and the lock says why.
+    void helpersRunUnlockedWhereTheSystemRefuses_data()
+    {
+        QTest::addColumn<QString>("bwrap");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not installed") << "/nonexistent/bwrap"
+                                       << "not installed";
+        // A bubblewrap that cannot make its namespaces, as in some containers.
+        QTest::newRow("refused") << "false"
+                                 << "cannot lock helpers in";
+    }
+    void helpersRunUnlockedWhereTheSystemRefuses()
+    {
+        QFETCH(QString, bwrap);
+        QFETCH(QString, why);
+        const HelperLock lock(bwrap);
+        QVERIFY(!lock.available());
+        QVERIFY2(lock.why().contains(why), qPrintable(lock.why()));
+        const QStringList args = {QStringLiteral("-version")};
+        QCOMPARE(lock.wrap(QStringLiteral("ffmpeg"), args),
+                 QStringList{QStringLiteral("ffmpeg")} + args);
+        // With the lock: bubblewrap first, the helper after "--".
+        const HelperLock real(QStringLiteral("bwrap"));
+        QVERIFY2(real.available(), qPrintable(real.why()));
+        const QStringList locked = real.wrap(QStringLiteral("ffmpeg"), args);
+        QVERIFY(locked.first().endsWith(QLatin1String("/bwrap")));
+        QCOMPARE(locked.at(locked.indexOf(QStringLiteral("--")) + 2), QStringLiteral("-version"));
+        QVERIFY(locked.contains(QStringLiteral("--unshare-all")));
+        QVERIFY(locked.contains(QStringLiteral("--die-with-parent")));
+    }
+
+    // HLS is read by the server for the helper: segment after segment, from the
+    // richest variant of a master playlist, decrypted where the playlist names an
+    // AES-128 key, with what the helper makes the same as for a raw stream.
+    void hlsConversionRuns_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("media playlist") << "plain";
+        QTest::newRow("aes-128, iv given") << "iv";
+        QTest::newRow("aes-128, iv from the sequence") << "sequence";
+        QTest::newRow("master playlist") << "master";
+        QTest::newRow("fmp4 segments") << "fmp4";
+    }
+    void hlsConversionRuns()
+    {
+        QFETCH(QString, form);
+        const QString ts =
+            fixture(QStringLiteral("h264_ac-3"), fixturecodec::h264, fixturecodec::ac3);
+        if (ts.isEmpty())
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
+        const QByteArray plain = readAll(ts);
+        // Two segments of whole transport packets.
+        const qsizetype half = plain.size() / 188 / 2 * 188;
+        const QList<QByteArray> pieces = {plain.left(half), plain.mid(half)};
+        const QByteArray key = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+        LoopbackHttpServer provider;
+        QVERIFY(provider.listen());
+        QByteArray playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:7\n";
+        if (form == QLatin1String("iv"))
+            playlist += "#EXT-X-KEY:METHOD=AES-128,URI=\"k.bin\",IV=0x0000000000000000000000000000"
+                        "00ff\n";
+        if (form == QLatin1String("sequence"))
+            playlist += "#EXT-X-KEY:METHOD=AES-128,URI=\"k.bin\"\n";
+        for (int i = 0; i < pieces.size(); ++i) {
+            QByteArray body = pieces[i];
+            if (form == QLatin1String("iv") || form == QLatin1String("sequence")) {
+                const QByteArray iv = form == QLatin1String("iv")
+                                          ? QByteArray::fromHex("000000000000000000000000000000ff")
+                                          : QByteArray(15, '\0') + char(7 + i);
+                body = encrypt(body, key, iv.rightJustified(16, '\0'));
+                QVERIFY(!body.isEmpty());
+            }
+            provider.setPage(QStringLiteral("/seg%1.ts").arg(i), body);
+            playlist += "#EXTINF:1.5,\nseg" + QByteArray::number(i) + ".ts\n";
+        }
+        playlist += "#EXT-X-ENDLIST\n";
+        provider.setPage(QStringLiteral("/k.bin"), key);
+        provider.setPage(QStringLiteral("/media.m3u8"), playlist);
+        provider.setPage(QStringLiteral("/master.m3u8"),
+                         "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nmissing.m3u8\n"
+                         "#EXT-X-STREAM-INF:BANDWIDTH=900000\nmedia.m3u8\n");
+        if (form == QLatin1String("fmp4")) {
+            // ffmpeg's own HLS muxer: an init section and fMP4 segments.
+            const QString folder = m_tmp.filePath(QStringLiteral("fmp4"));
+            QVERIFY(QDir().mkpath(folder));
+            QProcess segmenter;
+            segmenter.setWorkingDirectory(folder);
+            segmenter.start(QStringLiteral("ffmpeg"),
+                            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                             ts, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                             QStringLiteral("hls"), QStringLiteral("-hls_segment_type"),
+                             QStringLiteral("fmp4"), QStringLiteral("-hls_time"),
+                             QStringLiteral("1"), QStringLiteral("-hls_playlist_type"),
+                             QStringLiteral("vod"), QStringLiteral("media.m3u8")});
+            QVERIFY(segmenter.waitForFinished(60000));
+            QVERIFY2(segmenter.exitCode() == 0, segmenter.readAllStandardError().constData());
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                provider.setPage(u'/' + name, readAll(folder + u'/' + name));
+        }
+        zavrek::server::Channel channel;
+        channel.url =
+            provider.baseUrl() + (form == QLatin1String("master") ? QStringLiteral("/master.m3u8")
+                                                                  : QStringLiteral("/media.m3u8"));
+        Conversion conversion(channel, {QStringLiteral("ffmpeg"), 1.0});
+        QByteArray output;
+        QVERIFY(waitForOver(conversion, output));
+        QVERIFY2(conversion.state() == Conversion::State::Dropped, qPrintable(conversion.why()));
+        const auto probe = StreamProbe::of(output);
+        QCOMPARE(probe.state(), StreamProbe::State::Found);
+        QCOMPARE(codecsOf(probe), (QList<Codec>{Codec::H264, Codec::Aac}));
+        QVERIFY2(conversion.mediaSeconds() > 2.0,
+                 qPrintable(QString::number(conversion.mediaSeconds())));
+        QVERIFY(!provider.requests().contains(QStringLiteral("/missing.m3u8")));
+    }
+
+    // The reader's word on a stream it cannot read names the host alone, never
+    // the address, which may hold a password.
+    void readerSaysWhyByHost_data()
+    {
+        // The playlist at /live/ali/s3cret/index.m3u8 (none: not found); %1: the
+        // other host.
+        QTest::addColumn<QString>("playlist");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not found") << QString() << "HTTP 404 from 127.0.0.1";
+        QTest::newRow("a web page") << "<html>Hesabınız askıya alındı</html>"
+                                    << "127.0.0.1 sent no playlist";
+        QTest::newRow("sample-aes")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:2,\n1.ts\n"
+               "#EXT-X-ENDLIST\n"
+            << "encrypted with SAMPLE-AES";
+        QTest::newRow("key of another size")
+            << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"short.key\"\n#EXTINF:2,\n1.ts\n"
+               "#EXT-X-ENDLIST\n"
+            << "the key from 127.0.0.1 is no AES-128 key";
+        QTest::newRow("segment elsewhere")
+            << "#EXTM3U\n#EXTINF:2,\n%1/live/ali/s3cret/1.ts\n#EXT-X-ENDLIST\n"
+            << "refused 127.0.0.2";
+    }
+    void readerSaysWhyByHost()
+    {
+        QFETCH(QString, playlist);
+        QFETCH(QString, why);
+        LoopbackHttpServer provider, other;
+        QVERIFY(provider.listen());
+        QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        const QString path = QStringLiteral("/live/ali/s3cret/");
+        if (!playlist.isNull())
+            provider.setPage(path + QStringLiteral("index.m3u8"),
+                             playlist.arg(other.baseUrl()).toUtf8());
+        provider.setPage(path + QStringLiteral("short.key"), "12345");
+        provider.setPage(path + QStringLiteral("1.ts"), QByteArray(188, '\x47'));
+        zavrek::server::Channel channel;
+        channel.url = provider.baseUrl() + path + QStringLiteral("index.m3u8");
+        zavrek::server::StreamReader reader(channel);
+        QSignalSpy finished(&reader, &zavrek::server::StreamReader::finished);
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(reader.error().contains(why), qPrintable(reader.error()));
+        QVERIFY2(!reader.error().contains(QLatin1String("s3cret")), qPrintable(reader.error()));
+        QCOMPARE(other.requests(), QStringList());
+    }
+
+    // What a conversion reads passes the relay's address rule, whatever the
+    // provider's playlist names: a segment, its key or a variant on another host
+    // (another loopback address, as private as a router's admin page) is never
+    // fetched.
+    void conversionFetchesOnlyWhatTheRelayWould_data()
+    {
+        // %1: the provider, the channel's own host; %2: the other host.
+        QTest::addColumn<QString>("playlist");
+        QTest::newRow("segment elsewhere")
+            << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2,\n"
+               "%2/cgi-bin/admin?action=reboot&f=.ts\n#EXTINF:2,\n%1/seg.ts\n#EXT-X-ENDLIST\n";
+        QTest::newRow("key elsewhere")
+            << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-KEY:METHOD=AES-128,URI=\"%2/key\"\n"
+               "#EXTINF:2,\n%1/seg.ts\n#EXT-X-ENDLIST\n";
+        QTest::newRow("variant elsewhere")
+            << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n%1/variant.m3u8\n"
+               "#EXT-X-STREAM-INF:BANDWIDTH=800000\n%2/variant.m3u8\n";
+        QTest::newRow("redirect elsewhere") << "redirect";
+    }
+    void conversionFetchesOnlyWhatTheRelayWould()
+    {
+        QFETCH(QString, playlist);
+        const QString ts =
+            fixture(QStringLiteral("h264_ac-3"), fixturecodec::h264, fixturecodec::ac3);
+        if (ts.isEmpty())
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
+        LoopbackHttpServer provider, other;
+        QVERIFY(provider.listen());
+        QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        for (LoopbackHttpServer* host : {&provider, &other}) {
+            host->setPage(QStringLiteral("/seg.ts"), readAll(ts));
+            host->setPage(QStringLiteral("/key"), QByteArray(16, 'k'));
+            host->setPage(QStringLiteral("/variant.m3u8"),
+                          "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg.ts\n"
+                          "#EXT-X-ENDLIST\n");
+        }
+        QString first = provider.baseUrl() + QStringLiteral("/live.m3u8");
+        if (playlist == QLatin1String("redirect")) {
+            provider.setRedirect(QStringLiteral("/live.m3u8"),
+                                 other.baseUrl() + QStringLiteral("/variant.m3u8"));
+        } else {
+            provider.setPage(QStringLiteral("/live.m3u8"),
+                             playlist.arg(provider.baseUrl(), other.baseUrl()).toUtf8());
+        }
+        ListServer s(m_tmp.path());
+        QVERIFY(s.start("#EXTM3U\n#EXTINF:-1 tvg-id=\"far\",Far\n" + first.toUtf8() + "\n"));
+        const QString address =
+            Server::convertAddress(s.get(QStringLiteral("/wmp_player2.asp?url=far")).second);
+        QVERIFY(!address.isEmpty());
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(s.base() + address + QStringLiteral("&k=far1")))));
+        // Until the conversion is over, or the other host was reached.
+        (void)QTest::qWaitFor([&] { return !other.requests().isEmpty() || reply->isFinished(); },
+                              20000);
+        QTest::qWait(300);
+        QVERIFY(provider.requests().contains(QStringLiteral("/live.m3u8")));
+        QCOMPARE(other.requests(), QStringList());
+    }
+
+    // A signature opens only the route it was made for, and /convert opens only
+    // the channel's own stream: what a relayed playlist names (a local file, a
+    // private host) or the relay's own address of the channel is refused at once.
+    void convertRefusesTheRelaysAddresses_data()
+    {
+        // The relay address to try on /convert: a line of the relayed playlist, or
+        // (-1) the channel's own.
+        QTest::addColumn<int>("line");
+        QTest::newRow("local file named by the playlist") << 0;
+        QTest::newRow("private host named by the playlist") << 1;
+        QTest::newRow("the channel's relay address") << -1;
+    }
+    void convertRefusesTheRelaysAddresses()
+    {
+        QFETCH(int, line);
+        const QString ts =
+            fixture(QStringLiteral("h264_ac-3"), fixturecodec::h264, fixturecodec::ac3);
+        if (ts.isEmpty())
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
+        // The local file sits in a folder of its own.
+        const QString secret = m_tmp.filePath(QStringLiteral("secret/secret.ts"));
+        QVERIFY(QDir().mkpath(QFileInfo(secret).path()));
+        QFile::remove(secret);
+        QVERIFY(QFile::copy(ts, secret));
+        LoopbackHttpServer provider, other;
+        QVERIFY(provider.listen());
+        QVERIFY(other.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+        other.setPage(QStringLiteral("/x.ts"), readAll(ts));
+        provider.setPage(QStringLiteral("/index.m3u8"),
+                         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" +
+                             QUrl::fromLocalFile(secret).toEncoded() + "\n#EXTINF:2,\n" +
+                             other.baseUrl().toUtf8() + "/x.ts\n");
+        ListServer s(m_tmp.path());
+        QVERIFY(s.start("#EXTM3U\n#EXTINF:-1 tvg-id=\"relayed\",Relayed\n"
+                        "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n" +
+                        provider.baseUrl().toUtf8() + "/index.m3u8\n"));
+        static const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
+        const QString own =
+            urlRe.match(s.get(QStringLiteral("/wmp_player2.asp?url=relayed")).second)
+                .captured(1)
+                .replace(QLatin1String("\\u0026"), QLatin1String("&"));
+        QVERIFY2(own.startsWith(QLatin1String("/relay?")), qPrintable(own));
+        QString relayAddress = own;
+        if (line >= 0) {
+            QStringList lines;
+            for (const QString& l : s.get(own).second.split(u'\n')) {
+                if (l.startsWith(QLatin1String("/relay?")))
+                    lines << l;
+            }
+            QCOMPARE(lines.size(), 2);
+            relayAddress = lines.at(line);
+        }
+        QString convert = relayAddress;
+        convert.replace(0, 7, QStringLiteral("/convert?"));
+        QCOMPARE(s.status(convert + QStringLiteral("&k=tried%1").arg(line + 1)), 403);
+        QCOMPARE(other.requests(), QStringList());
+    }
+
+    // A provider's password (here in a panel's path form) stays with the server:
+    // not in the player page, not in a relayed playlist, not on the command line
+    // of a helper, not in the log.
+    void passwordStaysWithTheServer()
+    {
+        const QString ts =
+            fixture(QStringLiteral("h264_ac-3"), fixturecodec::h264, fixturecodec::ac3);
+        if (ts.isEmpty())
+            QFAIL("ffmpeg or one of its encoders is missing: the test set-up installs them");
+        const QString password =
+            QStringLiteral("pw%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+        LoopbackHttpServer provider;
+        QVERIFY(provider.listen());
+        const QString path = QStringLiteral("/live/ali/%1/").arg(password);
+        provider.setPage(path + QStringLiteral("1.ts"), readAll(ts));
+        provider.setPage(path + QStringLiteral("2.m3u8"),
+                         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n1.ts\n#EXT-X-ENDLIST\n");
+        ListServer s(m_tmp.path());
+        QVERIFY(s.start("#EXTM3U\n#EXTINF:-1 tvg-id=\"raw\",Raw\n" +
+                        (provider.baseUrl() + path).toUtf8() +
+                        "1.ts\n#EXTINF:-1 tvg-id=\"hls\",HLS\n" +
+                        (provider.baseUrl() + path).toUtf8() + "2.m3u8\n"));
+        static const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
+        for (const QString id : {QStringLiteral("raw"), QStringLiteral("hls")}) {
+            const QString page = s.get(QStringLiteral("/wmp_player2.asp?url=") + id).second;
+            QVERIFY(page.contains(QLatin1String("player-convert.js")));
+            QVERIFY2(!page.contains(password), qPrintable(page));
+            const QString stream =
+                urlRe.match(page).captured(1).replace(QLatin1String("\\u0026"), QLatin1String("&"));
+            const QString relayed = s.get(stream).second;
+            QVERIFY(!relayed.isEmpty());
+            QVERIFY(!relayed.contains(password));
+        }
+        QNetworkAccessManager network;
+        const QString convert =
+            Server::convertAddress(s.get(QStringLiteral("/wmp_player2.asp?url=hls")).second);
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(s.base() + convert + QStringLiteral("&k=pw1")))));
+        QSignalSpy bytes(reply.get(), &QIODevice::readyRead);
+        QVERIFY(bytes.wait(20000));
+        // Every command line on this machine while the helper runs.
+        int helpers = 0;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!pid.front().isDigit() || !cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = cmdline.readAll();
+            helpers += line.contains("pipe:0") ? 1 : 0;
+            QVERIFY2(!line.contains(password.toUtf8()), line.constData());
+        }
+        QVERIFY(helpers > 0);
+        // Nor in the server's log, the conversion's end included.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.log().join(u'\n').contains(QLatin1String("conversion for hls ended")), 20000);
+        reply->abort();
+        QVERIFY2(!s.log().join(u'\n').contains(password), qPrintable(s.log().join(u'\n')));
+    }
+
 private:
+    // A server of one list, written by the test.
+    class ListServer
+    {
+    public:
+        explicit ListServer(const QString& folder) : m_folder(folder) {}
+        bool start(const QByteArray& list)
+        {
+            QFile file(m_folder + QStringLiteral("/list.m3u"));
+            if (!file.open(QIODevice::WriteOnly))
+                return false;
+            file.write(list);
+            file.close();
+            auto options = ServerOptions::defaults();
+            options.playlistFile = file.fileName();
+            options.log = [this](const QString& line) {
+                QMutexLocker lock(&m_logMutex);
+                m_log << line;
+            };
+            return m_server.start(options);
+        }
+        QString base() const { return m_server.baseUrl(); }
+        QStringList log()
+        {
+            QMutexLocker lock(&m_logMutex);
+            return m_log;
+        }
+        QPair<int, QString> get(const QString& target)
+        {
+            std::unique_ptr<QNetworkReply> reply(
+                m_network.get(QNetworkRequest(QUrl(base() + target))));
+            QSignalSpy done(reply.get(), &QNetworkReply::finished);
+            if (!reply->isFinished())
+                done.wait(20000);
+            return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                    QString::fromUtf8(reply->readAll())};
+        }
+        // The status of an answer that may never end: read as its headers come.
+        int status(const QString& target)
+        {
+            std::unique_ptr<QNetworkReply> reply(
+                m_network.get(QNetworkRequest(QUrl(base() + target))));
+            (void)QTest::qWaitFor(
+                [&] {
+                    return reply->isFinished() ||
+                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+                },
+                20000);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->abort();
+            return status;
+        }
+
+    private:
+        QString m_folder;
+        QNetworkAccessManager m_network;
+        QMutex m_logMutex;
+        QStringList m_log;
+        EmbeddedServer m_server;
+    };
+
     // A server with a few channels: an endless AC-3 transport stream from a
     // provider of its own, an HLS channel, a radio and a file.
     class Server

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,9 +34,17 @@ using namespace zavrek::server;
 namespace {
 
 // The helpers a process started (ffmpeg children), as "pid" strings.
+// The ffmpeg helpers a process started: its children, or where a helper is locked
+// in, the children of its lock (bubblewrap, which runs a process of its own in the
+// helper's namespace).
 QStringList helpersOf(qint64 parent)
 {
-    QStringList out;
+    struct Entry
+    {
+        qint64 parent;
+        QByteArray name;
+    };
+    QHash<QString, Entry> processes;
     const auto entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : entries) {
         if (!pid.front().isDigit())
@@ -44,12 +53,26 @@ QStringList helpersOf(qint64 parent)
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
         const qsizetype close = text.lastIndexOf(')');
         const QList<QByteArray> fields = text.mid(close + 2).split(' ');
         // A helper killed with its parent may wait as a zombie for whoever reaps it.
-        if (fields.size() > 1 && fields[1].toLongLong() == parent && fields[0] != "Z" &&
-            text.contains("(ffmpeg)"))
-            out << pid;
+        if (fields.size() > 1 && fields[0] != "Z")
+            processes.insert(pid, {fields[1].toLongLong(), text.mid(open + 1, close - open - 1)});
+    }
+    QStringList out;
+    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
+        if (it->name != "ffmpeg")
+            continue;
+        qint64 above = it->parent;
+        for (int depth = 0; depth < 3 && above != parent; ++depth) {
+            const auto lock = processes.constFind(QString::number(above));
+            if (lock == processes.cend() || lock->name != "bwrap")
+                break;
+            above = lock->parent;
+        }
+        if (above == parent)
+            out << it.key();
     }
     return out;
 }
@@ -135,7 +158,8 @@ private slots:
         QByteArray list = "#EXTM3U\n";
         for (const auto& f : fixtures) {
             if (mediaFixture(media, QLatin1String(f.name), f.video, f.audio, 6.0, f.size).isEmpty())
-                QSKIP("ffmpeg cannot make the test streams");
+                QFAIL("ffmpeg cannot make the test streams: its encoders are part of the "
+                      "test set-up");
         }
         // HLS too: two-second segments of the HEVC stream, which the provider
         // serves as a sliding live window ("live.m3u8" beside "loop.m3u8").
@@ -327,9 +351,9 @@ private slots:
         const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN),
                                                    {QStringLiteral("--playlist"), m_playlist});
         QVERIFY(port);
-        // HLS: the helper that reads the playlist and the one that converts.
+        // HLS: the server reads the playlist itself, one helper converts.
         play(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("hevc_hls"));
-        QVERIFY2(waitFor([&] { return helpersOf(server.processId()).size() == 2; }, 30000),
+        QVERIFY2(waitFor([&] { return helpersOf(server.processId()).size() == 1; }, 30000),
                  qPrintable(dump()));
         const QStringList helpers = helpersOf(server.processId());
         server.kill();

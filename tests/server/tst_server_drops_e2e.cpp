@@ -233,9 +233,9 @@ private slots:
     {
         const auto options = ServerOptions::defaults();
         if (!QFileInfo::exists(options.dataDir + QStringLiteral("/media/canli/loop.m3u8")))
-            QSKIP("sample media missing: run server/tools/make_sample_media.sh");
+            QFAIL("sample media missing: the build makes it (server/tools/make_sample_media.sh)");
         if (!QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")))
-            QSKIP("hls.js missing: run npm install");
+            QFAIL("hls.js missing: the test set-up installs it (npm install)");
         m_origin = std::make_unique<FaultyOrigin>();
         auto served = options;
         served.publicHosts = {m_origin->hostName()};

@@ -1,18 +1,18 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
-#include "service/contentserver.h"
-#include "service/embeddedserver.h"
 #include "content/announcements.h"
-#include "content/escaping.h"
 #include "content/assets.h"
+#include "content/escaping.h"
 #include "content/playlist.h"
-#include "vocabulary/titlecodec.h"
 #include "htmltext.h"
 #include "http/compression.h"
 #include "playback/fullscreencontroller.h"
 #include "relay/relay.h"
+#include "service/contentserver.h"
+#include "service/embeddedserver.h"
 #include "tsfixture.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -176,6 +176,16 @@ protected:
                              "8\r\n\r\nSEGMENT1";
                 } else if (path == "/media/file.bin") {
                     answer = fileAnswer(range);
+                } else if (path.startsWith("/typed/")) {
+                    // Whatever type the path names ("/typed/TYPE/NAME"), with a
+                    // script in the body.
+                    const QByteArray type =
+                        QByteArray::fromPercentEncoding(path.split('/').value(2));
+                    const QByteArray body = "<script>document.title='owned'</script>";
+                    answer = "HTTP/1.1 200 OK\r\n" +
+                             (type.isEmpty() ? QByteArray() : "Content-Type: " + type + "\r\n") +
+                             "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                             body;
                 } else if (path == "/live/away") {
                     answer = "HTTP/1.1 302 Found\r\nLocation: http://192.168.1.1/x\r\n"
                              "Content-Length: 0\r\n\r\n";
@@ -767,7 +777,9 @@ private slots:
         // The edit is read in the background; requests meanwhile get the old list.
         QTRY_COMPARE(get("/wmp_player2.asp?url=relayed").status, 200);
         const QString address = playerStreamAddress(get("/wmp_player2.asp?url=relayed").text());
-        QVERIFY2(address.startsWith(QLatin1String("/relay?c=relayed&u=")), qPrintable(address));
+        // The channel by its id alone: the page never sees the provider's address.
+        QVERIFY2(address.startsWith(QLatin1String("/relay?c=relayed&s=")), qPrintable(address));
+        QVERIFY(!get("/wmp_player2.asp?url=relayed").text().contains(QString::fromLatin1(origin)));
 
         const Reply playlist = get(address.toUtf8());
         QCOMPARE(playlist.status, 200);
@@ -780,7 +792,7 @@ private slots:
                 relayed << line;
         }
         QCOMPARE(relayed.size(), 2);
-        QVERIFY(playlist.text().contains(QLatin1String("URI=\"/relay?c=relayed&u=")));
+        QVERIFY(playlist.text().contains(QLatin1String("URI=\"/relay?c=relayed&h=")));
         // A segment through the relay, with the same headers.
         const Reply segment = get(relayed[0].toUtf8());
         QCOMPARE(segment.status, 200);
@@ -802,6 +814,37 @@ private slots:
         QCOMPARE(host.seen().size(), asked);
     }
 
+    // The player page gets a provider's address only where it holds no secret:
+    // a panel's user name and password, a token or a user part make it the
+    // relay's address of the channel; a plain radio or stream plays directly
+    // (an old SHOUTcast answers "ICY 200", which only the engine reads).
+    void playerAddressHoldsNoSecret_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("relayed");
+        QTest::newRow("plain") << QByteArray("http://radio.example:8000/stream.mp3") << false;
+        QTest::newRow("panel path")
+            << QByteArray("http://p.example:8080/live/ali/Gizli99/12.ts") << true;
+        QTest::newRow("password in the query")
+            << QByteArray("http://p.example/get.php?username=ali&password=Gizli99") << true;
+        QTest::newRow("token") << QByteArray("https://cdn.example/a.m3u8?token=Gizli99") << true;
+        QTest::newRow("user part") << QByteArray("http://ali:Gizli99@p.example/a.m3u8") << true;
+    }
+    void playerAddressHoldsNoSecret()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, relayed);
+        const auto restore = keepPlaylist();
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"secret\",Secret\n" + address + "\n");
+        QTRY_COMPARE(get("/wmp_player2.asp?url=secret").status, 200);
+        const QString page = get("/wmp_player2.asp?url=secret").text();
+        const QString stream = playerStreamAddress(page);
+        QCOMPARE(stream.startsWith(QLatin1String("/relay?c=secret&s=")), relayed);
+        QCOMPARE(page.contains(QLatin1String("Gizli99")), false);
+        if (!relayed)
+            QCOMPARE(stream, QString::fromLatin1(address));
+    }
+
     void relayTargets_data()
     {
         QTest::addColumn<QString>("playlistUrl");
@@ -813,6 +856,10 @@ private slots:
                                             << "http://192.168.1.6/b.ts" << false;
         QTest::newRow("loopback") << "https://tv.example/a.m3u8"
                                   << "http://127.0.0.1:8080/x" << false;
+        // Another address of the loopback range stands for another host of this
+        // machine, as private as the first.
+        QTest::newRow("another loopback address") << "http://127.0.0.1:8080/a.m3u8"
+                                                  << "http://127.0.0.2:8080/x" << false;
         QTest::newRow("mapped loopback") << "https://tv.example/a.m3u8"
                                          << "http://[::ffff:127.0.0.1]/x" << false;
         QTest::newRow("link local") << "https://tv.example/a.m3u8"
@@ -968,21 +1015,90 @@ private slots:
     }
 
     // Instances behind one front server share a key: an address one of them
-    // handed out is honoured by the others, and by nobody without the key.
+    // handed out is honoured by the others, and by nobody without the key; a
+    // signature holds for its route and channel alone, a handle for its channel.
     void relayAddressesHoldAcrossInstancesWithOneKey()
     {
         const QByteArray key(40, 'k');
         const Relay first(key), second(key), own;
-        const QUrl target(QStringLiteral("https://tv.example/a%20b.m3u8?x=1"));
-        const QUrlQuery query(QUrl(first.address(QStringLiteral("kanal.1"), target)));
+        const QUrlQuery query(QUrl(first.channelAddress(QStringLiteral("kanal.1"))));
         const QString c = query.queryItemValue("c", QUrl::FullyDecoded);
-        const QString u = query.queryItemValue("u", QUrl::FullyDecoded);
         const QString sig = query.queryItemValue("s", QUrl::FullyDecoded);
         QCOMPARE(c, QStringLiteral("kanal.1"));
-        QVERIFY(second.verify(c, u, sig));
-        QVERIFY(!own.verify(c, u, sig));
-        QVERIFY(!second.verify(QStringLiteral("kanal.2"), u, sig));
-        QVERIFY(!second.verify(c, u + QStringLiteral("&y=2"), sig));
+        const QString relay = QStringLiteral("/relay"), convert = QStringLiteral("/convert");
+        QVERIFY(second.verify(relay, c, sig));
+        QVERIFY(!own.verify(relay, c, sig));
+        QVERIFY(!second.verify(relay, QStringLiteral("kanal.2"), sig));
+        QVERIFY(!second.verify(convert, c, sig));
+        QVERIFY(second.verify(convert, c,
+                              QUrlQuery(QUrl(first.channelAddress(c, convert)))
+                                  .queryItemValue("s", QUrl::FullyDecoded)));
+
+        const QUrl target(QStringLiteral("https://tv.example/ali/s3cret/a%20b.ts?x=1"));
+        const QString address = first.handleAddress(c, target);
+        QVERIFY2(!address.contains(QLatin1String("s3cret")) &&
+                     !address.contains(QLatin1String("tv.example")),
+                 qPrintable(address));
+        const QString handle = QUrlQuery(QUrl(address)).queryItemValue("h", QUrl::FullyDecoded);
+        QCOMPARE(second.openHandle(c, handle), std::optional<QUrl>(target));
+        QCOMPARE(first.handleAddress(c, target), address); // the same at every reload
+        QCOMPARE(own.openHandle(c, handle), std::nullopt);
+        QCOMPARE(second.openHandle(QStringLiteral("kanal.2"), handle), std::nullopt);
+        QString altered = handle;
+        altered[5] = altered[5] == u'A' ? u'B' : u'A';
+        QCOMPARE(second.openHandle(c, altered), std::nullopt);
+        QCOMPARE(second.openHandle(c, QStringLiteral("!!")), std::nullopt);
+    }
+
+    // The relay answers media and playlist types only: a provider's page or
+    // script reaches the page as bytes, in a sandbox, never as this server's page.
+    void relayAnswersMediaTypesOnly_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("answered");
+        QTest::newRow("web page") << QByteArray("text/html; charset=utf-8") << "live"
+                                  << QByteArray("application/octet-stream");
+        QTest::newRow("script") << QByteArray("application/javascript") << "live"
+                                << QByteArray("application/octet-stream");
+        QTest::newRow("svg picture")
+            << QByteArray("image/svg+xml") << "live" << QByteArray("application/octet-stream");
+        QTest::newRow("none") << QByteArray() << "live" << QByteArray("application/octet-stream");
+        QTest::newRow("transport stream")
+            << QByteArray("video/mp2t") << "live" << QByteArray("video/mp2t");
+        QTest::newRow("radio") << QByteArray("audio/aacp") << "live" << QByteArray("audio/aacp");
+        // A ".ts" stream of a host that does not know its type: the page can no
+        // longer read the name from the relay's address.
+        QTest::newRow("none, a .ts stream") << QByteArray() << "1.ts" << QByteArray("video/mp2t");
+        QTest::newRow("octet-stream, a .ts stream")
+            << QByteArray("application/octet-stream") << "1.ts" << QByteArray("video/mp2t");
+        QTest::newRow("web page, a .ts stream")
+            << QByteArray("text/html") << "1.ts" << QByteArray("application/octet-stream");
+    }
+    void relayAnswersMediaTypesOnly()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, answered);
+        StreamHost host;
+        host.start();
+        QTRY_VERIFY(host.port() != 0);
+        const auto restore = keepPlaylist();
+        writeFile(m_playlist, "#EXTM3U\n#EXTINF:-1 tvg-id=\"typed\",Typed\n"
+                              "#EXTVLCOPT:http-user-agent=ZavrekTest/1.0\n"
+                              "http://127.0.0.1:" +
+                                  QByteArray::number(host.port()) + "/typed/" +
+                                  QUrl::toPercentEncoding(QString::fromLatin1(given)) + "/" +
+                                  name.toUtf8() + "\n");
+        // The edit is read in the background; requests meanwhile get the old list.
+        QTRY_COMPARE(get("/wmp_player2.asp?url=typed").status, 200);
+        const QString address = playerStreamAddress(get("/wmp_player2.asp?url=typed").text());
+        QVERIFY2(address.startsWith(QLatin1String("/relay?")), qPrintable(address));
+        const Reply reply = get(address.toUtf8());
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.headers.value("content-type"), answered);
+        QCOMPARE(reply.headers.value("content-security-policy"), QByteArray("sandbox"));
+        QCOMPARE(reply.headers.value("x-content-type-options"), QByteArray("nosniff"));
     }
 
     void announcementsFollowTheFile()

@@ -79,7 +79,7 @@ private slots:
     {
         auto options = ServerOptions::defaults();
         if (!QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")))
-            QSKIP("hls.js missing: run npm install");
+            QFAIL("hls.js missing: the test set-up installs it (npm install)");
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         QVERIFY2(!ffmpeg.isEmpty(), "ffmpeg is one of the test tools");
         QVERIFY(m_tmp.isValid());

@@ -11,9 +11,9 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-bool LoopbackHttpServer::listen()
+bool LoopbackHttpServer::listen(const QHostAddress& address)
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(address, 0);
 }
 
 quint16 LoopbackHttpServer::port() const
@@ -23,12 +23,17 @@ quint16 LoopbackHttpServer::port() const
 
 QString LoopbackHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("http://%1:%2").arg(m_server->serverAddress().toString()).arg(port());
 }
 
 void LoopbackHttpServer::setPage(const QString& path, const QByteArray& html)
 {
     m_pages.insert(path, html);
+}
+
+void LoopbackHttpServer::setRedirect(const QString& path, const QString& to)
+{
+    m_redirects.insert(path, to);
 }
 
 void LoopbackHttpServer::onConnection()
@@ -51,7 +56,10 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     m_requests << target;
     const QString path = target.section(QLatin1Char('?'), 0, 0);
     QByteArray response;
-    if (m_pages.contains(path)) {
+    if (m_redirects.contains(path)) {
+        response = "HTTP/1.0 302 Found\r\nLocation: " + m_redirects.value(path).toUtf8() +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (m_pages.contains(path)) {
         const QByteArray body = m_pages.value(path);
         response = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                    "Cache-Control: no-store\r\nContent-Length: " +

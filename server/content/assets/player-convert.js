@@ -65,9 +65,10 @@
       var b = document.createElement('button');
       b.type = 'button'; b.id = 'external'; b.textContent = cfg.texts.external;
       b.addEventListener('click', function(){
-        // The program opens the player: the page only says which stream.
+        // The program opens the player: the page only says which stream, by the
+        // address it plays, which holds no password.
         document.dispatchEvent(new CustomEvent('zavrek-player-answer', { detail: JSON.stringify({
-          op: 'external', url: cfg.external, userAgent: cfg.userAgent || '', referrer: cfg.referrer || '' }) }));
+          op: 'external', url: new URL(cfg.external, window.location.href).href }) }));
       });
       return b;
     }

@@ -26,7 +26,10 @@
   var GAP_MS = 2500, AHEAD_S = 2;
   var dataAt = Date.now();
   // State for anyone who looks from outside (and for tests driving the page).
-  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0, relayed: false };
+  // A provider's address that holds a password, or a stream that needs headers
+  // of its own, comes through the server's relay from the start, by the
+  // channel's id: the page never sees such an address.
+  var state = window.zavrekPlayer = { state: 'loading', attempts: 0, error: '', live: false, buffering: false, restarts: 0, relayed: String(cfg.url).indexOf('/relay?') === 0 };
 
   function set(name) { state.state = name; }
   // What the engine cannot decode goes to the server's conversion (player-convert.js).

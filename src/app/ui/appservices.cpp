@@ -28,6 +28,7 @@
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
+#include "playback/playerrequests.h"
 #include "playback/resumechannel.h"
 #include "playback/selectionfollower.h"
 #include "playback/sleeptimer.h"

@@ -15,6 +15,7 @@
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
+#include "playback/playerrequests.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/doubleclickfilter.h"
 #include "playback/ui/fullscreenwindow.h"

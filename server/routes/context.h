@@ -6,6 +6,7 @@
 #include "content/playliststore.h"
 #include "convert/conversionregistry.h"
 #include "relay/relay.h"
+#include "routes/accessgate.h"
 #include "routes/settings.h"
 
 #include <QMutex>
@@ -17,7 +18,7 @@
 namespace zavrek::server::routes {
 
 // What every family of routes shares: the settings, the channel list with its
-// menus and guide, the relay's key and the log.
+// menus and guide, the relay's key, who may ask, and the log.
 class Context final
 {
 public:
@@ -31,6 +32,7 @@ public:
     GuideStore guide;
     PlaylistStore playlist;
     const Relay relay;
+    AccessGate gate{settings.accessKey};
     convert::ConversionRegistry conversions{settings.maxConversions};
     // Set when the server stops: endless answers end.
     std::atomic<bool> stopping{false};

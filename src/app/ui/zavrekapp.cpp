@@ -287,6 +287,9 @@ void ZavrekApp::startEngine()
     }
     qCDebug(lcRender, "window on screen after %lld ms; starting the web engine", waited.elapsed());
     m_profile = WebEngineEnvironment::sharedProfile(m_folder->path(), this);
+    if (m_server)
+        WebEngineEnvironment::addCookie(m_profile, QUrl(m_server->baseUrl()),
+                                        m_server->accessCookie());
     m_window->attachPanes(m_profile);
     // The pages' own widgets exist from here on; they join the Tab chain in place.
     if (m_keyboard)

@@ -1,0 +1,103 @@
+#include "routes/accessgate.h"
+
+#include <QCryptographicHash>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+
+namespace zavrek::server::routes {
+
+namespace {
+
+QByteArray digestOf(const QByteArray& value)
+{
+    return QCryptographicHash::hash(value, QCryptographicHash::Sha256);
+}
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+QByteArray randomKey()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+AccessGate::AccessGate(QByteArray key, Clock clock)
+    : m_key(std::move(key)), m_keyDigest(digestOf(m_key)),
+      m_clock(clock ? std::move(clock) : Clock(steadyMs))
+{
+}
+
+bool AccessGate::keyMatches(const QByteArray& given) const
+{
+    // Digests are compared, so the time the comparison takes says nothing of the key.
+    return !given.isEmpty() && digestOf(given) == m_keyDigest;
+}
+
+void AccessGate::dropExpired(QHash<QByteArray, Pass>& passes, qint64 now)
+{
+    passes.removeIf([now](const auto& entry) { return entry.value().until <= now; });
+    while (passes.size() >= maxPasses) {
+        const auto oldest = std::min_element(
+            passes.begin(), passes.end(),
+            [](const Pass& a, const Pass& b) { return a.until < b.until; });
+        passes.erase(oldest);
+    }
+}
+
+AccessGate::Verdict AccessGate::admit(const http::Request& req,
+                                      const std::function<bool(const QString&)>& namesChannel)
+{
+    if (!isLocked())
+        return {true, {}, {}};
+    if (keyMatches(req.cookie(cookieName).toLatin1()) || keyMatches(req.header(headerName)))
+        return {true, {}, {}};
+
+    const qint64 now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    const QByteArray once = req.param(onceField).toLatin1();
+    if (!once.isEmpty()) {
+        const auto found = m_once.constFind(digestOf(once));
+        if (found == m_once.cend() || found->until <= now)
+            return {};
+        const QString channel = found->channel;
+        if (!namesChannel(channel))
+            return {};
+        // Taken: the address admits nobody after this request's player.
+        m_once.erase(found);
+        const QByteArray session = randomKey();
+        dropExpired(m_sessions, now);
+        m_sessions.insert(digestOf(session), {channel, now + sessionIdleMs});
+        return {true, channel,
+                QByteArray(sessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict"};
+    }
+    const QByteArray session = req.cookie(sessionCookie).toLatin1();
+    if (session.isEmpty())
+        return {};
+    const auto found = m_sessions.find(digestOf(session));
+    if (found == m_sessions.end() || found->until <= now || !namesChannel(found->channel))
+        return {};
+    found->until = now + sessionIdleMs;
+    return {true, {}, {}};
+}
+
+QByteArray AccessGate::issueOnce(const QString& channelId)
+{
+    const QByteArray token = randomKey();
+    const qint64 now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    dropExpired(m_once, now);
+    m_once.insert(digestOf(token), {channelId, now + onceValidMs});
+    return token;
+}
+
+} // namespace zavrek::server::routes

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     options.dataDir = dir.path();
     options.playlistFile.clear();
     EmbeddedServer provider;
-    if (!provider.start(options))
+    if (!provider.start(options, EmbeddedServer::Access::Open))
         return 1;
 
     std::printf("\n%-44s %12s %10s %12s %10s %12s\n", "channel", "cpu/media s", "flat out",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace zavrek::server::routes {
 
@@ -47,9 +48,10 @@ void AccessGate::dropExpired(QHash<QByteArray, Pass>& passes, qint64 now)
 {
     passes.removeIf([now](const auto& entry) { return entry.value().until <= now; });
     while (passes.size() >= maxPasses) {
-        const auto oldest = std::min_element(
-            passes.begin(), passes.end(),
-            [](const Pass& a, const Pass& b) { return a.until < b.until; });
+        const auto oldest =
+            std::min_element(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) {
+                return std::tie(a.until, a.serial) < std::tie(b.until, b.serial);
+            });
         passes.erase(oldest);
     }
 }
@@ -76,7 +78,7 @@ AccessGate::Verdict AccessGate::admit(const http::Request& req,
         m_once.erase(found);
         const QByteArray session = randomKey();
         dropExpired(m_sessions, now);
-        m_sessions.insert(digestOf(session), {channel, now + sessionIdleMs});
+        m_sessions.insert(digestOf(session), {channel, now + sessionIdleMs, ++m_serial});
         return {true, channel,
                 QByteArray(sessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict"};
     }
@@ -96,7 +98,7 @@ QByteArray AccessGate::issueOnce(const QString& channelId)
     const qint64 now = m_clock();
     QMutexLocker lock(&m_mutex);
     dropExpired(m_once, now);
-    m_once.insert(digestOf(token), {channelId, now + onceValidMs});
+    m_once.insert(digestOf(token), {channelId, now + onceValidMs, ++m_serial});
     return token;
 }
 

@@ -63,6 +63,8 @@ private:
     {
         QString channel;
         qint64 until = 0;
+        // Which came first, among passes that run out at once.
+        quint64 serial = 0;
     };
     bool keyMatches(const QByteArray& given) const;
     void dropExpired(QHash<QByteArray, Pass>& passes, qint64 now);
@@ -73,6 +75,7 @@ private:
     QMutex m_mutex;
     QHash<QByteArray, Pass> m_once;
     QHash<QByteArray, Pass> m_sessions;
+    quint64 m_serial = 0;
 };
 
 // A fresh secret: 32 random bytes as 64 hex digits (fit for a cookie, a header and an

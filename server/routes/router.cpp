@@ -7,8 +7,8 @@
 namespace zavrek::server::routes {
 
 Router::Router(Context& context, HostCheck hostCheck)
-    : m_context(context), m_hostCheck(std::move(hostCheck)), m_files(context), m_relay(context), m_convert(context),
-      m_pages(context, m_relay, m_convert)
+    : m_context(context), m_hostCheck(std::move(hostCheck)), m_files(context), m_relay(context),
+      m_convert(context), m_pages(context, m_relay, m_convert)
 {
     using namespace std::placeholders;
     m_folders = {
@@ -32,8 +32,8 @@ void Router::handle(const http::Request& req, http::Response& res)
                        "text/plain");
         return;
     }
-    const AccessGate::Verdict access = m_context.gate.admit(
-        req, [&](const QString& id) { return namesChannel(req, id); });
+    const AccessGate::Verdict access =
+        m_context.gate.admit(req, [&](const QString& id) { return namesChannel(req, id); });
     if (!access.admitted) {
         // Nothing of the server: no page, no channel, no address.
         res.status = 403;

@@ -20,11 +20,14 @@ bool EmbeddedServer::start(const ServerOptions& given, Access access)
     if (m_server)
         return false;
     ServerOptions options = given;
-    // A conversion may take a whole core; the program's server is no freer than the
-    // standalone one.
-    if (options.maxConversions <= 0)
-        options.maxConversions = QThread::idealThreadCount();
-    options.accessKey = access == Access::ProgramOnly ? routes::randomKey() : QByteArray();
+    options.accessKey.clear();
+    if (access == Access::ProgramOnly) {
+        options.accessKey = routes::randomKey();
+        // A conversion may take a whole core; the program's server is no freer than
+        // the standalone one.
+        if (options.maxConversions <= 0)
+            options.maxConversions = QThread::idealThreadCount();
+    }
     auto server = std::make_unique<ContentServer>(options);
     if (server->bind() == 0)
         return false;

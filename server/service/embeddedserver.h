@@ -40,8 +40,8 @@ public:
     EmbeddedServer& operator=(const EmbeddedServer&) = delete;
 
     // Binds and starts answering before it returns. False when the socket cannot be
-    // bound or the server already runs. Conversions are limited to one per core
-    // unless the options set a limit of their own.
+    // bound or the server already runs. The program's server (ProgramOnly) limits
+    // conversions to one per core unless the options set a limit of their own.
     bool start(const ServerOptions& options = ServerOptions::defaults(),
                Access access = Access::ProgramOnly);
     void stop();

@@ -91,12 +91,15 @@ private:
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
     }
 
-    // What the embedded server answers at `path`, as the menu page asks it.
+    // What the embedded server answers at `path`, as the menu page asks it (with the
+    // key the program's pages carry).
     QByteArray fetch(const QString& path)
     {
         QNetworkAccessManager network;
-        std::unique_ptr<QNetworkReply> reply(
-            network.get(QNetworkRequest(QUrl(m_app->embeddedServer()->baseUrl() + path))));
+        QNetworkRequest request(QUrl(m_app->embeddedServer()->baseUrl() + path));
+        request.setRawHeader(zavrek::server::EmbeddedServer::keyHeader,
+                             m_app->embeddedServer()->accessKey());
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
         waitFor([&] { return reply->isFinished(); }, 10000);
         return reply->readAll();
     }

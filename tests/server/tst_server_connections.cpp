@@ -168,7 +168,7 @@ private slots:
             QMutexLocker lock(&m_logMutex);
             m_log << line;
         };
-        QVERIFY(m_server.start(o));
+        QVERIFY(m_server.start(o, EmbeddedServer::Access::Open));
     }
 
     // The figure that matters is the time printed; the bound only catches a
@@ -226,7 +226,7 @@ private slots:
         o.idleTimeoutSeconds = 1;
         o.requestTimeoutSeconds = 3;
         o.log = [](const QString&) {};
-        QVERIFY(quick.start(o));
+        QVERIFY(quick.start(o, EmbeddedServer::Access::Open));
         const QByteArray quickHost = "127.0.0.1:" + QByteArray::number(quick.port());
 
         // Silent after connecting, and silent after an answer: the idle timeout.
@@ -288,7 +288,7 @@ private slots:
         ServerOptions o;
         o.dataDir = m_data;
         o.log = [](const QString&) {};
-        QVERIFY(second.start(o));
+        QVERIFY(second.start(o, EmbeddedServer::Access::Open));
         const QByteArray h = "127.0.0.1:" + QByteArray::number(second.port());
         writeFile(m_data + QStringLiteral("/media/r.mp3"),
                   QByteArray::fromHex("fffb50c4") + QByteArray(20000, '\x55'));
@@ -562,7 +562,7 @@ private slots:
                 QMutexLocker lock(&mutex);
                 reports << line;
             };
-            QVERIFY(full.start(o));
+            QVERIFY(full.start(o, EmbeddedServer::Access::Open));
             const QByteArray h = "127.0.0.1:" + QByteArray::number(full.port());
             for (int i = 0; i < 5; ++i) {
                 QCOMPARE(exchange(full.port(), "GET /hakkinda.asp HTTP/1.1\r\nHost: " + h +

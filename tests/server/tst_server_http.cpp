@@ -1,18 +1,18 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
-#include "service/contentserver.h"
-#include "service/embeddedserver.h"
 #include "content/announcements.h"
-#include "content/escaping.h"
 #include "content/assets.h"
+#include "content/escaping.h"
 #include "content/playlist.h"
-#include "vocabulary/titlecodec.h"
 #include "htmltext.h"
 #include "http/compression.h"
 #include "playback/fullscreencontroller.h"
 #include "relay/relay.h"
+#include "service/contentserver.h"
+#include "service/embeddedserver.h"
 #include "tsfixture.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -327,7 +327,7 @@ private slots:
             QMutexLocker lock(&m_logMutex);
             m_log << line;
         };
-        QVERIFY(m_server.start(o));
+        QVERIFY(m_server.start(o, EmbeddedServer::Access::Open));
         QVERIFY(m_server.port() != 0);
         QVERIFY(m_server.baseUrl().startsWith(QLatin1String("http://127.0.0.1:")));
     }
@@ -1210,7 +1210,7 @@ private slots:
     {
         EmbeddedServer second;
         ServerOptions o;
-        QVERIFY(second.start(o));
+        QVERIFY(second.start(o, EmbeddedServer::Access::Open));
         const quint16 port = second.port();
         QVERIFY(port != m_server.port());
         second.stop();

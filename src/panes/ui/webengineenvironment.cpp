@@ -6,10 +6,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkCookie>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
-#include <QRandomGenerator>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -144,12 +144,11 @@ void WebEngineEnvironment::addCookie(QWebEngineProfile* profile, const QUrl& ori
     // The store hands the cookie to the engine's network side on its own; a page
     // asked for before that would go without it. Its own report says it is there.
     QEventLoop loop;
-    const auto added = QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &loop,
-                                        [&](const QNetworkCookie& got) {
-                                            if (got.name() == cookie.name() &&
-                                                got.value() == cookie.value())
-                                                loop.quit();
-                                        });
+    const auto added = QObject::connect(
+        store, &QWebEngineCookieStore::cookieAdded, &loop, [&](const QNetworkCookie& got) {
+            if (got.name() == cookie.name() && got.value() == cookie.value())
+                loop.quit();
+        });
     QTimer::singleShot(3000, &loop, &QEventLoop::quit);
     store->setCookie(cookie, origin);
     loop.exec(QEventLoop::ExcludeUserInputEvents);

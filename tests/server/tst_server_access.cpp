@@ -1,0 +1,401 @@
+// The program's own server answers the program alone: any other local process
+// reaches its loopback port, and its pages hold the user's channels and their
+// providers' addresses. Without this run's key a request learns nothing; an external
+// player gets one address for one channel, once; the standalone server stays open.
+
+#include "routes/accessgate.h"
+#include "service/embeddedserver.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zavrek::server;
+using routes::AccessGate;
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// How a request carries (or fails to carry) the key.
+enum class Credential
+{
+    None,
+    Cookie,
+    Header,
+    WrongCookie,
+    WrongHeader,
+    KeyInQuery,
+};
+
+const QString providerPassword = QStringLiteral("s3cret");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Credential)
+
+class TestServerAccess : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    // A provider's panel, on loopback, with the user's name and password in its
+    // stream addresses.
+    EmbeddedServer m_provider;
+    EmbeddedServer m_server;
+
+    QString providerStream() const
+    {
+        return m_provider.baseUrl() + QStringLiteral("/data/live/john/") + providerPassword +
+               QStringLiteral("/2.m3u8");
+    }
+
+    static void write(const QString& path, const QByteArray& content)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    static Answer get(QNetworkAccessManager& network, QNetworkRequest request)
+    {
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QSignalSpy done(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !done.wait(15000))
+            return {};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->readAll()};
+    }
+
+    Answer get(const QString& path, Credential credential)
+    {
+        QString address = m_server.baseUrl() + path;
+        QNetworkRequest request;
+        const QByteArray key = m_server.accessKey();
+        QByteArray wrong = key;
+        wrong[0] = wrong[0] == '0' ? '1' : '0';
+        switch (credential) {
+        case Credential::None:
+            break;
+        case Credential::Cookie:
+            request.setRawHeader("Cookie", QByteArray(AccessGate::cookieName) + '=' + key);
+            break;
+        case Credential::Header:
+            request.setRawHeader(EmbeddedServer::keyHeader, key);
+            break;
+        case Credential::WrongCookie:
+            request.setRawHeader("Cookie", QByteArray(AccessGate::cookieName) + '=' + wrong);
+            break;
+        case Credential::WrongHeader:
+            request.setRawHeader(EmbeddedServer::keyHeader, wrong);
+            break;
+        case Credential::KeyInQuery:
+            address += (path.contains(u'?') ? u'&' : u'?') + QStringLiteral("k=") +
+                       QString::fromLatin1(key);
+            break;
+        }
+        request.setUrl(QUrl(address));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        QNetworkAccessManager network;
+        return get(network, request);
+    }
+
+    // What must never reach a client without the key.
+    void verifyTellsNothing(const QByteArray& body)
+    {
+        for (const QString& secret :
+             {QStringLiteral("Yerel Kanal"), QStringLiteral("Uzak Kanal"), providerPassword,
+              QStringLiteral("/live/john"), QStringLiteral("yerel/index.m3u8"),
+              QString::number(m_provider.port())})
+            QVERIFY2(!body.contains(secret.toUtf8()), body.constData());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        const QString data = m_tmp.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/yerel")));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/live/john/") + providerPassword));
+        const QByteArray playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                                    "#EXTINF:2.0,\nseg0.ts\n#EXTINF:2.0,\nseg1.ts\n";
+        for (const QString& folder : {data + QStringLiteral("/yerel"),
+                                      data + QStringLiteral("/live/john/") + providerPassword}) {
+            write(folder + QStringLiteral("/seg0.ts"), QByteArray(188, 'G'));
+            write(folder + QStringLiteral("/seg1.ts"), QByteArray(188, 'G'));
+        }
+        write(data + QStringLiteral("/yerel/index.m3u8"), playlist);
+        write(data + QStringLiteral("/live/john/") + providerPassword + QStringLiteral("/2.m3u8"),
+              playlist);
+        write(data + QStringLiteral("/secret.txt"), "not for other processes");
+
+        ServerOptions provider;
+        provider.dataDir = data;
+        provider.log = [](const QString&) {};
+        QVERIFY(m_provider.start(provider, EmbeddedServer::Access::Open));
+
+        const QString list = m_tmp.filePath(QStringLiteral("list.m3u"));
+        write(list, ("#EXTM3U\n"
+                     "#EXTINF:-1 tvg-id=\"yerel\",Yerel Kanal\nyerel/index.m3u8\n"
+                     "#EXTINF:-1 tvg-id=\"uzak\",Uzak Kanal\n" +
+                     providerStream() + "\n")
+                        .toUtf8());
+        ServerOptions options;
+        options.playlistFile = list;
+        options.dataDir = data;
+        options.log = [](const QString&) {};
+        QVERIFY(m_server.start(options));
+        QCOMPARE(m_server.accessKey().size(), 64);
+    }
+
+    void refusesWithoutTheKey_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Credential>("credential");
+        const QString relay =
+            QStringLiteral("/relay?c=uzak&u=") + QUrl::toPercentEncoding(providerStream());
+        const struct
+        {
+            const char* name;
+            QString path;
+        } paths[] = {
+            {"channel list", QStringLiteral("/")},
+            {"menu", QStringLiteral("/zavrek_tr_v3/menu4.asp")},
+            {"player page", QStringLiteral("/wmp_player2.asp?url=uzak")},
+            {"guide", QStringLiteral("/guide/now.json")},
+            {"relay", relay},
+            {"watch", QStringLiteral("/watch?c=uzak")},
+            {"data file", QStringLiteral("/data/secret.txt")},
+            {"channel file", QStringLiteral("/data/yerel/index.m3u8")},
+            {"script", QStringLiteral("/vendor/hls.min.js")},
+            {"no such page", QStringLiteral("/yok.asp")},
+        };
+        for (const auto& p : paths)
+            QTest::addRow("%s", p.name) << p.path << Credential::None;
+        QTest::addRow("wrong cookie") << QStringLiteral("/") << Credential::WrongCookie;
+        QTest::addRow("wrong header") << QStringLiteral("/") << Credential::WrongHeader;
+        // The key goes in a cookie or a header, never in an address that logs keep.
+        QTest::addRow("key in the address") << QStringLiteral("/") << Credential::KeyInQuery;
+        QTest::addRow("one-use field, made up")
+            << QStringLiteral("/watch?c=uzak&once=") + QString(64, u'a') << Credential::None;
+        QTest::addRow("one-use field, the key")
+            << QStringLiteral("/watch?c=uzak&once=") + QString::fromLatin1(m_server.accessKey())
+            << Credential::None;
+    }
+    void refusesWithoutTheKey()
+    {
+        QFETCH(QString, path);
+        QFETCH(Credential, credential);
+        const Answer answer = get(path, credential);
+        QCOMPARE(answer.status, 403);
+        verifyTellsNothing(answer.body);
+    }
+
+    void admitsItsKey_data()
+    {
+        QTest::addColumn<Credential>("credential");
+        QTest::newRow("cookie, as the program's pages") << Credential::Cookie;
+        QTest::newRow("header, as a native player") << Credential::Header;
+    }
+    void admitsItsKey()
+    {
+        QFETCH(Credential, credential);
+        const Answer list = get(QStringLiteral("/"), credential);
+        QCOMPARE(list.status, 200);
+        QVERIFY(list.body.contains("Yerel Kanal"));
+        const Answer file = get(QStringLiteral("/data/yerel/index.m3u8"), credential);
+        QCOMPARE(file.status, 200);
+        QVERIFY(file.body.startsWith("#EXTM3U"));
+    }
+
+    // Another user's program, as it would try: a plain HTTP client of its own.
+    void anotherProcessIsRefused()
+    {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-i"),
+                                            m_server.baseUrl() + QStringLiteral("/")});
+        QVERIFY(curl.waitForFinished(15000));
+        const QByteArray out = curl.readAllStandardOutput();
+        QVERIFY2(out.startsWith("HTTP/1.1 403"), out.constData());
+        verifyTellsNothing(out);
+    }
+
+    // The cookie the program puts into its web profile: the server's own origin only,
+    // out of the pages' scripts' reach.
+    void cookieIsTheKey()
+    {
+        const QNetworkCookie cookie = m_server.accessCookie();
+        QCOMPARE(cookie.name(), QByteArray(AccessGate::cookieName));
+        QCOMPARE(cookie.value(), m_server.accessKey());
+        QVERIFY(cookie.isHttpOnly());
+        QVERIFY(cookie.domain().isEmpty());
+        QVERIFY(cookie.isSessionCookie());
+        QCOMPARE(cookie.path(), QStringLiteral("/"));
+    }
+
+    // An external player opens the address it was given and then, through the
+    // server, the playlist's segments; with nothing else.
+    void oneUseAddressPlaysOneChannel_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("file of the data folder") << "yerel"
+                                                 << "uzak";
+        QTest::newRow("provider's stream, relayed") << "uzak"
+                                                    << "yerel";
+    }
+    void oneUseAddressPlaysOneChannel()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, other);
+        const QString address = m_server.oneUseAddress(channel);
+        QVERIFY(address.startsWith(m_server.baseUrl()));
+        QVERIFY(!address.contains(providerPassword));
+        QVERIFY(!address.contains(QString::fromLatin1(m_server.accessKey())));
+
+        // A player's own cookies, as mpv and VLC keep them.
+        QNetworkAccessManager player;
+        player.setCookieJar(new QNetworkCookieJar(&player));
+        const Answer playlist = get(player, QNetworkRequest(QUrl(address)));
+        QCOMPARE(playlist.status, 200);
+        QVERIFY2(playlist.body.startsWith("#EXTM3U"), playlist.body.constData());
+
+        // Its segments, as the playlist names them, relative to where it ended up.
+        QString segment;
+        for (const QByteArray& line : playlist.body.split('\n'))
+            if (!line.isEmpty() && !line.startsWith('#'))
+                segment = QString::fromUtf8(line);
+        QVERIFY(!segment.isEmpty());
+        const QUrl base = channel == QLatin1String("yerel")
+                              ? QUrl(m_server.baseUrl() + QStringLiteral("/data/yerel/"))
+                              : QUrl(m_server.baseUrl() + QStringLiteral("/relay"));
+        for (int reload = 0; reload < 2; ++reload) {
+            const Answer piece = get(player, QNetworkRequest(base.resolved(QUrl(segment))));
+            QCOMPARE(piece.status, 200);
+            QCOMPARE(piece.body.size(), 188);
+        }
+
+        // Nothing but that channel's stream.
+        QNetworkRequest list(QUrl(m_server.baseUrl() + QStringLiteral("/")));
+        QCOMPARE(get(player, list).status, 403);
+        QNetworkRequest secret(QUrl(m_server.baseUrl() + QStringLiteral("/data/secret.txt")));
+        QCOMPARE(get(player, secret).status, 403);
+        QNetworkRequest otherChannel(
+            QUrl(m_server.baseUrl() + QStringLiteral("/watch?c=") + other));
+        QCOMPARE(get(player, otherChannel).status, 403);
+
+        // Once: another process that read the address learns nothing with it.
+        QNetworkAccessManager late;
+        QNetworkRequest again{QUrl(address)};
+        again.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::ManualRedirectPolicy);
+        const Answer second = get(late, again);
+        QCOMPARE(second.status, 403);
+        verifyTellsNothing(second.body);
+    }
+
+    // A token's channel is the one it was made for: naming another with it admits
+    // nothing, and spends nothing.
+    void oneUseAddressIsBoundToItsChannel()
+    {
+        const QString address = m_server.oneUseAddress(QStringLiteral("yerel"));
+        QString forged = address;
+        forged.replace(QStringLiteral("c=yerel"), QStringLiteral("c=uzak"));
+        QVERIFY(forged != address);
+        QNetworkAccessManager player;
+        QNetworkRequest wrong{QUrl(forged)};
+        wrong.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::ManualRedirectPolicy);
+        QCOMPARE(get(player, wrong).status, 403);
+        QCOMPARE(get(player, QNetworkRequest(QUrl(address))).status, 200);
+    }
+
+    // Tokens and sessions run out on the gate's clock.
+    void passesExpire_data()
+    {
+        QTest::addColumn<qint64>("beforeFirstMs");
+        QTest::addColumn<qint64>("beforeSecondMs");
+        QTest::addColumn<bool>("firstAdmitted");
+        QTest::addColumn<bool>("secondAdmitted");
+        const qint64 once = AccessGate::onceValidMs;
+        const qint64 idle = AccessGate::sessionIdleMs;
+        QTest::newRow("taken at once, played on") << qint64(0) << qint64(1000) << true << true;
+        QTest::newRow("taken just in time") << once - 1 << qint64(0) << true << true;
+        QTest::newRow("taken too late") << once << qint64(0) << false << false;
+        QTest::newRow("player paused a while") << qint64(0) << idle - 1 << true << true;
+        QTest::newRow("player gone quiet") << qint64(0) << idle << true << false;
+    }
+    void passesExpire()
+    {
+        QFETCH(qint64, beforeFirstMs);
+        QFETCH(qint64, beforeSecondMs);
+        QFETCH(bool, firstAdmitted);
+        QFETCH(bool, secondAdmitted);
+        qint64 now = 1'000'000;
+        AccessGate gate(routes::randomKey(), [&] { return now; });
+        const QByteArray token = gate.issueOnce(QStringLiteral("yerel"));
+        const auto names = [](const QString& id) { return id == QLatin1String("yerel"); };
+
+        now += beforeFirstMs;
+        http::Request first;
+        first.params = {{QStringLiteral("c"), QStringLiteral("yerel")},
+                        {QStringLiteral("once"), QString::fromLatin1(token)}};
+        const AccessGate::Verdict taken = gate.admit(first, names);
+        QCOMPARE(taken.admitted, firstAdmitted);
+
+        now += beforeSecondMs;
+        const QByteArray session = QRegularExpression(QStringLiteral("^zavrek-pass=([0-9a-f]+);"))
+                                       .match(QString::fromLatin1(taken.setCookie))
+                                       .captured(1)
+                                       .toLatin1();
+        QCOMPARE(session.isEmpty(), !firstAdmitted);
+        http::Request next;
+        next.params = {{QStringLiteral("c"), QStringLiteral("yerel")}};
+        next.cookies = {{QStringLiteral("zavrek-pass"), QString::fromLatin1(session)}};
+        QCOMPARE(gate.admit(next, names).admitted, secondAdmitted);
+    }
+
+    // The many tokens a page could have made never pile up.
+    void passesAreBounded()
+    {
+        qint64 now = 0;
+        AccessGate gate(routes::randomKey(), [&] { return now; });
+        const QByteArray first = gate.issueOnce(QStringLiteral("yerel"));
+        for (int i = 0; i < AccessGate::maxPasses; ++i)
+            gate.issueOnce(QStringLiteral("yerel"));
+        const QByteArray last = gate.issueOnce(QStringLiteral("yerel"));
+        const auto names = [](const QString&) { return true; };
+        http::Request withFirst;
+        withFirst.params = {{QStringLiteral("once"), QString::fromLatin1(first)}};
+        QVERIFY(!gate.admit(withFirst, names).admitted);
+        http::Request withLast;
+        withLast.params = {{QStringLiteral("once"), QString::fromLatin1(last)}};
+        QVERIFY(gate.admit(withLast, names).admitted);
+    }
+
+    // Operators run the standalone server for many users: it asks nobody for a key.
+    void standaloneStaysOpen()
+    {
+        QNetworkAccessManager network;
+        const Answer answer =
+            get(network, QNetworkRequest(QUrl(m_provider.baseUrl() + QStringLiteral("/"))));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(m_provider.accessKey().isEmpty());
+        QVERIFY(!m_provider.oneUseAddress(QStringLiteral("yerel")).contains(QLatin1String("once")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerAccess)
+#include "tst_server_access.moc"

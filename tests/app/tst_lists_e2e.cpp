@@ -104,6 +104,34 @@ private:
         return reply->readAll();
     }
 
+    // The command lines of this process's children and theirs, each with its
+    // arguments joined by blanks.
+    static QStringList descendantCommandLines()
+    {
+        QMultiHash<qint64, qint64> children;
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!pid.toLongLong() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks and brackets.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1)
+                children.insert(rest.at(1).toLongLong(), pid.toLongLong());
+        }
+        QStringList lines;
+        QList<qint64> todo = children.values(QCoreApplication::applicationPid());
+        while (!todo.isEmpty()) {
+            const qint64 pid = todo.takeLast();
+            todo += children.values(pid);
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                lines << QString::fromUtf8(cmdline.readAll().replace('\0', ' '));
+        }
+        return lines;
+    }
+
     bool menuShows(const QString& text)
     {
         pane(PaneId::Menu)->refresh();
@@ -355,6 +383,25 @@ private slots:
         for (const QString& secret : {panelPassword, LoopbackProvider::password})
             for (const QString& line : std::as_const(m_log))
                 QVERIFY2(!line.contains(secret), qPrintable(line));
+
+        // Every user of the machine reads the command lines of the program's helpers
+        // (the web engine's processes, conversions).
+        const QStringList commandLines = descendantCommandLines();
+        QVERIFY(!commandLines.isEmpty()); // the web engine's at least
+        for (const QString& secret : {panelPassword, LoopbackProvider::password})
+            for (const QString& line : commandLines)
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+
+        // Nor does a page the web engine shows: any script of the page could read it.
+        const QByteArray page =
+            fetch(QStringLiteral("/wmp_player2.asp?url=") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(channelId("kanal1.tr", 1))));
+        QVERIFY(page.contains("Kanal 1"));
+        QEXPECT_FAIL("",
+                     "the player page names a provider's stream by its address until the "
+                     "relay names channels",
+                     Continue);
+        QVERIFY(!page.contains(LoopbackProvider::password.toUtf8()));
 
         QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         int holding = 0;

@@ -546,6 +546,35 @@ private slots:
         QTRY_VERIFY2(line.match(lastLine()).hasMatch(), qPrintable(lastLine()));
     }
 
+    // Its lines name the streams asked for, and a provider's stream names the user's
+    // password: the log is the owner's alone, and what it holds is masked, however
+    // often the address inside an address was escaped.
+    void accessLogKeepsPasswords_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("panel stream") << QByteArray("/hakkinda.asp?u=http://h/john/s3cret/12.ts");
+        QTest::newRow("panel stream, escaped")
+            << QByteArray("/hakkinda.asp?u=http%3A%2F%2Fh%2Fjohn%2Fs3cret%2F12.ts");
+        QTest::newRow("live, escaped twice") << QByteArray(
+            "/relay?c=x&u=http%253A%252F%252Fh%252Flive%252Fjohn%252Fs3cret%252F1.ts");
+    }
+    void accessLogKeepsPasswords()
+    {
+        QFETCH(QByteArray, target);
+        const QByteArray marker =
+            "Marker-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        get(target, host(), "User-Agent: " + marker + "\r\n");
+        auto logged = [this] {
+            QFile f(m_accessLog);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(logged().contains(marker));
+        QVERIFY2(!logged().contains("s3cret"), logged().constData());
+        const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(m_accessLog).permissions() & others, QFileDevice::Permissions());
+    }
+
     // A log that cannot be written costs nothing but lost lines and one report.
     void accessLogFailureIsReportedOnce()
     {

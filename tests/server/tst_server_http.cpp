@@ -1,18 +1,18 @@
 // The reference server through a real HTTP client on loopback: every address of
 // the program's map, byte ranges, refused paths and oversized requests.
 
+#include "service/contentserver.h"
+#include "service/embeddedserver.h"
 #include "content/announcements.h"
-#include "content/assets.h"
 #include "content/escaping.h"
+#include "content/assets.h"
 #include "content/playlist.h"
+#include "vocabulary/titlecodec.h"
 #include "htmltext.h"
 #include "http/compression.h"
 #include "playback/fullscreencontroller.h"
 #include "relay/relay.h"
-#include "service/contentserver.h"
-#include "service/embeddedserver.h"
 #include "tsfixture.h"
-#include "vocabulary/titlecodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,15 +8,15 @@
 
 #include "content/guide.h"
 #include "content/playlist.h"
-#include "service/embeddedserver.h"
-#include "support/standaloneserver.h"
-#include "vocabulary/channelid.h"
-#include "vocabulary/providerlogin.h"
-#include "vocabulary/redact.h"
 #include "vocabulary/titlecodec.h"
 #include "weblists/answerkind.h"
+#include "vocabulary/channelid.h"
 #include "weblists/guideend.h"
 #include "weblists/listmanager.h"
+#include "vocabulary/providerlogin.h"
+#include "vocabulary/redact.h"
+#include "service/embeddedserver.h"
+#include "support/standaloneserver.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -86,7 +86,7 @@ struct Served
             QMutexLocker lock(&mutex);
             reported << status;
         };
-        started = server.start(o, EmbeddedServer::Access::Open);
+        started = server.start(o, EmbeddedServer::Access::Open, EmbeddedServer::Access::Open);
     }
 
     ListStatus status(const QString& id) const

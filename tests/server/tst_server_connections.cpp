@@ -561,15 +561,27 @@ private slots:
     void accessLogKeepsPasswords()
     {
         QFETCH(QByteArray, target);
-        const QByteArray marker =
-            "Marker-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        const QByteArray marker = "Marker-" +
+                                  QByteArray::number(QDateTime::currentMSecsSinceEpoch()) +
+                                  QByteArray(QTest::currentDataTag()).replace(' ', '-');
         get(target, host(), "User-Agent: " + marker + "\r\n");
-        auto logged = [this] {
+        auto logged = [this, &marker] {
             QFile f(m_accessLog);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            if (!f.open(QIODevice::ReadOnly))
+                return QByteArray();
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.contains(marker))
+                    return line;
+            return QByteArray();
         };
-        QTRY_VERIFY(logged().contains(marker));
+        QTRY_VERIFY(!logged().isEmpty());
         QVERIFY2(!logged().contains("s3cret"), logged().constData());
+    }
+
+    void accessLogIsTheOwnersAlone()
+    {
+        QCOMPARE(get("/hakkinda.asp", host()).status, 200);
+        QTRY_VERIFY(QFileInfo(m_accessLog).size() > 0);
         const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
                             QFileDevice::WriteGroup | QFileDevice::WriteOther;
         QCOMPARE(QFileInfo(m_accessLog).permissions() & others, QFileDevice::Permissions());

@@ -367,6 +367,27 @@ private slots:
         lists->close();
     }
 
+    // Another user's process on this machine reaches the program's loopback port: it
+    // learns nothing there, neither the channels nor their addresses.
+    void otherProcessesGetNothing()
+    {
+        for (const QString& path : {QStringLiteral("/"), QStringLiteral("/zavrek_tr_v3/menu4.asp"),
+                                    QStringLiteral("/wmp_player2.asp?url=") +
+                                        QUrl::toPercentEncoding(channelId("kanal1.tr", 1))}) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"),
+                       {QStringLiteral("-s"), QStringLiteral("-i"),
+                        m_app->embeddedServer()->baseUrl() + path});
+            QVERIFY(curl.waitForFinished(15000));
+            const QByteArray answer = curl.readAllStandardOutput();
+            QVERIFY2(answer.startsWith("HTTP/1.1 403"), answer.constData());
+            QVERIFY2(!answer.contains("Kanal 1"), answer.constData());
+            QVERIFY2(!answer.contains(LoopbackProvider::password.toUtf8()), answer.constData());
+        }
+        // While the program's own pages show the channels.
+        QVERIFY(menuShows(QStringLiteral("Kanal 1")));
+    }
+
     void providerPasswordStaysSecret()
     {
         const QString panelPassword = QStringLiteral("Panel.Parola-58");

@@ -97,11 +97,9 @@ void Router::watch(const http::Request& req, http::Response& res)
         res.setContent("No such channel", "text/plain");
         return;
     }
-    // A provider's stream always goes through the relay: the player then sees an
-    // address of this server only, with the channel's user agent and referrer.
-    const QString address = isRemote(*channel)
-                                ? m_context.relay.address(channel->id, QUrl(channel->url))
-                                : publicAddress(channel->url);
+    // Where the player page goes for it: the player meets the channel's stream as the
+    // program's pages do.
+    const QString address = m_relay.streamAddress(*channel);
     res.status = 302;
     res.setHeader("Location", address.toUtf8());
     res.setHeader("Cache-Control", "no-store");

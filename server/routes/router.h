@@ -32,8 +32,8 @@ public:
 
     QList<RecommendationRecord> recommendations() const { return m_pages.recommendations(); }
 
-    // "/watch?c=<id>": on to the channel's stream, as the server relays it; what an
-    // external player opens, with a one-use token.
+    // "/watch?c=<id>": on to the channel's stream, where the player page finds it;
+    // what an external player opens, with a one-use token.
     static bool isWatch(const http::Request& req) { return req.rawPath() == "/watch"; }
 
 private:

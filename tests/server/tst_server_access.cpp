@@ -68,12 +68,16 @@ private:
         f.write(content);
     }
 
-    static Answer get(QNetworkAccessManager& network, QNetworkRequest request)
+    // `endedAt`: where the redirects led.
+    static Answer get(QNetworkAccessManager& network, QNetworkRequest request,
+                      QUrl* endedAt = nullptr)
     {
         std::unique_ptr<QNetworkReply> reply(network.get(request));
         QSignalSpy done(reply.get(), &QNetworkReply::finished);
         if (!reply->isFinished() && !done.wait(15000))
             return {};
+        if (endedAt)
+            *endedAt = reply->url();
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                 reply->readAll()};
     }
@@ -253,8 +257,8 @@ private slots:
         QTest::addColumn<QString>("other");
         QTest::newRow("file of the data folder") << "yerel"
                                                  << "uzak";
-        QTest::newRow("provider's stream, relayed") << "uzak"
-                                                    << "yerel";
+        QTest::newRow("provider's stream") << "uzak"
+                                           << "yerel";
     }
     void oneUseAddressPlaysOneChannel()
     {
@@ -268,7 +272,8 @@ private slots:
         // A player's own cookies, as mpv and VLC keep them.
         QNetworkAccessManager player;
         player.setCookieJar(new QNetworkCookieJar(&player));
-        const Answer playlist = get(player, QNetworkRequest(QUrl(address)));
+        QUrl base;
+        const Answer playlist = get(player, QNetworkRequest(QUrl(address)), &base);
         QCOMPARE(playlist.status, 200);
         QVERIFY2(playlist.body.startsWith("#EXTM3U"), playlist.body.constData());
 
@@ -278,9 +283,6 @@ private slots:
             if (!line.isEmpty() && !line.startsWith('#'))
                 segment = QString::fromUtf8(line);
         QVERIFY(!segment.isEmpty());
-        const QUrl base = channel == QLatin1String("yerel")
-                              ? QUrl(m_server.baseUrl() + QStringLiteral("/data/yerel/"))
-                              : QUrl(m_server.baseUrl() + QStringLiteral("/relay"));
         for (int reload = 0; reload < 2; ++reload) {
             const Answer piece = get(player, QNetworkRequest(base.resolved(QUrl(segment))));
             QCOMPARE(piece.status, 200);

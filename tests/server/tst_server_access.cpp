@@ -7,14 +7,18 @@
 #include "service/embeddedserver.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace zavrek::server;
 using routes::AccessGate;
@@ -53,6 +57,9 @@ private:
     // A provider's panel, on loopback, with the user's name and password in its
     // stream addresses.
     EmbeddedServer m_provider;
+    // A host that takes connections and never answers: conversions of its stream
+    // wait and hold their places.
+    QTcpServer m_silent;
     EmbeddedServer m_server;
 
     QString providerStream() const
@@ -150,11 +157,15 @@ private slots:
         provider.log = [](const QString&) {};
         QVERIFY(m_provider.start(provider, EmbeddedServer::Access::Open));
 
+        QVERIFY(m_silent.listen(QHostAddress::LocalHost));
         const QString list = m_tmp.filePath(QStringLiteral("list.m3u"));
         write(list, ("#EXTM3U\n"
                      "#EXTINF:-1 tvg-id=\"yerel\",Yerel Kanal\nyerel/index.m3u8\n"
                      "#EXTINF:-1 tvg-id=\"uzak\",Uzak Kanal\n" +
-                     providerStream() + "\n")
+                     providerStream() +
+                     "\n#EXTINF:-1 tvg-id=\"ts\",TS Kanal\n"
+                     "http://127.0.0.1:" +
+                     QString::number(m_silent.serverPort()) + "/kanal.ts\n")
                         .toUtf8());
         ServerOptions options;
         options.playlistFile = list;
@@ -385,6 +396,51 @@ private slots:
         http::Request withLast;
         withLast.params = {{QStringLiteral("once"), QString::fromLatin1(last)}};
         QVERIFY(gate.admit(withLast, names).admitted);
+    }
+
+    // Each conversion may take a whole core, and any page of the program may start
+    // one: the program's server allows one per core, as the standalone one does.
+    void conversionsAreLimitedToOnePerCore()
+    {
+        static const QRegularExpression block(QStringLiteral(
+            "<script type=\"application/json\" id=\"convert-config\">(.*?)</script>"));
+        const QByteArray page =
+            get(QStringLiteral("/wmp_player2.asp?url=ts"), Credential::Header).body;
+        const QString address =
+            QJsonDocument::fromJson(block.match(QString::fromUtf8(page)).captured(1).toUtf8())
+                .object()
+                .value(QLatin1String("convert"))
+                .toString();
+        QVERIFY2(address.startsWith(QLatin1String("/convert?")), page.constData());
+        auto state = [&](const QString& token) {
+            return QJsonDocument::fromJson(
+                       get(QStringLiteral("/convert/status?k=") + token, Credential::Header).body)
+                .object()
+                .value(QLatin1String("state"))
+                .toString();
+        };
+
+        const int cores = QThread::idealThreadCount();
+        QNetworkAccessManager network;
+        std::vector<std::unique_ptr<QNetworkReply>> viewers;
+        for (int i = 0; i < cores; ++i) {
+            const QString token = QStringLiteral("v%1").arg(i);
+            QNetworkRequest request(
+                QUrl(m_server.baseUrl() + address + QStringLiteral("&k=") + token));
+            request.setRawHeader(EmbeddedServer::keyHeader, m_server.accessKey());
+            viewers.emplace_back(network.get(request));
+            QTRY_VERIFY_WITH_TIMEOUT(state(token) == QLatin1String("starting") ||
+                                         state(token) == QLatin1String("running"),
+                                     15000);
+        }
+        const Answer over = get(address + QStringLiteral("&k=over"), Credential::Header);
+        QCOMPARE(over.status, 503);
+        QCOMPARE(state(QStringLiteral("over")), QStringLiteral("busy"));
+
+        for (int i = 0; i < cores; ++i)
+            get(QStringLiteral("/convert/stop?k=v%1").arg(i), Credential::Header);
+        for (auto& viewer : viewers)
+            viewer->abort();
     }
 
     // Operators run the standalone server for many users: it asks nobody for a key.

@@ -67,28 +67,25 @@ AccessGate::Verdict AccessGate::admit(const http::Request& req,
     const qint64 now = m_clock();
     QMutexLocker lock(&m_mutex);
     const QByteArray once = req.param(onceField).toLatin1();
-    if (!once.isEmpty()) {
-        const auto found = m_once.constFind(digestOf(once));
-        if (found == m_once.cend() || found->until <= now)
-            return {};
-        const QString channel = found->channel;
-        if (!namesChannel(channel))
-            return {};
+    const auto taken = once.isEmpty() ? m_once.cend() : m_once.constFind(digestOf(once));
+    if (taken != m_once.cend() && taken->until > now && namesChannel(taken->channel)) {
+        const QString channel = taken->channel;
         // Taken: the address admits nobody after this request's player.
-        m_once.erase(found);
+        m_once.erase(taken);
         const QByteArray session = randomKey();
         dropExpired(m_sessions, now);
         m_sessions.insert(digestOf(session), {channel, now + sessionIdleMs, ++m_serial});
         return {true, channel,
                 QByteArray(sessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict"};
     }
+    // A player that opens its address again (to reconnect) has its session by now.
     const QByteArray session = req.cookie(sessionCookie).toLatin1();
     if (session.isEmpty())
         return {};
-    const auto found = m_sessions.find(digestOf(session));
-    if (found == m_sessions.end() || found->until <= now || !namesChannel(found->channel))
+    const auto held = m_sessions.find(digestOf(session));
+    if (held == m_sessions.end() || held->until <= now || !namesChannel(held->channel))
         return {};
-    found->until = now + sessionIdleMs;
+    held->until = now + sessionIdleMs;
     return {true, {}, {}};
 }
 

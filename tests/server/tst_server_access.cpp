@@ -309,6 +309,10 @@ private slots:
             QUrl(m_server.baseUrl() + QStringLiteral("/watch?c=") + other));
         QCOMPARE(get(player, otherChannel).status, 403);
 
+        // The player opens its address again, as it does to reconnect: its session
+        // lets it.
+        QCOMPARE(get(player, QNetworkRequest(QUrl(address))).status, 200);
+
         // Once: another process that read the address learns nothing with it.
         QNetworkAccessManager late;
         QNetworkRequest again{QUrl(address)};

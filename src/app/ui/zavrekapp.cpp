@@ -475,6 +475,10 @@ void ZavrekApp::wireTelevision()
                 return view;
         return w;
     });
+    if (m_server)
+        m_overlay->setOriginHeader(QUrl(m_server->baseUrl()),
+                                   zavrek::server::EmbeddedServer::keyHeader,
+                                   m_server->accessKey());
     m_channels = std::make_unique<ChannelSwitcher>(menu, *m_overlay, QtPaneTimer::factory());
     m_resume = std::make_unique<ResumeChannel>(m_folder->filePath(QStringLiteral("last-channel")),
                                                ResumeChannel::enabledByConf(m_conf));

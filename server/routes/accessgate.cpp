@@ -72,14 +72,14 @@ AccessGate::Verdict AccessGate::admit(const http::Request& req,
         const QString channel = taken->channel;
         // Taken: the address admits nobody after this request's player.
         m_once.erase(taken);
-        const QByteArray session = randomKey();
-        dropExpired(m_sessions, now);
-        m_sessions.insert(digestOf(session), {channel, now + sessionIdleMs, ++m_serial});
+        const QByteArray session = addSession(channel, now);
         return {true, channel,
                 QByteArray(sessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict"};
     }
     // A player that opens its address again (to reconnect) has its session by now.
-    const QByteArray session = req.cookie(sessionCookie).toLatin1();
+    QByteArray session = req.cookie(sessionCookie).toLatin1();
+    if (session.isEmpty())
+        session = req.param(passField).toLatin1();
     if (session.isEmpty())
         return {};
     const auto held = m_sessions.find(digestOf(session));
@@ -87,6 +87,21 @@ AccessGate::Verdict AccessGate::admit(const http::Request& req,
         return {};
     held->until = now + sessionIdleMs;
     return {true, {}, {}};
+}
+
+QByteArray AccessGate::addSession(const QString& channelId, qint64 now)
+{
+    const QByteArray session = randomKey();
+    dropExpired(m_sessions, now);
+    m_sessions.insert(digestOf(session), {channelId, now + sessionIdleMs, ++m_serial});
+    return session;
+}
+
+QByteArray AccessGate::issueSession(const QString& channelId)
+{
+    const qint64 now = m_clock();
+    QMutexLocker lock(&m_mutex);
+    return addSession(channelId, now);
 }
 
 QByteArray AccessGate::issueOnce(const QString& channelId)

@@ -23,9 +23,11 @@ class AccessGate final
 public:
     static constexpr const char* cookieName = "zavrek-key";
     static constexpr const char* headerName = "X-Zavrek-Key";
-    // The one-use token's query field, and the cookie of the session it turns into.
+    // The one-use token's query field, and the cookie of the session it turns into;
+    // a session's token may also come as the query field `passField`.
     static constexpr const char* onceField = "once";
     static constexpr const char* sessionCookie = "zavrek-pass";
+    static constexpr const char* passField = "pass";
     // A one-use token is taken within this time or never; a session ends when
     // its player has asked nothing for this long.
     static constexpr qint64 onceValidMs = 30'000;
@@ -57,6 +59,11 @@ public:
 
     // A token that admits one request for `channelId` within onceValidMs.
     QByteArray issueOnce(const QString& channelId);
+    // A session's token for the server's own reads of `channelId` (a conversion
+    // reading a file of the data folder through the server, maybe in more than one
+    // request and by more than one helper): it admits that channel's requests until
+    // none came for sessionIdleMs.
+    QByteArray issueSession(const QString& channelId);
 
 private:
     struct Pass
@@ -68,6 +75,8 @@ private:
     };
     bool keyMatches(const QByteArray& given) const;
     void dropExpired(QHash<QByteArray, Pass>& passes, qint64 now);
+    // Under the lock.
+    QByteArray addSession(const QString& channelId, qint64 now);
 
     const QByteArray m_key;
     const QByteArray m_keyDigest;

@@ -39,6 +39,10 @@ public:
 
     // The announcements as the file holds them now; its problems are logged once.
     QList<Announcements::Item> announcementItems();
+    // An address of this very server for the server's own reads of `channelId`
+    // (`path` and query, as sent): with a session token when the server answers its
+    // program alone.
+    QString ownAddress(const http::Request& req, const QString& path, const QString& channelId);
     // The playlist, guide and announcement files: never served, wherever they are.
     bool isPrivateFile(const QString& canonical) const;
 

@@ -149,8 +149,8 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
     // A file of the data folder is read through this very server.
     QString source = target;
     if (!isRemote(channel)) {
-        source = QStringLiteral("http://") + QString::fromLatin1(req.header("Host")) +
-                 publicAddress(QUrl::fromPercentEncoding(target.toUtf8()));
+        source = m_context.ownAddress(
+            req, publicAddress(QUrl::fromPercentEncoding(target.toUtf8())), channel.id);
     }
     if (req.method == "HEAD") {
         res.status = 200;

@@ -151,6 +151,8 @@ private slots:
         write(data + QStringLiteral("/live/john/") + providerPassword + QStringLiteral("/2.m3u8"),
               playlist);
         write(data + QStringLiteral("/secret.txt"), "not for other processes");
+        QVERIFY(QFile::copy(QStringLiteral(ZAVREK_SOURCE_DIR "/server/share/media/haber.ts"),
+                            data + QStringLiteral("/haber.ts")));
 
         ServerOptions provider;
         provider.dataDir = data;
@@ -163,7 +165,8 @@ private slots:
                      "#EXTINF:-1 tvg-id=\"yerel\",Yerel Kanal\nyerel/index.m3u8\n"
                      "#EXTINF:-1 tvg-id=\"uzak\",Uzak Kanal\n" +
                      providerStream() +
-                     "\n#EXTINF:-1 tvg-id=\"ts\",TS Kanal\n"
+                     "\n#EXTINF:-1 tvg-id=\"yerelts\",Yerel TS\nhaber.ts\n"
+                     "#EXTINF:-1 tvg-id=\"ts\",TS Kanal\n"
                      "http://127.0.0.1:" +
                      QString::number(m_silent.serverPort()) + "/kanal.ts\n")
                         .toUtf8());
@@ -402,20 +405,43 @@ private slots:
         QVERIFY(gate.admit(withLast, names).admitted);
     }
 
-    // Each conversion may take a whole core, and any page of the program may start
-    // one: the program's server allows one per core, as the standalone one does.
-    void conversionsAreLimitedToOnePerCore()
+    // Where the player page has a channel converted.
+    QString convertAddress(const QString& channel)
     {
         static const QRegularExpression block(QStringLiteral(
             "<script type=\"application/json\" id=\"convert-config\">(.*?)</script>"));
         const QByteArray page =
-            get(QStringLiteral("/wmp_player2.asp?url=ts"), Credential::Header).body;
-        const QString address =
-            QJsonDocument::fromJson(block.match(QString::fromUtf8(page)).captured(1).toUtf8())
-                .object()
-                .value(QLatin1String("convert"))
-                .toString();
-        QVERIFY2(address.startsWith(QLatin1String("/convert?")), page.constData());
+            get(QStringLiteral("/wmp_player2.asp?url=") + channel, Credential::Header).body;
+        return QJsonDocument::fromJson(block.match(QString::fromUtf8(page)).captured(1).toUtf8())
+            .object()
+            .value(QLatin1String("convert"))
+            .toString();
+    }
+
+    // A conversion of a file of the data folder reads it through the server itself,
+    // with a pass of its own: the server's key is in no helper's command line.
+    void conversionReadsTheServersOwnFile()
+    {
+        const QString address = convertAddress(QStringLiteral("yerelts"));
+        QVERIFY2(address.startsWith(QLatin1String("/convert?")), qPrintable(address));
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_server.baseUrl() + address + QStringLiteral("&k=yerel1")));
+        request.setRawHeader(EmbeddedServer::keyHeader, m_server.accessKey());
+        std::unique_ptr<QNetworkReply> viewer(network.get(request));
+        QSignalSpy bytes(viewer.get(), &QIODevice::readyRead);
+        QVERIFY(bytes.wait(60000));
+        QCOMPARE(viewer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(viewer->bytesAvailable() > 0);
+        get(QStringLiteral("/convert/stop?k=yerel1"), Credential::Header);
+        viewer->abort();
+    }
+
+    // Each conversion may take a whole core, and any page of the program may start
+    // one: the program's server allows one per core, as the standalone one does.
+    void conversionsAreLimitedToOnePerCore()
+    {
+        const QString address = convertAddress(QStringLiteral("ts"));
+        QVERIFY2(address.startsWith(QLatin1String("/convert?")), qPrintable(address));
         auto state = [&](const QString& token) {
             return QJsonDocument::fromJson(
                        get(QStringLiteral("/convert/status?k=") + token, Credential::Header).body)

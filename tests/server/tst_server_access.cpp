@@ -418,6 +418,15 @@ private slots:
             .toString();
     }
 
+    QString conversionState(const QString& token)
+    {
+        return QJsonDocument::fromJson(
+                   get(QStringLiteral("/convert/status?k=") + token, Credential::Header).body)
+            .object()
+            .value(QLatin1String("state"))
+            .toString();
+    }
+
     // A conversion of a file of the data folder reads it through the server itself,
     // with a pass of its own: the server's key is in no helper's command line.
     void conversionReadsTheServersOwnFile()
@@ -434,6 +443,11 @@ private slots:
         QVERIFY(viewer->bytesAvailable() > 0);
         get(QStringLiteral("/convert/stop?k=yerel1"), Credential::Header);
         viewer->abort();
+        // Its place is free again before the next case counts places.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            conversionState(QStringLiteral("yerel1")) != QLatin1String("running") &&
+                conversionState(QStringLiteral("yerel1")) != QLatin1String("starting"),
+            20000);
     }
 
     // Each conversion may take a whole core, and any page of the program may start
@@ -442,13 +456,7 @@ private slots:
     {
         const QString address = convertAddress(QStringLiteral("ts"));
         QVERIFY2(address.startsWith(QLatin1String("/convert?")), qPrintable(address));
-        auto state = [&](const QString& token) {
-            return QJsonDocument::fromJson(
-                       get(QStringLiteral("/convert/status?k=") + token, Credential::Header).body)
-                .object()
-                .value(QLatin1String("state"))
-                .toString();
-        };
+        const auto state = [this](const QString& token) { return conversionState(token); };
 
         const int cores = QThread::idealThreadCount();
         QNetworkAccessManager network;

@@ -67,14 +67,18 @@ AccessGate::Verdict AccessGate::admit(const http::Request& req,
     const qint64 now = m_clock();
     QMutexLocker lock(&m_mutex);
     const QByteArray once = req.param(onceField).toLatin1();
-    const auto taken = once.isEmpty() ? m_once.cend() : m_once.constFind(digestOf(once));
-    if (taken != m_once.cend() && taken->until > now && namesChannel(taken->channel)) {
-        const QString channel = taken->channel;
-        // Taken: the address admits nobody after this request's player.
-        m_once.erase(taken);
-        const QByteArray session = addSession(channel, now);
-        return {true, channel,
-                QByteArray(sessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict"};
+    const auto taken = once.isEmpty() ? m_once.end() : m_once.find(digestOf(once));
+    if (taken != m_once.end() && taken->until > now && namesChannel(taken->channel)) {
+        // Taken: the address admits nobody after this request's player, but for
+        // that same request sent again at once (a client resends a request whose
+        // connection broke before the answer): it gets the same session.
+        if (taken->session.isEmpty()) {
+            taken->session = addSession(taken->channel, now);
+            taken->until = now + onceResentMs;
+        }
+        return {true, taken->channel,
+                QByteArray(sessionCookie) + '=' + taken->session +
+                    "; Path=/; HttpOnly; SameSite=Strict"};
     }
     // A player that opens its address again (to reconnect) has its session by now.
     QByteArray session = req.cookie(sessionCookie).toLatin1();
@@ -93,7 +97,7 @@ QByteArray AccessGate::addSession(const QString& channelId, qint64 now)
 {
     const QByteArray session = randomKey();
     dropExpired(m_sessions, now);
-    m_sessions.insert(digestOf(session), {channelId, now + sessionIdleMs, ++m_serial});
+    m_sessions.insert(digestOf(session), {channelId, now + sessionIdleMs, ++m_serial, {}});
     return session;
 }
 
@@ -110,7 +114,7 @@ QByteArray AccessGate::issueOnce(const QString& channelId)
     const qint64 now = m_clock();
     QMutexLocker lock(&m_mutex);
     dropExpired(m_once, now);
-    m_once.insert(digestOf(token), {channelId, now + onceValidMs, ++m_serial});
+    m_once.insert(digestOf(token), {channelId, now + onceValidMs, ++m_serial, {}});
     return token;
 }
 

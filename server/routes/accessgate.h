@@ -32,6 +32,8 @@ public:
     // its player has asked nothing for this long.
     static constexpr qint64 onceValidMs = 30'000;
     static constexpr qint64 sessionIdleMs = 60'000;
+    // A taken token's request sent again within this time is the same player's.
+    static constexpr qint64 onceResentMs = 2'000;
     // Tokens and sessions held at most; the oldest go first.
     static constexpr int maxPasses = 64;
 
@@ -72,6 +74,8 @@ private:
         qint64 until = 0;
         // Which came first, among passes that run out at once.
         quint64 serial = 0;
+        // A one-use token's session, once taken.
+        QByteArray session;
     };
     bool keyMatches(const QByteArray& given) const;
     void dropExpired(QHash<QByteArray, Pass>& passes, qint64 now);

@@ -316,7 +316,9 @@ private slots:
         // lets it.
         QCOMPARE(get(player, QNetworkRequest(QUrl(address))).status, 200);
 
-        // Once: another process that read the address learns nothing with it.
+        // Once: another process that read the address learns nothing with it, once
+        // the moment for the player's own resent request is over.
+        QTest::qWait(int(AccessGate::onceResentMs) + 200);
         QNetworkAccessManager late;
         QNetworkRequest again{QUrl(address)};
         again.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -385,6 +387,36 @@ private slots:
         next.params = {{QStringLiteral("c"), QStringLiteral("yerel")}};
         next.cookies = {{QStringLiteral("zavrek-pass"), QString::fromLatin1(session)}};
         QCOMPARE(gate.admit(next, names).admitted, secondAdmitted);
+    }
+
+    // A client sends its first request again when the connection broke before the
+    // answer: that is the same player, for a moment.
+    void resentFirstRequestIsThePlayers_data()
+    {
+        QTest::addColumn<qint64>("afterMs");
+        QTest::addColumn<bool>("admitted");
+        QTest::newRow("at once") << qint64(0) << true;
+        QTest::newRow("just in time") << AccessGate::onceResentMs - 1 << true;
+        QTest::newRow("too late") << AccessGate::onceResentMs << false;
+    }
+    void resentFirstRequestIsThePlayers()
+    {
+        QFETCH(qint64, afterMs);
+        QFETCH(bool, admitted);
+        qint64 now = 0;
+        AccessGate gate(routes::randomKey(), [&] { return now; });
+        const auto names = [](const QString& id) { return id == QLatin1String("yerel"); };
+        http::Request first;
+        first.params = {
+            {QStringLiteral("c"), QStringLiteral("yerel")},
+            {QStringLiteral("once"), QString::fromLatin1(gate.issueOnce(QStringLiteral("yerel")))}};
+        const AccessGate::Verdict taken = gate.admit(first, names);
+        QVERIFY(taken.admitted);
+        now += afterMs;
+        const AccessGate::Verdict again = gate.admit(first, names);
+        QCOMPARE(again.admitted, admitted);
+        if (admitted)
+            QCOMPARE(again.setCookie, taken.setCookie);
     }
 
     // The many tokens a page could have made never pile up.

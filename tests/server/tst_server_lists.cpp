@@ -86,7 +86,7 @@ struct Served
             QMutexLocker lock(&mutex);
             reported << status;
         };
-        started = server.start(o, EmbeddedServer::Access::Open, EmbeddedServer::Access::Open);
+        started = server.start(o, EmbeddedServer::Access::Open);
     }
 
     ListStatus status(const QString& id) const

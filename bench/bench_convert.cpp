@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     options.dataDir = dir.path();
     options.playlistFile.clear();
     EmbeddedServer provider;
-    if (!provider.start(options))
+    if (!provider.start(options, EmbeddedServer::Access::Open))
         return 1;
 
     const auto& lock = convert::HelperLock::system();

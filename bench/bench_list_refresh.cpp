@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     EmbeddedServer server;
     QElapsedTimer t;
     t.start();
-    if (!server.start(o))
+    if (!server.start(o, EmbeddedServer::Access::Open))
         return 1;
     std::printf("list read and shown at start: %lld ms (%d channels)\n",
                 static_cast<long long>(t.elapsed()), server.listStatuses().value(0).channels);

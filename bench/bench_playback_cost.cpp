@@ -448,7 +448,7 @@ int driveTv()
     options.playlistFile = list;
     options.dataDir = folder.path();
     zavrek::server::EmbeddedServer server;
-    if (!server.start(options)) {
+    if (!server.start(options, zavrek::server::EmbeddedServer::Access::Open)) {
         say(QStringLiteral("The reference server does not start."));
         return 1;
     }
@@ -526,7 +526,8 @@ int drive(const QString& channel, const QString& render)
     }
     // The reference windows play from a server of their own, outside the measured trees.
     zavrek::server::EmbeddedServer server;
-    if (!server.start()) {
+    if (!server.start(zavrek::server::ServerOptions::defaults(),
+                      zavrek::server::EmbeddedServer::Access::Open)) {
         say(QStringLiteral("The reference server does not start."));
         return 1;
     }

@@ -348,7 +348,7 @@ void menuFigures(int count)
     options.playlistFile = path;
     options.log = [](const QString&) {};
     EmbeddedServer server;
-    if (!server.start(options))
+    if (!server.start(options, EmbeddedServer::Access::Open))
         return;
     const quint16 port = server.port();
     const QByteArray menu = "/zavrek_tr_v3/menu4.asp";
@@ -423,7 +423,7 @@ int main(int argc, char** argv)
         return 0;
     }
     EmbeddedServer server;
-    if (!server.start()) {
+    if (!server.start(ServerOptions::defaults(), EmbeddedServer::Access::Open)) {
         std::fprintf(stderr, "server did not start\n");
         return 1;
     }

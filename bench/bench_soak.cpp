@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     options.announcementsFile = announcements;
     options.log = [](const QString&) {};
     EmbeddedServer server;
-    if (!server.start(options)) {
+    if (!server.start(options, EmbeddedServer::Access::Open)) {
         say(QStringLiteral("the server did not start"));
         return 1;
     }

@@ -44,7 +44,7 @@ struct Setup
         ServerOptions options;
         options.dataDir = data;
         options.log = [](const QString&) {};
-        if (!server.start(options))
+        if (!server.start(options, EmbeddedServer::Access::Open))
             std::abort();
         client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
         client->set_url_encode(false);

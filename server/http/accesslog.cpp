@@ -5,6 +5,11 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
 namespace zavrek::server {
 
 namespace {
@@ -40,7 +45,13 @@ AccessLog::AccessLog(const QString& target, std::function<void(const QString&)> 
     if (target == QLatin1String("-")) {
         m_file = stdout;
     } else {
-        m_file = std::fopen(target.toLocal8Bit().constData(), "ae");
+        // Its lines name what was asked for, and that may be a user's stream: a new
+        // log is the owner's alone (an operator may open an existing one wider).
+        const int fd = ::open(QFile::encodeName(target).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        m_file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+        if (fd >= 0 && !m_file)
+            ::close(fd);
         m_ownFile = true;
         if (!m_file) {
             m_log(QStringLiteral("access log %1: cannot open (%2); no access log")

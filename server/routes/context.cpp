@@ -31,6 +31,15 @@ QList<Announcements::Item> Context::announcementItems()
     return result.items;
 }
 
+QString Context::ownAddress(const http::Request& req, const QString& path, const QString& channelId)
+{
+    QString address = QStringLiteral("http://") + QString::fromLatin1(req.header("Host")) + path;
+    if (gate.isLocked())
+        address += (path.contains(u'?') ? u'&' : u'?') + QLatin1String(AccessGate::passField) +
+                   u'=' + QString::fromLatin1(gate.issueSession(channelId));
+    return address;
+}
+
 bool Context::isPrivateFile(const QString& canonical) const
 {
     if (canonical.isEmpty())

@@ -6,6 +6,7 @@
 #include "content/playliststore.h"
 #include "convert/conversionregistry.h"
 #include "relay/relay.h"
+#include "routes/accessgate.h"
 #include "routes/settings.h"
 
 #include <QMutex>
@@ -17,7 +18,7 @@
 namespace zavrek::server::routes {
 
 // What every family of routes shares: the settings, the channel list with its
-// menus and guide, the relay's key and the log.
+// menus and guide, the relay's key, who may ask, and the log.
 class Context final
 {
 public:
@@ -31,12 +32,17 @@ public:
     GuideStore guide;
     PlaylistStore playlist;
     const Relay relay;
+    AccessGate gate{settings.accessKey};
     convert::ConversionRegistry conversions{settings.maxConversions};
     // Set when the server stops: endless answers end.
     std::atomic<bool> stopping{false};
 
     // The announcements as the file holds them now; its problems are logged once.
     QList<Announcements::Item> announcementItems();
+    // An address of this very server for the server's own reads of `channelId`
+    // (`path` and query, as sent): with a session token when the server answers its
+    // program alone.
+    QString ownAddress(const http::Request& req, const QString& path, const QString& channelId);
     // The playlist, guide and announcement files: never served, wherever they are.
     bool isPrivateFile(const QString& canonical) const;
 

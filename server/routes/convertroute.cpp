@@ -131,11 +131,10 @@ void ConvertRoute::serve(const http::Request& req, http::Response& res)
     if (!found)
         return refuse(404, "No such channel");
     // What is read: the channel's own address, which the server looks up; a file
-    // of the data folder through this very server.
+    // of the data folder through this very server, with a pass for that channel.
     Channel source = *found;
     if (!isRemote(source)) {
-        source.url = QStringLiteral("http://") + QString::fromLatin1(req.header("Host")) +
-                     publicAddress(source.url);
+        source.url = m_context.ownAddress(req, publicAddress(source.url), source.id);
     } else if (!isWebAddress(source.url)) {
         return refuse(403, "Only web addresses are converted");
     }

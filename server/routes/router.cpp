@@ -2,11 +2,13 @@
 
 #include "routes/replies.h"
 
+#include <QUrl>
+
 namespace zavrek::server::routes {
 
 Router::Router(Context& context, HostCheck hostCheck)
-    : m_hostCheck(std::move(hostCheck)), m_files(context), m_relay(context), m_convert(context),
-      m_pages(context, m_relay, m_convert)
+    : m_context(context), m_hostCheck(std::move(hostCheck)), m_files(context), m_relay(context),
+      m_convert(context), m_pages(context, m_relay, m_convert)
 {
     using namespace std::placeholders;
     m_folders = {
@@ -30,6 +32,16 @@ void Router::handle(const http::Request& req, http::Response& res)
                        "text/plain");
         return;
     }
+    const AccessGate::Verdict access =
+        m_context.gate.admit(req, [&](const QString& id) { return namesChannel(req, id); });
+    if (!access.admitted) {
+        // Nothing of the server: no page, no channel, no address.
+        res.status = 403;
+        res.setContent("Forbidden", "text/plain");
+        return;
+    }
+    if (!access.setCookie.isEmpty())
+        res.setHeader("Set-Cookie", access.setCookie);
     if (req.method != "GET" && req.method != "HEAD") {
         sendHtml(res, pages::notFound(), 404);
         return;
@@ -46,6 +58,10 @@ void Router::route(const http::Request& req, http::Response& res)
     }
     if (ConvertRoute::isConvert(req)) {
         m_convert.serve(req, res);
+        return;
+    }
+    if (isWatch(req)) {
+        watch(req, res);
         return;
     }
     if (ConvertRoute::isStatus(req)) {
@@ -70,6 +86,38 @@ void Router::route(const http::Request& req, http::Response& res)
         return;
     }
     sendHtml(res, pages::notFound(), 404);
+}
+
+void Router::watch(const http::Request& req, http::Response& res)
+{
+    const std::optional<Channel> channel =
+        findChannel(m_context.playlist.channels(), req.param("c"));
+    if (!channel) {
+        res.status = 404;
+        res.setContent("No such channel", "text/plain");
+        return;
+    }
+    // Where the player page goes for it: the player meets the channel's stream as the
+    // program's pages do.
+    const QString address = m_relay.streamAddress(*channel);
+    res.status = 302;
+    res.setHeader("Location", address.toUtf8());
+    res.setHeader("Cache-Control", "no-store");
+    res.setContent("", "text/plain");
+}
+
+bool Router::namesChannel(const http::Request& req, const QString& id) const
+{
+    if (req.param("c") == id)
+        return true;
+    const std::optional<Channel> channel = findChannel(m_context.playlist.channels(), id);
+    if (!channel || isRemote(*channel))
+        return false;
+    // A file's playlist names its segments beside it.
+    const QString file = QUrl(publicAddress(channel->url)).path();
+    const QString folder = file.left(file.lastIndexOf(u'/') + 1);
+    return folder.startsWith(QLatin1String("/data/")) && req.path.startsWith(folder) &&
+           !req.path.contains(QLatin1String("/.."));
 }
 
 } // namespace zavrek::server::routes

@@ -15,7 +15,8 @@
 
 namespace zavrek::server::routes {
 
-// Answers every request: the Host check first, then the route of its address.
+// Answers every request: the Host check first, then who may ask (AccessGate), then
+// the route of its address.
 class Router final
 {
 public:
@@ -31,8 +32,19 @@ public:
 
     QList<RecommendationRecord> recommendations() const { return m_pages.recommendations(); }
 
+    // "/watch?c=<id>": on to the channel's stream, where the player page finds it;
+    // what an external player opens, with a one-use token.
+    static bool isWatch(const http::Request& req) { return req.rawPath() == "/watch"; }
+
 private:
     void route(const http::Request& req, http::Response& res);
+    void watch(const http::Request& req, http::Response& res);
+    // Whether the request asks for a part of that channel's stream: it names the
+    // channel (relay and conversion addresses), or it is a file in the folder of a
+    // channel of the data folder.
+    bool namesChannel(const http::Request& req, const QString& id) const;
+
+    Context& m_context;
 
     HostCheck m_hostCheck;
     FileRoutes m_files;

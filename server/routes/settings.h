@@ -39,6 +39,9 @@ struct Settings
     // besides that). The standalone server sets one: each costs up to a core.
     int maxConversions = 0;
     convert::ConversionLimits conversion;
+    // The program's own server answers only those holding this key (see AccessGate);
+    // empty: every client, as the standalone server does.
+    QByteArray accessKey;
     // The program's own server, whose window has the lists button: while the
     // bundled samples show, the welcome page says how to add a list of one's own.
     bool offerOwnLists = false;

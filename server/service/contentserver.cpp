@@ -191,4 +191,11 @@ QList<ListStatus> ContentServer::listStatuses() const
     return d->lists ? d->lists->statuses() : QList<ListStatus>{};
 }
 
+QByteArray ContentServer::issueOnce(const QString& channelId)
+{
+    if (!d->context.gate.isLocked())
+        return {};
+    return d->context.gate.issueOnce(channelId);
+}
+
 } // namespace zavrek::server

@@ -42,6 +42,10 @@ public:
     void refreshList(const QString& id);
     QList<ListStatus> listStatuses() const;
 
+    // A token that lets one request for that channel's stream past the access key
+    // (see routes::AccessGate); empty when the server is open to all.
+    QByteArray issueOnce(const QString& channelId);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -91,14 +91,45 @@ private:
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
     }
 
-    // What the embedded server answers at `path`, as the menu page asks it.
+    // What the embedded server answers at `path`, as the menu page asks it (with the
+    // key the program's pages carry).
     QByteArray fetch(const QString& path)
     {
         QNetworkAccessManager network;
-        std::unique_ptr<QNetworkReply> reply(
-            network.get(QNetworkRequest(QUrl(m_app->embeddedServer()->baseUrl() + path))));
+        QNetworkRequest request(QUrl(m_app->embeddedServer()->baseUrl() + path));
+        request.setRawHeader(zavrek::server::EmbeddedServer::keyHeader,
+                             m_app->embeddedServer()->accessKey());
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
         waitFor([&] { return reply->isFinished(); }, 10000);
         return reply->readAll();
+    }
+
+    // The command lines of this process's children and theirs, each with its
+    // arguments joined by blanks.
+    static QStringList descendantCommandLines()
+    {
+        QMultiHash<qint64, qint64> children;
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!pid.toLongLong() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks and brackets.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1)
+                children.insert(rest.at(1).toLongLong(), pid.toLongLong());
+        }
+        QStringList lines;
+        QList<qint64> todo = children.values(QCoreApplication::applicationPid());
+        while (!todo.isEmpty()) {
+            const qint64 pid = todo.takeLast();
+            todo += children.values(pid);
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                lines << QString::fromUtf8(cmdline.readAll().replace('\0', ' '));
+        }
+        return lines;
     }
 
     bool menuShows(const QString& text)
@@ -364,6 +395,27 @@ private slots:
         lists->close();
     }
 
+    // Another user's process on this machine reaches the program's loopback port: it
+    // learns nothing there, neither the channels nor their addresses.
+    void otherProcessesGetNothing()
+    {
+        for (const QString& path : {QStringLiteral("/"), QStringLiteral("/zavrek_tr_v3/menu4.asp"),
+                                    QStringLiteral("/wmp_player2.asp?url=") +
+                                        QUrl::toPercentEncoding(channelId("kanal1.tr", 1))}) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"),
+                       {QStringLiteral("-s"), QStringLiteral("-i"),
+                        m_app->embeddedServer()->baseUrl() + path});
+            QVERIFY(curl.waitForFinished(15000));
+            const QByteArray answer = curl.readAllStandardOutput();
+            QVERIFY2(answer.startsWith("HTTP/1.1 403"), answer.constData());
+            QVERIFY2(!answer.contains("Kanal 1"), answer.constData());
+            QVERIFY2(!answer.contains(LoopbackProvider::password.toUtf8()), answer.constData());
+        }
+        // While the program's own pages show the channels.
+        QVERIFY(menuShows(QStringLiteral("Kanal 1")));
+    }
+
     void providerPasswordStaysSecret()
     {
         const QString panelPassword = QStringLiteral("Panel.Parola-58");
@@ -380,6 +432,21 @@ private slots:
         for (const QString& secret : {panelPassword, LoopbackProvider::password})
             for (const QString& line : std::as_const(m_log))
                 QVERIFY2(!line.contains(secret), qPrintable(line));
+
+        // Every user of the machine reads the command lines of the program's helpers
+        // (the web engine's processes, conversions).
+        const QStringList commandLines = descendantCommandLines();
+        QVERIFY(!commandLines.isEmpty()); // the web engine's at least
+        for (const QString& secret : {panelPassword, LoopbackProvider::password})
+            for (const QString& line : commandLines)
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+
+        // Nor does a page the web engine shows: any script of the page could read it.
+        const QByteArray page =
+            fetch(QStringLiteral("/wmp_player2.asp?url=") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(channelId("kanal1.tr", 1))));
+        QVERIFY(page.contains("Kanal 1"));
+        QVERIFY(!page.contains(LoopbackProvider::password.toUtf8()));
 
         QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         int holding = 0;

@@ -37,7 +37,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         // A port that is free now; the server is stopped before the program starts.
-        QVERIFY(m_server.start(m_serverOptions));
+        QVERIFY(m_server.start(m_serverOptions, zavrek::server::EmbeddedServer::Access::Open));
         m_serverOptions.port = m_server.port();
         const QString base = m_server.baseUrl();
         m_server.stop();
@@ -82,7 +82,7 @@ private slots:
     {
         // Down for a while, so that the waits between attempts have grown.
         QTest::qWait(8000);
-        QVERIFY(m_server.start(m_serverOptions));
+        QVERIFY(m_server.start(m_serverOptions, zavrek::server::EmbeddedServer::Access::Open));
         QElapsedTimer back;
         back.start();
         const struct

@@ -77,7 +77,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_server.start(ServerOptions::defaults()));
+        QVERIFY(m_server.start(ServerOptions::defaults(), EmbeddedServer::Access::Open));
         m_profile = std::make_unique<QWebEngineProfile>();
         m_view = std::make_unique<QWebEngineView>(m_profile.get());
         m_view->resize(468, 370);

@@ -76,7 +76,7 @@ private slots:
         ServerOptions options = ServerOptions::defaults();
         options.announcementsFile = m_announcements;
         options.log = [](const QString&) {};
-        QVERIFY(m_server.start(options));
+        QVERIFY(m_server.start(options, EmbeddedServer::Access::Open));
 
         ZavrekApp::Options app;
         app.home = m_tmp.filePath(QStringLiteral("home"));

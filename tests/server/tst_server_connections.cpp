@@ -168,7 +168,7 @@ private slots:
             QMutexLocker lock(&m_logMutex);
             m_log << line;
         };
-        QVERIFY(m_server.start(o));
+        QVERIFY(m_server.start(o, EmbeddedServer::Access::Open));
     }
 
     // The figure that matters is the time printed; the bound only catches a
@@ -226,7 +226,7 @@ private slots:
         o.idleTimeoutSeconds = 1;
         o.requestTimeoutSeconds = 3;
         o.log = [](const QString&) {};
-        QVERIFY(quick.start(o));
+        QVERIFY(quick.start(o, EmbeddedServer::Access::Open));
         const QByteArray quickHost = "127.0.0.1:" + QByteArray::number(quick.port());
 
         // Silent after connecting, and silent after an answer: the idle timeout.
@@ -288,7 +288,7 @@ private slots:
         ServerOptions o;
         o.dataDir = m_data;
         o.log = [](const QString&) {};
-        QVERIFY(second.start(o));
+        QVERIFY(second.start(o, EmbeddedServer::Access::Open));
         const QByteArray h = "127.0.0.1:" + QByteArray::number(second.port());
         writeFile(m_data + QStringLiteral("/media/r.mp3"),
                   QByteArray::fromHex("fffb50c4") + QByteArray(20000, '\x55'));
@@ -546,6 +546,47 @@ private slots:
         QTRY_VERIFY2(line.match(lastLine()).hasMatch(), qPrintable(lastLine()));
     }
 
+    // Its lines name the streams asked for, and a provider's stream names the user's
+    // password: the log is the owner's alone, and what it holds is masked, however
+    // often the address inside an address was escaped.
+    void accessLogKeepsPasswords_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("panel stream") << QByteArray("/hakkinda.asp?u=http://h/john/s3cret/12.ts");
+        QTest::newRow("panel stream, escaped")
+            << QByteArray("/hakkinda.asp?u=http%3A%2F%2Fh%2Fjohn%2Fs3cret%2F12.ts");
+        QTest::newRow("live, escaped twice") << QByteArray(
+            "/relay?c=x&u=http%253A%252F%252Fh%252Flive%252Fjohn%252Fs3cret%252F1.ts");
+    }
+    void accessLogKeepsPasswords()
+    {
+        QFETCH(QByteArray, target);
+        const QByteArray marker = "Marker-" +
+                                  QByteArray::number(QDateTime::currentMSecsSinceEpoch()) +
+                                  QByteArray(QTest::currentDataTag()).replace(' ', '-');
+        get(target, host(), "User-Agent: " + marker + "\r\n");
+        auto logged = [this, &marker] {
+            QFile f(m_accessLog);
+            if (!f.open(QIODevice::ReadOnly))
+                return QByteArray();
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.contains(marker))
+                    return line;
+            return QByteArray();
+        };
+        QTRY_VERIFY(!logged().isEmpty());
+        QVERIFY2(!logged().contains("s3cret"), logged().constData());
+    }
+
+    void accessLogIsTheOwnersAlone()
+    {
+        QCOMPARE(get("/hakkinda.asp", host()).status, 200);
+        QTRY_VERIFY(QFileInfo(m_accessLog).size() > 0);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(m_accessLog).permissions() & others, QFileDevice::Permissions());
+    }
+
     // A log that cannot be written costs nothing but lost lines and one report.
     void accessLogFailureIsReportedOnce()
     {
@@ -562,7 +603,7 @@ private slots:
                 QMutexLocker lock(&mutex);
                 reports << line;
             };
-            QVERIFY(full.start(o));
+            QVERIFY(full.start(o, EmbeddedServer::Access::Open));
             const QByteArray h = "127.0.0.1:" + QByteArray::number(full.port());
             for (int i = 0; i < 5; ++i) {
                 QCOMPARE(exchange(full.port(), "GET /hakkinda.asp HTTP/1.1\r\nHost: " + h +

@@ -1012,7 +1012,7 @@ private:
             auto provider = ServerOptions::defaults();
             provider.dataDir = m_folder;
             provider.playlistFile.clear();
-            if (!m_provider.start(provider))
+            if (!m_provider.start(provider, EmbeddedServer::Access::Open))
                 return false;
             QFile list(m_folder + QStringLiteral("/convert.m3u"));
             if (!list.open(QIODevice::WriteOnly))
@@ -1026,7 +1026,7 @@ private:
             auto options = ServerOptions::defaults();
             options.playlistFile = list.fileName();
             options.maxConversions = m_limit;
-            return m_server.start(options);
+            return m_server.start(options, EmbeddedServer::Access::Open);
         }
         QString base() const { return m_server.baseUrl(); }
         QPair<int, QString> get(const QString& target)

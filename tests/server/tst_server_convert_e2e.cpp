@@ -179,7 +179,7 @@ private slots:
         auto providerOptions = ServerOptions::defaults();
         providerOptions.dataDir = m_tmp.path();
         providerOptions.playlistFile.clear();
-        QVERIFY(m_provider.start(providerOptions));
+        QVERIFY(m_provider.start(providerOptions, EmbeddedServer::Access::Open));
         for (const auto& f : fixtures) {
             list += QByteArray("#EXTINF:-1 tvg-id=\"") + f.name + "\"," + f.name + "\n" +
                     m_provider.baseUrl().toUtf8() + "/data/media/" + f.name + ".live.ts\n";
@@ -194,9 +194,9 @@ private slots:
 
         auto options = ServerOptions::defaults();
         options.playlistFile = m_playlist;
-        QVERIFY(m_server.start(options));
+        QVERIFY(m_server.start(options, EmbeddedServer::Access::Open));
         options.conversion.cores = 0.001;
-        QVERIFY(m_slow.start(options));
+        QVERIFY(m_slow.start(options, EmbeddedServer::Access::Open));
         m_player = std::make_unique<QWebEngineView>();
         m_player->setGeometry(10, 10, 468, 370);
         m_player->show();

@@ -239,7 +239,7 @@ private slots:
         m_origin = std::make_unique<FaultyOrigin>();
         auto served = options;
         served.publicHosts = {m_origin->hostName()};
-        QVERIFY(m_server.start(served));
+        QVERIFY(m_server.start(served, EmbeddedServer::Access::Open));
         m_origin->setUpstream(m_server.port());
         m_player = std::make_unique<QWebEngineView>();
         m_player->setGeometry(10, 10, 468, 370);

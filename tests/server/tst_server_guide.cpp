@@ -446,7 +446,7 @@ private slots:
             log << line;
         };
         EmbeddedServer server;
-        QVERIFY(server.start(options));
+        QVERIFY(server.start(options, EmbeddedServer::Access::Open));
         QTRY_VERIFY(fetch(server.port(), "/guide/now.json").second.contains("Ana Haber"));
         const auto json = fetch(server.port(), "/guide/now.json");
         QCOMPARE(json.first, 200);
@@ -523,7 +523,7 @@ private slots:
         options.playlistFile = dir.filePath(QStringLiteral("list.m3u"));
         options.log = [](const QString&) {};
         EmbeddedServer server;
-        QVERIFY(server.start(options));
+        QVERIFY(server.start(options, EmbeddedServer::Access::Open));
         QTRY_VERIFY(fetch(server.port(), "/guide/now.json").second.contains("Haber"));
 
         const auto reply = fetch(server.port(), "/guide/now.json?ids=" + ids);

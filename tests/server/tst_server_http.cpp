@@ -337,7 +337,7 @@ private slots:
             QMutexLocker lock(&m_logMutex);
             m_log << line;
         };
-        QVERIFY(m_server.start(o));
+        QVERIFY(m_server.start(o, EmbeddedServer::Access::Open));
         QVERIFY(m_server.port() != 0);
         QVERIFY(m_server.baseUrl().startsWith(QLatin1String("http://127.0.0.1:")));
     }
@@ -1347,7 +1347,7 @@ private slots:
     {
         EmbeddedServer second;
         ServerOptions o;
-        QVERIFY(second.start(o));
+        QVERIFY(second.start(o, EmbeddedServer::Access::Open));
         const quint16 port = second.port();
         QVERIFY(port != m_server.port());
         second.stop();

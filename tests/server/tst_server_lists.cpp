@@ -94,7 +94,7 @@ struct Served
             QMutexLocker lock(&mutex);
             reported << status;
         };
-        started = server.start(o);
+        started = server.start(o, EmbeddedServer::Access::Open);
     }
 
     ListStatus status(const QString& id) const

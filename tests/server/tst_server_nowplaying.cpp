@@ -95,7 +95,7 @@ private slots:
         o.playlistFile = f.fileName();
         o.dataDir = m_tmp.path();
         o.log = [](const QString&) {};
-        QVERIFY(m_server.start(o));
+        QVERIFY(m_server.start(o, EmbeddedServer::Access::Open));
     }
 
     void channelNameReachesNowPlaying_data()

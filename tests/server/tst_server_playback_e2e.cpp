@@ -50,7 +50,7 @@ private slots:
             QSKIP("hls.js missing: run npm install");
         // The bundled list, and two channels of the test's own: an HLS radio and a
         // "stream" the engine cannot decode (a picture).
-        QVERIFY(m_otherHost.start(ServerOptions::defaults()));
+        QVERIFY(m_otherHost.start(ServerOptions::defaults(), EmbeddedServer::Access::Open));
         const QByteArray other = m_otherHost.baseUrl().toUtf8();
         QFile bundled(options.playlistFile);
         QVERIFY(bundled.open(QIODevice::ReadOnly));
@@ -67,7 +67,7 @@ private slots:
                    other + "/data/media/haber.live.ts\n");
         list.close();
         options.playlistFile = list.fileName();
-        QVERIFY(m_server.start(options));
+        QVERIFY(m_server.start(options, EmbeddedServer::Access::Open));
         m_menu = std::make_unique<QWebEngineView>();
         m_menu->setGeometry(490, 10, 295, 353);
         m_menu->show();

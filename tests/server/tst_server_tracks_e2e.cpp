@@ -152,7 +152,7 @@ private slots:
         list.close();
         options.playlistFile = list.fileName();
         options.dataDir = m_tmp.path();
-        QVERIFY(m_server.start(options));
+        QVERIFY(m_server.start(options, EmbeddedServer::Access::Open));
         m_player = std::make_unique<QWebEngineView>();
         m_player->setGeometry(10, 10, 468, 370);
         m_player->show();

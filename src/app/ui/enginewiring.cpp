@@ -4,11 +4,13 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/skinkeyboard.h"
 #include "panes/ui/webengineenvironment.h"
+#include "service/embeddedserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QUrl>
 #include <QWindow>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRender)
@@ -34,6 +36,11 @@ void startEngine(AppServices& s)
     }
     qCDebug(lcRender, "window on screen after %lld ms; starting the web engine", waited.elapsed());
     s.profile = WebEngineEnvironment::sharedProfile(s.folder->path(), s.app);
+    // The program's own server answers only requests that carry its key; the
+    // pages carry it as a cookie only the engine sees.
+    if (s.server)
+        WebEngineEnvironment::addCookie(s.profile, QUrl(s.server->baseUrl()),
+                                        s.server->accessCookie());
     s.window->attachPanes(s.profile);
     // The pages' own widgets exist from here on; they join the Tab chain in place.
     if (s.keyboard)

@@ -10,6 +10,7 @@
 #include "panes/qtpanetimer.h"
 #include "panes/ui/webenginepane.h"
 #include "playback/audiolanguage.h"
+#include "service/embeddedserver.h"
 #include "playback/channelswitcher.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
@@ -19,6 +20,7 @@
 #include "playback/sleeptimer.h"
 #include "playback/ui/channeloverlay.h"
 
+#include <QUrl>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLocale>
@@ -35,6 +37,11 @@ void wireTelevision(AppServices& s)
                 return view;
         return w;
     });
+    // Logos of the program's own server are fetched with its key.
+    if (s.server)
+        s.overlay->setOriginHeader(QUrl(s.server->baseUrl()),
+                                   zavrek::server::EmbeddedServer::keyHeader,
+                                   s.server->accessKey());
     s.channels = std::make_unique<ChannelSwitcher>(menu, *s.overlay, QtPaneTimer::factory());
     s.resume = std::make_unique<ResumeChannel>(s.folder->filePath(QStringLiteral("last-channel")),
                                                ResumeChannel::enabledByConf(s.conf));

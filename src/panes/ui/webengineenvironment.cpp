@@ -3,8 +3,13 @@
 #include "panes/ui/mediascript.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkCookie>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -128,4 +133,24 @@ QWebEngineProfile* WebEngineEnvironment::sharedProfile(const QString& programFol
     g_profile->scripts()->insert(title);
     MediaScript::install(g_profile);
     return g_profile;
+}
+
+void WebEngineEnvironment::addCookie(QWebEngineProfile* profile, const QUrl& origin,
+                                     const QNetworkCookie& cookie)
+{
+    if (!profile || cookie.name().isEmpty())
+        return;
+    QWebEngineCookieStore* store = profile->cookieStore();
+    // The store hands the cookie to the engine's network side on its own; a page
+    // asked for before that would go without it. Its own report says it is there.
+    QEventLoop loop;
+    const auto added = QObject::connect(
+        store, &QWebEngineCookieStore::cookieAdded, &loop, [&](const QNetworkCookie& got) {
+            if (got.name() == cookie.name() && got.value() == cookie.value())
+                loop.quit();
+        });
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    store->setCookie(cookie, origin);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(added);
 }

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+class QNetworkCookie;
 class QWebEngineProfile;
 class QObject;
+class QUrl;
 
 namespace WebEngineEnvironment {
 // The script world that watches the titles: isolated from the pages' scripts.
@@ -33,4 +35,9 @@ void useRenderPath(RenderPath::Kind kind);
 // The one profile every pane shares, kept under the program folder, with the
 // status/title script installed. Created on first use, owned by `owner`.
 QWebEngineProfile* sharedProfile(const QString& programFolder, QObject* owner);
+
+// Puts `cookie` into the profile's store for `origin` and returns once the store has
+// it (or after a short bound), so that the first page loaded after this carries it.
+// The program's own server admits only requests that carry its per-run key.
+void addCookie(QWebEngineProfile* profile, const QUrl& origin, const QNetworkCookie& cookie);
 } // namespace WebEngineEnvironment

@@ -98,7 +98,11 @@ void ChannelOverlay::loadLogo(const QString& address)
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     m_logoAddress = address;
-    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    if (!m_headerName.isEmpty() && url.scheme() == m_origin.scheme() &&
+        url.host() == m_origin.host() && url.port() == m_origin.port())
+        request.setRawHeader(m_headerName, m_headerValue);
+    QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64) {
         if (got > kMaxLogoBytes)
             reply->abort();
@@ -114,6 +118,14 @@ void ChannelOverlay::loadLogo(const QString& address)
         if (isVisible())
             adjustSize();
     });
+}
+
+void ChannelOverlay::setOriginHeader(const QUrl& origin, const QByteArray& name,
+                                     const QByteArray& value)
+{
+    m_origin = origin;
+    m_headerName = name;
+    m_headerValue = value;
 }
 
 void ChannelOverlay::showMessage(const QString& text)

@@ -2,8 +2,10 @@
 
 #include "playback/channeloverlayview.h"
 
+#include <QByteArray>
 #include <QFrame>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 
@@ -28,6 +30,10 @@ public:
     void showMessage(const QString& text) override;
     void hideOverlay() override;
 
+    // Logo requests for `origin` carry this header: the program's own server
+    // answers only requests that hold its key.
+    void setOriginHeader(const QUrl& origin, const QByteArray& name, const QByteArray& value);
+
 private:
     void present(const QString& html);
     void loadLogo(const QString& address);
@@ -37,4 +43,7 @@ private:
     QLabel* m_text;
     QNetworkAccessManager* m_network = nullptr;
     QString m_logoAddress;
+    QUrl m_origin;
+    QByteArray m_headerName;
+    QByteArray m_headerValue;
 };

@@ -25,12 +25,6 @@ namespace {
 // Longer than the program takes to act on an answer of the page.
 constexpr int kSettleMs = 2500;
 
-// Whether the embedded server hands out addresses for an outside player.
-template <typename Server> constexpr bool kHandsOutAddresses = requires(Server& s)
-{
-    s.oneUseAddress(QString());
-};
-
 } // namespace
 
 class TestPlayerRequestsE2e final : public QObject
@@ -170,23 +164,19 @@ private slots:
     // names; the page's word after it starts nothing more.
     void aClickStartsThePlayerOnceOnTheServersAddress()
     {
-        if constexpr (!kHandsOutAddresses<zavrek::server::EmbeddedServer>) {
-            QSKIP("this server hands out no addresses for an outside player");
-        } else {
-            const QStringList before = m_players.starts();
-            addButton(QStringLiteral("mine"),
-                      QStringLiteral("{op:'external',url:'http://127.0.0.1:9/john/s3cret/1.ts'}"));
-            QVERIFY(click(QStringLiteral("#mine")));
-            QVERIFY(waitFor([&] { return m_players.starts().size() > before.size(); }, 10000));
-            const QString started = m_players.starts().constLast();
-            QVERIFY2(started.startsWith(QStringLiteral("mpv -- ") +
-                                        m_app->embeddedServer()->baseUrl() + '/'),
-                     qPrintable(started));
-            QVERIFY2(!started.contains(QLatin1String("s3cret")), qPrintable(started));
-            pageAnswers(QStringLiteral("{op:'external'}"));
-            QTest::qWait(kSettleMs);
-            QCOMPARE(m_players.starts().size(), before.size() + 1);
-        }
+        const QStringList before = m_players.starts();
+        addButton(QStringLiteral("mine"),
+                  QStringLiteral("{op:'external',url:'http://127.0.0.1:9/john/s3cret/1.ts'}"));
+        QVERIFY(click(QStringLiteral("#mine")));
+        QVERIFY(waitFor([&] { return m_players.starts().size() > before.size(); }, 10000));
+        const QString started = m_players.starts().constLast();
+        QVERIFY2(started.startsWith(QStringLiteral("mpv -- ") +
+                                    m_app->embeddedServer()->baseUrl() + '/'),
+                 qPrintable(started));
+        QVERIFY2(!started.contains(QLatin1String("s3cret")), qPrintable(started));
+        pageAnswers(QStringLiteral("{op:'external'}"));
+        QTest::qWait(kSettleMs);
+        QCOMPARE(m_players.starts().size(), before.size() + 1);
     }
 
     void cleanupTestCase() { m_app.reset(); }

@@ -18,19 +18,6 @@
 #include "playback/playerrequests.h"
 #include "service/embeddedserver.h"
 
-// What the desktop's player is given for a channel: an address of the embedded
-// server that holds no password, admits that channel's stream alone and expires
-// within seconds. A server that hands out no such addresses gives nothing: the
-// provider's address is never handed over instead.
-template <typename Server>
-static QString outsidePlayerAddress(Server* server, const QString& channelId)
-{
-    if constexpr (requires { server->oneUseAddress(channelId); })
-        return server && server->isRunning() ? server->oneUseAddress(channelId) : QString();
-    else
-        return {};
-}
-
 void wirePanes(AppServices& s)
 {
     MainWindow* w = s.window.get();
@@ -69,7 +56,13 @@ void wirePanes(AppServices& s)
         *s.externalPlayer,
         PlayerRequests::Hooks{
             [&s] { return ChannelSwitcher::channelId(s.playback->selection()); },
-            [&s](const QString& id) { return outsidePlayerAddress(s.server.get(), id); },
+            // An address of the program's own server that holds no password, admits
+            // that channel's stream alone and expires within seconds; without the
+            // server, nothing: the provider's address is never handed over instead.
+            [&s](const QString& id) {
+                return s.server && s.server->isRunning() ? s.server->oneUseAddress(id)
+                                                         : QString();
+            },
             [&s] { stepSleep(s); }});
 
     s.ticker = std::make_unique<TickerController>(w->pane(PaneId::Ticker), *w, *s.browser,

@@ -215,7 +215,7 @@ void AnnouncementPoller::handleNewItem(const QString& item)
 void AnnouncementPoller::stopBlinking()
 {
     m_blinkTimer->stop();
-    m_icon.setIconVisible(false);
+    m_icon.hideIcon();
 }
 
 bool AnnouncementPoller::isBlinking() const

@@ -5,18 +5,21 @@
 // that bus sees the screen held on while a picture plays.
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
 #include "playback/channelswitcher.h"
 #include "playback/playbackcontroller.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/fullscreenwindow.h"
 #include "playback/ui/miniplayerwindow.h"
-#include "panes/ui/webengineenvironment.h"
-#include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
 #include "support/fakescreensaver.h"
 #include "support/privatesessionbus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QLabel>
@@ -321,7 +324,9 @@ private slots:
                  qPrintable(player()->locationUrl() + " / " + m_app->channels()->current().id));
     }
 
-    // The sleep timer's end: playback stops and the window says so.
+    // The sleep timer's end: playback stops and the window says so over the
+    // picture; the now-playing line, which names programmes, is emptied, so a
+    // later options save does not publish the notice as the programme.
     void sleepTimerStopsPlayback()
     {
         SleepTimer* sleep = m_app->sleepTimer();
@@ -333,8 +338,20 @@ private slots:
         QVERIFY(waitFor([&] { return playerctl({"status"}, &status) == 0 && status == "Stopped"; },
                         20000));
         QCOMPARE(sleep->setting(), SleepTimer::Setting::Off);
-        QCOMPARE(m_window->nowPlayingLabel()->text(), SleepTimer::expiredText());
+        QVERIFY2(waitFor([&] { return overlayText().contains(SleepTimer::expiredText()); }, 5000),
+                 qPrintable(overlayText()));
+        QCOMPARE(m_window->nowPlayingLabel()->text(), QString());
         QVERIFY(waitFor([&] { return !held(); }, 10000));
+
+        m_app->optionsDialog()->open();
+        OptionsDialog* dialog = m_app->optionsDialog()->dialog();
+        QVERIFY(dialog);
+        dialog->check(2)->setCheckState(Qt::Checked);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return !m_app->optionsDialog()->dialog(); }, 10000));
+        QString title;
+        playerctl({"metadata", "xesam:title"}, &title);
+        QVERIFY2(!title.contains(SleepTimer::expiredText()), qPrintable(title));
     }
 
     void cleanupTestCase()

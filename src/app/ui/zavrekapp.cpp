@@ -500,8 +500,10 @@ void ZavrekApp::wireTelevision()
             [this](const ChannelInfo& info) { m_sleep->setProgrammeEnd(info.nowEnd); });
     connect(m_sleep.get(), &SleepTimer::expired, this, [this, w] {
         m_media->stop();
+        // Said over the picture: the now-playing line names programmes only, and
+        // an options save publishes what it holds.
         m_channels->showMessage(SleepTimer::expiredText());
-        w->setNowPlayingCaption(SleepTimer::expiredText());
+        w->setNowPlayingCaption(QString());
     });
 
     // The player page draws the stream's figures and picks the tracks.

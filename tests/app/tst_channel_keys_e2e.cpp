@@ -3,6 +3,7 @@
 // playerctl on a session bus of this test's own), and the last channel playing
 // again at the next start without a click. A screen saver of the test's own on
 // that bus sees the screen held on while a picture plays.
+#include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
 #include "options/ui/optionsdialog.h"
@@ -28,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -294,6 +296,14 @@ private slots:
             [&] { return mini->webPane()->locationUrl().contains("video_id=zavrek.studio"); },
             10000));
         QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
+        // Its controls speak the program's language.
+        QStringList names;
+        for (const QToolButton* button : mini->findChildren<QToolButton*>())
+            names << button->accessibleName();
+        QVERIFY2(names.contains(m_app->controller()->state().isTurkish()
+                                    ? QStringLiteral("Oynat / Duraklat")
+                                    : QStringLiteral("Play / Pause")),
+                 qPrintable(names.join(" | ")));
         mini->resize(333, 222);
         QApplication::setActiveWindow(mini);
         QVERIFY(QTest::qWaitForWindowActive(mini));

@@ -528,6 +528,7 @@ void ZavrekApp::wireTelevision()
         controls.playPause = [this] { m_media->playPause(); };
         controls.volume = [this] { return m_media->state().volume; };
         controls.setVolume = [this](double volume) { m_media->setVolume(volume); };
+        controls.turkish = m_controller->state().isTurkish();
         auto* window = new MiniPlayerWindow(
             m_profile, m_browser.get(), m_folder->filePath(QStringLiteral("mini-player")),
             std::move(controls), [this, w, closed = std::move(closed)] {

@@ -145,7 +145,6 @@ void TestPlaybackFullScreen::channelChangedWhileAWindowPlays()
     WiredRig rig;
     FakeBrowserPane& menu = rig.menu;
     FakeBrowserPane& player = rig.player;
-    FakePlaybackView& view = rig.view;
     PlaybackController& playback = rig.playback;
     FullScreenController& fullScreen = rig.fullScreen;
     playback.setPlaysElsewhere([&] { return fullScreen.isOpen(); });
@@ -307,7 +306,6 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
     FakeBrowserPane& menu = rig.menu;
     FakeBrowserPane& player = rig.player;
     FakePlaybackView& view = rig.view;
-    PlaybackController& playback = rig.playback;
     FullScreenController& fullScreen = rig.fullScreen;
 
     menu.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));

@@ -2,7 +2,9 @@
 // server: typed numbers, Page Down, L, the desktop's Next and Previous (through
 // playerctl on a session bus of this test's own), and the last channel playing
 // again at the next start without a click. A screen saver of the test's own on
-// that bus sees the screen held on while a picture plays.
+// that bus sees the screen held on while a picture plays. Each case starts the
+// program afresh, in a home of its own, from a channel clicked in the menu, so any
+// one of them runs alone as well as in the row.
 #include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
@@ -57,7 +59,7 @@ class TestChannelKeysE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home;
     CallLog m_saverCalls;
     QThread m_saverThread;
     std::unique_ptr<FakeScreenSaver> m_saver;
@@ -81,7 +83,7 @@ private:
     void start()
     {
         ZavrekApp::Options options;
-        options.home = m_home.path();
+        options.home = m_home->path();
         m_app = std::make_unique<ZavrekApp>(options);
         QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
         m_window = m_app->mainWindow();
@@ -100,6 +102,12 @@ private:
             qWarning("player at %s, described %s", qPrintable(player()->locationUrl()),
                      qPrintable(m_app->channels()->current().id));
         return ok;
+    }
+    // The channel `id` clicked in the menu page, as the user would, and playing.
+    void tune(const QString& id)
+    {
+        QVERIFY2(clickChannel(m_window->webPane(PaneId::Menu), id), qPrintable(id));
+        QVERIFY(plays(id));
     }
     void press(Qt::Key key)
     {
@@ -121,7 +129,6 @@ private slots:
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
         QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
                  "playerctl is not installed (scripts/install-packages.sh test installs it)");
-        QVERIFY(m_home.isValid());
         QDBusConnection bus = QDBusConnection::sessionBus();
         m_saver = std::make_unique<FakeScreenSaver>(m_saverCalls);
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), m_saver.get(),
@@ -129,7 +136,24 @@ private slots:
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
         m_saverThread.start();
         m_saver->moveToThread(&m_saverThread);
+    }
+
+    // A fresh home, the program started in it, and the menu's channel 4 clicked.
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
         start();
+        if (!QTest::currentTestFailed())
+            tune(QStringLiteral("zavrek.studio"));
+    }
+
+    // The program goes, and lets the screen go with it.
+    void cleanup()
+    {
+        m_app.reset();
+        m_window = nullptr;
+        QVERIFY(waitFor([&] { return !held(); }, 10000));
     }
 
     // The text over the picture: the typed number with its channel, the banner.
@@ -144,8 +168,7 @@ private slots:
 
     void numberAndEnter()
     {
-        QVERIFY(player()->locationUrl().isEmpty() ||
-                !player()->locationUrl().contains(QLatin1String("url=")));
+        tune(QStringLiteral("zavrek.acik"));
         press(Qt::Key_4);
         QVERIFY2(waitFor([&] { return overlayText().contains(QStringLiteral("Zavrek Stüdyo TV")); },
                          10000),
@@ -195,6 +218,7 @@ private slots:
 
     void pageDownIsTheNextInTheMenu()
     {
+        QCOMPARE(m_app->channels()->current().id, QStringLiteral("zavrek.studio"));
         press(Qt::Key_PageDown);
         QVERIFY(plays(QStringLiteral("zavrek.klip")));
     }
@@ -215,6 +239,7 @@ private slots:
                 return can.contains(QLatin1String("true"));
             },
             10000));
+        tune(QStringLiteral("zavrek.klip"));
         QCOMPARE(playerctl({"next"}), 0);
         QVERIFY(plays(QStringLiteral("zavrek.ezgi")));
         QCOMPARE(playerctl({"previous"}), 0);
@@ -223,8 +248,11 @@ private slots:
 
     void lastChannel()
     {
+        // Neither the next nor the previous in the menu: the one before.
+        tune(QStringLiteral("zavrek.acik"));
+        tune(QStringLiteral("zavrek.klip"));
         press(Qt::Key_L);
-        QVERIFY(plays(QStringLiteral("zavrek.ezgi")));
+        QVERIFY(plays(QStringLiteral("zavrek.acik")));
     }
 
     // In full screen the next channel plays in the full-screen window; Esc first
@@ -324,6 +352,8 @@ private slots:
 
     void lastChannelPlaysAtTheNextStart()
     {
+        tune(QStringLiteral("zavrek.klip"));
+        tune(QStringLiteral("zavrek.studio"));
         QVERIFY(waitFor([&] { return held(); }, 30000));
         m_app.reset();
         // Let go when the program goes.
@@ -366,7 +396,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_app.reset();
         QMetaObject::invokeMethod(
             m_saver.get(), [this] { m_saver->moveToThread(thread()); },
             Qt::BlockingQueuedConnection);

@@ -11,17 +11,15 @@
 #include "lists/listscontroller.h"
 #include "lists/openedaddresses.h"
 #include "lists/ui/listwindow.h"
-#include "playback/playbackcontroller.h"
 #include "panes/ui/webengineenvironment.h"
+#include "playback/playbackcontroller.h"
 #include "support/e2epages.h"
 #include "support/privatesessionbus.h"
 #include "tst_lists_e2e_provider.h"
 
-#include "content/channel.h"
 #include "content/escaping.h"
-#include "vocabulary/titlecodec.h"
-#include "vocabulary/channelid.h"
 #include "service/embeddedserver.h"
+#include "vocabulary/channelid.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -79,13 +77,26 @@ private:
         return zavrek::listChannelId(m_listId, tvgId, m_provider->streamAddress(number));
     }
 
-    // Picks the channel as a click in the menu would, and waits until it plays.
+    // Types `text` into the menu page's search field, as the user would; false
+    // while the page has no field (it may be loading again after a refresh).
+    bool search(const QString& text)
+    {
+        const QString script =
+            QStringLiteral("(function(){var q=document.getElementById('q');if(!q)return false;"
+                           "q.value=%1;q.dispatchEvent(new Event('input'));return true;})()")
+                .arg(zavrek::server::html::jsString(text));
+        return runJs(pane(PaneId::Menu), script).toBool();
+    }
+
+    // Finds the channel with the menu's search (a list of 20,000 draws only the rows
+    // near the screen), clicks its row in the real page and waits until it plays:
+    // what the program gets is what the page sends.
     void play(const QString& id, const QString& name)
     {
-        zavrek::server::Channel channel;
-        channel.id = id;
-        channel.name = name;
-        m_app->playback()->onMenuTitle(zavrek::protocol::channelTitle(channel.id, channel.name));
+        QVERIFY2(
+            waitFor([&] { return search(name) && clickChannel(pane(PaneId::Menu), id); }, 30000),
+            qPrintable(id));
+        search(QString());
         QVERIFY(
             waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; }, 20000));
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
@@ -287,12 +298,11 @@ private slots:
         m_app.reset();
         const QString stream = m_provider->streamAddress(3);
         startProgram({stream});
-        zavrek::server::Channel channel;
-        channel.id = zavrek::listChannelId(OpenedAddresses::listId(), QString(), stream);
+        const QString id = zavrek::listChannelId(OpenedAddresses::listId(), QString(), stream);
         QVERIFY(waitFor(
             [&] {
-                return m_app->playback()->selection().startsWith(QStringLiteral("id=") +
-                                                                 channel.id + QLatin1Char('*'));
+                return m_app->playback()->selection().startsWith(QStringLiteral("id=") + id +
+                                                                 QLatin1Char('*'));
             },
             30000));
         QVERIFY2(waitForPlaying(pane(PaneId::Player), 30000),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/mediareport.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -52,7 +54,8 @@ signals:
     // `serverAnswered`: the server was reached and answered with an error status;
     // false when it could not be reached at all (no connection, no such host).
     void navigateError(const QString& url, bool serverAnswered = false);
-    // A report of the media-control script about the page's media element or
-    // its focused text field (parsed by MediaReport).
-    void mediaReport(const QString& report);
+    // A report of the media-control script about the page's media element, its
+    // focused text field or an answer of the page, read once by the pane; a
+    // malformed one is not passed on.
+    void mediaReport(const MediaReport& report);
 };

@@ -197,11 +197,7 @@ void AnnouncementPoller::handleNewItem(const QString& item)
     if (!m_blinkTimer->isActive())
         m_blinkTimer->start(kBlinkIntervalMs);
 
-    const QStringList fields = m_settings.readSettingsRecord(2);
-    if (SettingsFiles::fieldEqualsOne(fields.value(0))) {
-        m_popups.setShowDelay(kPopupShowDelayMs);
-        m_popups.addPopup(item);
-    }
+    popUp(item);
 
     // Failures to write either file are not the user's concern: the icon and
     // popup have already told them.
@@ -210,6 +206,22 @@ void AnnouncementPoller::handleNewItem(const QString& item)
     const QString record = archiveStamp(m_now(), m_dateSeparator) + item;
     appendRecord(m_folder.filePath(AnnouncementFiles::archiveFileName()),
                  QuotedRecord::format({record}).toUtf8());
+}
+
+bool AnnouncementPoller::popUp(const QString& item)
+{
+    const QStringList fields = m_settings.readSettingsRecord(2);
+    if (!SettingsFiles::fieldEqualsOne(fields.value(0)))
+        return false;
+    m_popups.setShowDelay(kPopupShowDelayMs);
+    m_popups.addPopup(item);
+    return true;
+}
+
+bool AnnouncementPoller::showNewestAgain()
+{
+    const QString newest = storedAnnouncement(m_folder);
+    return !newest.isEmpty() && popUp(newest);
 }
 
 void AnnouncementPoller::stopBlinking()

@@ -68,6 +68,11 @@ public:
     // Examines a page body, as read after a completed navigation.
     void examineBody(const std::optional<QString>& body);
 
+    // The stored announcement once more, as a popup exactly as a new one shows
+    // (only when the settings allow popups, for as long). False when nothing is
+    // stored or popups are turned off.
+    bool showNewestAgain();
+
     // newsBlinkTimer off and the icon hidden: the user has seen the announcements.
     void stopBlinking();
     bool isBlinking() const;
@@ -92,6 +97,8 @@ private:
     void onNavigateComplete();
     void blink();
     void handleNewItem(const QString& item);
+    // A popup for `item` when the settings allow popups; whether one was asked for.
+    bool popUp(const QString& item);
 
     const ProgramState& m_state;
     const ProgramFolder& m_folder;

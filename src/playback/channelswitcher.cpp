@@ -1,9 +1,9 @@
 #include "playback/channelswitcher.h"
 
 #include "base/browserpane.h"
-#include "playback/channeloverlayview.h"
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 #include "panes/pagerequest.h"
+#include "playback/channeloverlayview.h"
 
 #include <QJsonObject>
 
@@ -27,21 +27,18 @@ QString ChannelSwitcher::channelId(const QString& selection)
     return end < 0 ? QString() : selection.mid(3, end - 3);
 }
 
-void ChannelSwitcher::onReport(const QString& text)
+void ChannelSwitcher::onReport(const MediaReport& report)
 {
-    const auto report = MediaReport::parse(text);
-    if (!report)
-        return;
-    if (report->kind == MediaReport::Kind::Support) {
+    if (report.kind == MediaReport::Kind::Support) {
         const bool was = canSwitch();
-        m_supported = report->supported;
+        m_supported = report.supported;
         if (canSwitch() != was)
             emit availabilityChanged(canSwitch());
         // The page may have come back after the selection changed.
         if (canSwitch() && !m_currentId.isEmpty() && m_current.id != m_currentId)
             request(QJsonObject{{"op", "describe"}, {"id", m_currentId}});
-    } else if (report->kind == MediaReport::Kind::ChannelAnswer) {
-        onAnswer(report->answer);
+    } else if (report.kind == MediaReport::Kind::ChannelAnswer) {
+        onAnswer(report.answer);
     }
 }
 
@@ -189,44 +186,4 @@ void ChannelSwitcher::showInfo()
     m_view.showBanner(m_current, true);
     m_overlayTimer->start(kBannerMs);
     emit infoRequested();
-}
-
-bool ChannelSwitcher::handleKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    // The keypad's digits and Enter count as the others.
-    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        typeDigit(key - Qt::Key_0);
-        return true;
-    }
-    switch (key) {
-    case Qt::Key_PageUp:
-        step(-1);
-        return true;
-    case Qt::Key_PageDown:
-        step(1);
-        return true;
-    case Qt::Key_L:
-        last();
-        return true;
-    case Qt::Key_I:
-        showInfo();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!isEntering())
-            return false;
-        commitEntry();
-        return true;
-    case Qt::Key_Backspace:
-        if (!isEntering())
-            return false;
-        eraseDigit();
-        return true;
-    case Qt::Key_Escape:
-        return cancelEntry();
-    default:
-        return false;
-    }
 }

@@ -11,11 +11,13 @@
 #include <optional>
 
 class BrowserPane;
+struct MediaReport;
 class ChannelOverlayView;
 class QJsonObject;
 
-// Changing channels without the mouse: Page Up and Page Down, typed numbers,
-// the channel watched before, the desktop's Next and Previous. The channel list
+// Changing channels without the mouse (the keys are the key table's): the next
+// and previous channel, typed numbers, the channel watched before, the desktop's
+// Next and Previous. The channel list
 // belongs to the menu page: this asks the page (through the media-control
 // script's world, never through the title) and the page answers with a
 // selection exactly as a click makes it. Numbers and names for the on-screen
@@ -63,10 +65,6 @@ public:
     // The banner again, with the stream's figures.
     void showInfo();
 
-    // PgUp/PgDn, digits, L and I; Enter, Backspace and Esc only while a number
-    // is being typed. Returns whether the key was used.
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
-
 signals:
     // canSwitch() changed.
     void availabilityChanged(bool canSwitch);
@@ -76,7 +74,7 @@ signals:
     void infoRequested();
 
 private:
-    void onReport(const QString& text);
+    void onReport(const MediaReport& report);
     void onAnswer(const QJsonObject& answer);
     bool ready();
     void request(const QJsonObject& body);

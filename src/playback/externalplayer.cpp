@@ -1,7 +1,7 @@
 #include "playback/externalplayer.h"
 
+#include "base/mediareport.h"
 #include "panes/externalbrowser.h"
-#include "playback/mediareport.h"
 
 #include <QJsonObject>
 

@@ -19,7 +19,7 @@ void MediaController::watch(BrowserPane* pane)
     if (!pane)
         return;
     connect(pane, &BrowserPane::mediaReport, this,
-            [this, pane](const QString& text) { onReport(pane, text); });
+            [this, pane](const MediaReport& report) { onReport(pane, report); });
     // A page that failed, or an emptied pane, has no element; a new page reports
     // its own element as soon as its document exists.
     connect(pane, &BrowserPane::navigateError, this, [this, pane] { forget(pane); });
@@ -72,12 +72,11 @@ bool MediaController::canControl() const
     return state().hasElement();
 }
 
-void MediaController::onReport(BrowserPane* pane, const QString& text)
+void MediaController::onReport(BrowserPane* pane, const MediaReport& report)
 {
-    const auto report = MediaReport::parse(text);
-    if (!report || report->kind != MediaReport::Kind::Media)
+    if (report.kind != MediaReport::Kind::Media)
         return;
-    m_states.insert(pane, report->media);
+    m_states.insert(pane, report.media);
     refresh();
 }
 
@@ -163,25 +162,4 @@ void MediaController::setVolume(double volume)
     if (!(volume >= 0.0)) // also NaN
         volume = 0.0;
     command(QStringLiteral("volume"), std::min(volume, 1.0));
-}
-
-std::optional<MediaController::Action>
-MediaController::actionForKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    // Keys of the keypad carry their own modifier; anything else held is someone
-    // else's shortcut.
-    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return std::nullopt;
-    switch (key) {
-    case Qt::Key_Space:
-        return Action::PlayPause;
-    case Qt::Key_M:
-        return Action::ToggleMute;
-    case Qt::Key_Up:
-        return Action::VolumeUp;
-    case Qt::Key_Down:
-        return Action::VolumeDown;
-    default:
-        return std::nullopt;
-    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 
 #include <QHash>
 #include <QObject>
@@ -64,10 +64,6 @@ public:
     // Sets the element's volume (clamped to 0..1); a volume above 0 unmutes it.
     void setVolume(double volume);
 
-    // The window keys: Space, M, Up and Down (also from the keypad), without other
-    // modifiers.
-    static std::optional<Action> actionForKey(int key, Qt::KeyboardModifiers modifiers);
-
     // Looks again at the selection; call after it may have changed.
     void refresh();
 
@@ -86,7 +82,7 @@ private:
     };
 
     void watch(BrowserPane* pane);
-    void onReport(BrowserPane* pane, const QString& text);
+    void onReport(BrowserPane* pane, const MediaReport& report);
     void forget(BrowserPane* pane);
     void command(const QString& name, double value = 0.0);
     Snapshot snapshot() const;

@@ -6,14 +6,14 @@
 #include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
+#include "base/mediareport.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
-#include "playback/externalplayer.h"
-#include "playback/mediacontroller.h"
-#include "playback/mediareport.h"
-#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/externalplayer.h"
+#include "playback/mediacontroller.h"
+#include "playback/ui/fullscreenwindow.h"
 #include "support/e2epages.h"
 #include "support/privatesessionbus.h"
 
@@ -281,7 +281,7 @@ private slots:
     {
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        // The focus in the menu page, which scrolls on Space and the arrows.
+        // The focus in the menu page, which scrolls on Space.
         pane(PaneId::Menu)->view()->setFocus();
         QVERIFY(waitFor(
             [&] {
@@ -304,6 +304,12 @@ private slots:
         pressKey(m_window, Qt::Key_M);
         QVERIFY(waitFor([&] { return !mediaFlag(player(), "muted"); }, 10000));
 
+        // The arrows are the menu page's own while it has the focus (it walks its
+        // channels with them); elsewhere in the window they set the volume.
+        pressKey(m_window, Qt::Key_Down);
+        QTest::qWait(500);
+        QCOMPARE(mediaNumber(player(), "volume"), 0.5);
+        m_window->setFocus();
         pressKey(m_window, Qt::Key_Down);
         QVERIFY(
             waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.45) < 1e-6; }, 10000));
@@ -342,7 +348,14 @@ private slots:
         // window's key handling before this test hears of it.
         QSignalSpy reports(menu, &BrowserPane::mediaReport);
         const auto reported = [&reports](const char* report) {
-            return waitFor([&] { return reports.contains(QVariantList{QString(report)}); }, 5000);
+            const MediaReport expected = *MediaReport::parse(QString::fromLatin1(report));
+            return waitFor(
+                [&] {
+                    return std::any_of(reports.cbegin(), reports.cend(), [&](const auto& r) {
+                        return r.first().template value<MediaReport>() == expected;
+                    });
+                },
+                5000);
         };
         menu->view()->setFocus();
         runJs(menu, "document.getElementById('zvtest').focus()");
@@ -384,9 +397,9 @@ private slots:
         const auto external = [&reports] {
             QStringList out;
             for (const auto& r : reports) {
-                const auto report = MediaReport::parse(r.first().toString());
-                if (report && ExternalPlayer::fromReport(*report))
-                    out << r.first().toString();
+                const auto report = r.first().value<MediaReport>();
+                if (const auto request = ExternalPlayer::fromReport(report))
+                    out << request->url;
             }
             return out;
         };

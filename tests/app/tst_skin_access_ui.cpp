@@ -12,6 +12,7 @@
 #include "app/ui/zavrekapp.h"
 #include "base/programfolder.h"
 #include "base/quotedrecord.h"
+#include "base/settingsfiles.h"
 #include "news/ui/lazypopuphost.h"
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
@@ -368,10 +369,15 @@ private slots:
     }
 
     // Popups take no focus; from the main window F7 shows the newest announcement
-    // again and F8 closes the newest popup, as its close box does.
+    // again (popups turned on) and F8 closes the newest popup, as its close box does.
     void popupsOpenAndCloseWithKeys()
     {
         const QString folder = m_home.path();
+        const ProgramFolder program(folder);
+        const SettingsFiles settings(program);
+        const QStringList fields = settings.readSettingsRecord(5);
+        QVERIFY(settings.writeSettingsRecord(1, fields.value(1).toInt(), fields.value(2).toInt(),
+                                             fields.value(3).toInt(), fields.value(4)));
         QVERIFY(writeFileAtomically(
             folder + QStringLiteral("/news.dat"),
             QuotedRecord::format({QStringLiteral("Yeni kanal: Belgesel")}).toUtf8()));

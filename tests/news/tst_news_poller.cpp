@@ -257,6 +257,9 @@ void TestNewsPoller::popupOnlyWhenTheFirstSettingIsOne()
     PollerFixture f;
     if (!settings.isEmpty())
         f.writeFile(QStringLiteral("settings.dat"), settings);
+    // Nothing stored yet: nothing to show again.
+    QVERIFY(!f.poller->showNewestAgain());
+    QVERIFY(f.popups.calls.isEmpty());
 
     f.poller->examineBody(QStringLiteral("B<BR>C<BR>"));
 
@@ -267,6 +270,11 @@ void TestNewsPoller::popupOnlyWhenTheFirstSettingIsOne()
     QVERIFY(f.poller->isBlinking());
     QCOMPARE(f.archivedTexts(), (QStringList{"B", "C"}));
     QCOMPARE(AnnouncementPoller::storedAnnouncement(f.folder), QStringLiteral("C"));
+
+    // F7: the newest once more, under the same setting and for as long.
+    f.popups.calls.clear();
+    QCOMPARE(f.poller->showNewestAgain(), popup);
+    QCOMPARE(f.popups.calls, popup ? (QStringList{"delay 10000", "popup C"}) : QStringList{});
 }
 
 void TestNewsPoller::archiveRecordCarriesA20CharacterStamp_data()

@@ -265,22 +265,24 @@ private slots:
     {
         m_server.setPage("/switches", kSwitches);
         m_server.setPage("/plain", kPlain);
-        QStringList reports;
+        QList<MediaReport> reports;
         const auto connection = connect(m_pane, &BrowserPane::mediaReport, this,
-                                        [&](const QString& r) { reports << r; });
+                                        [&](const MediaReport& r) { reports << r; });
+        const auto reported = [&reports](const QString& text) {
+            return reports.contains(*MediaReport::parse(text));
+        };
 
         m_pane->navigate(url("/plain"));
         QVERIFY(loaded(url("/plain")));
-        QVERIFY(waitFor([&] { return reports.contains(QStringLiteral("s0")); }));
+        QVERIFY(waitFor([&] { return reported(QStringLiteral("s0")); }));
         reports.clear();
         m_pane->navigate(url("/switches"));
         QVERIFY(loaded(url("/switches")));
-        QVERIFY(waitFor([&] { return reports.contains(QStringLiteral("s1")); }));
+        QVERIFY(waitFor([&] { return reported(QStringLiteral("s1")); }));
         PageRequest::send(m_pane, PageRequest::channelEvent,
                           QJsonObject{{"op", "step"}, {"delta", 1}, {"from", "a'b\"c"}});
-        QVERIFY(waitFor([&] {
-            return reports.contains(QStringLiteral("c{\"op\":\"step\",\"id\":\"a'b\\\"c!\"}"));
-        }));
+        QVERIFY(waitFor(
+            [&] { return reported(QStringLiteral("c{\"op\":\"step\",\"id\":\"a'b\\\"c!\"}")); }));
         disconnect(connection);
     }
 

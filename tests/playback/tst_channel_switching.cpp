@@ -1,8 +1,11 @@
+#include "app/keyactions.h"
+#include "app/keytable.h"
+#include "base/mediareport.h"
+#include "panes/pagerequest.h"
 #include "playback/channelinfo.h"
 #include "playback/channeloverlayview.h"
 #include "playback/channelswitcher.h"
-#include "playback/mediareport.h"
-#include "panes/pagerequest.h"
+#include "playback/mediacontroller.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakepanetimer.h"
 
@@ -68,6 +71,19 @@ struct Rig
     FakeOverlay overlay;
     FakePaneTimers timers;
     ChannelSwitcher switcher{&menu, overlay, timers.factory()};
+    FakeBrowserPane player{QStringLiteral("player")};
+    MediaController media{&player};
+    KeyActions keys{switcher, media, {}};
+
+    // A key pressed in the main window with nothing focused, as the key table
+    // gives it; whether it was used.
+    bool press(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        KeyTable::Situation now;
+        now.typingNumber = switcher.isEntering();
+        const auto action = KeyTable::playerAction(QKeyCombination(modifiers, Qt::Key(key)), now);
+        return action && keys.perform(*action, QKeyCombination(modifiers, Qt::Key(key)));
+    }
 
     FakePaneTimer* entryTimer() { return timers.created.at(0); }
     FakePaneTimer* overlayTimer() { return timers.created.at(1); }
@@ -193,7 +209,7 @@ private slots:
         rig.menu.emitMediaReport(QStringLiteral("s1"));
         rig.select(QStringLiteral("trt1"));
         rig.menu.clearLog();
-        QCOMPARE(rig.switcher.handleKey(key, Qt::KeyboardModifiers(modifiers)), used);
+        QCOMPARE(rig.press(key, Qt::KeyboardModifiers(modifiers)), used);
         if (op.isEmpty()) {
             QVERIFY(rig.requests().isEmpty());
             return;
@@ -208,13 +224,13 @@ private slots:
     void unsupportedServerSaysSoOnce()
     {
         Rig rig;
-        QVERIFY(rig.switcher.handleKey(Qt::Key_PageDown, {}));
+        QVERIFY(rig.press(Qt::Key_PageDown, {}));
         QVERIFY(rig.overlay.log.isEmpty()); // the page is not read yet: nothing to say
         QSignalSpy availability(&rig.switcher, &ChannelSwitcher::availabilityChanged);
         rig.menu.emitMediaReport(QStringLiteral("s0"));
         QCOMPARE(availability.count(), 0);
-        rig.switcher.handleKey(Qt::Key_PageDown, {});
-        rig.switcher.handleKey(Qt::Key_3, {});
+        rig.press(Qt::Key_PageDown, {});
+        rig.press(Qt::Key_3, {});
         rig.switcher.step(-1);
         QCOMPARE(rig.overlay.log, QStringList{QStringLiteral(
                                       "message Bu sunucu kanal değiştirmeyi desteklemiyor.")});
@@ -251,11 +267,11 @@ private slots:
         rig.select(QStringLiteral("a"));
         for (const QChar c : keys) {
             if (c.isDigit())
-                QVERIFY(rig.switcher.handleKey(Qt::Key_0 + c.digitValue(), {}));
+                QVERIFY(rig.press(Qt::Key_0 + c.digitValue(), {}));
             else if (c == u'<')
-                rig.switcher.handleKey(Qt::Key_Backspace, {});
+                rig.press(Qt::Key_Backspace, {});
             else if (c == u'!')
-                rig.switcher.handleKey(Qt::Key_Enter, Qt::KeypadModifier);
+                rig.press(Qt::Key_Enter, Qt::KeypadModifier);
             else if (c == u'~') {
                 QCOMPARE(rig.entryTimer()->interval, ChannelSwitcher::kEntryPauseMs);
                 QVERIFY(rig.entryTimer()->fire());
@@ -277,8 +293,8 @@ private slots:
     {
         Rig rig;
         rig.menu.emitMediaReport(QStringLiteral("s1"));
-        rig.switcher.handleKey(Qt::Key_1, {});
-        rig.switcher.handleKey(Qt::Key_2, {});
+        rig.press(Qt::Key_1, {});
+        rig.press(Qt::Key_2, {});
         // The answer for "1" comes late: it names no longer what is typed.
         rig.menu.emitMediaReport(
             answer({{"op", "lookup"}, {"number", 1}, {"found", true}, {"name", "Bir"}}));
@@ -288,9 +304,9 @@ private slots:
         QCOMPARE(rig.overlay.log,
                  (QStringList{"entry 1", "entry 12", "entry 12 On İki", "entry 12"}));
         // Esc ends the entry and is used; the next Esc is the window's again.
-        QVERIFY(rig.switcher.handleKey(Qt::Key_Escape, {}));
+        QVERIFY(rig.press(Qt::Key_Escape, {}));
         QCOMPARE(rig.overlay.log.constLast(), QStringLiteral("hide"));
-        QVERIFY(!rig.switcher.handleKey(Qt::Key_Escape, {}));
+        QVERIFY(!rig.press(Qt::Key_Escape, {}));
         for (const QJsonObject& r : rig.requests())
             QVERIFY(r.value("op") != QLatin1String("tune"));
     }
@@ -319,7 +335,7 @@ private slots:
 
         // I: the banner again, with the player's figures asked for.
         QSignalSpy info(&rig.switcher, &ChannelSwitcher::infoRequested);
-        QVERIFY(rig.switcher.handleKey(Qt::Key_I, {}));
+        QVERIFY(rig.press(Qt::Key_I, {}));
         QCOMPARE(rig.overlay.log.constLast(), QStringLiteral("banner+ 2 B"));
         QCOMPARE(info.count(), 1);
     }
@@ -329,17 +345,17 @@ private slots:
     {
         Rig rig;
         rig.menu.emitMediaReport(QStringLiteral("s1"));
-        rig.switcher.handleKey(Qt::Key_L, {});
+        rig.press(Qt::Key_L, {});
         QVERIFY(rig.requests().isEmpty()); // nothing watched before
         rig.select(QStringLiteral("x.a"));
         rig.menu.emitMediaReport(answer(describe("x.a", 41, "A")));
         rig.select(QStringLiteral("y.b"));
         rig.menu.emitMediaReport(answer(describe("y.b", 3, "B")));
-        rig.switcher.handleKey(Qt::Key_L, {});
+        rig.press(Qt::Key_L, {});
         QCOMPARE(rig.lastRequest(), (QJsonObject{{"op", "tune"}, {"number", 41}, {"from", "x.a"}}));
         rig.select(QStringLiteral("x.a"));
         rig.menu.emitMediaReport(answer(describe("x.a", 41, "A")));
-        rig.switcher.handleKey(Qt::Key_L, {});
+        rig.press(Qt::Key_L, {});
         QCOMPARE(rig.lastRequest(), (QJsonObject{{"op", "tune"}, {"number", 3}, {"from", "y.b"}}));
     }
 

@@ -3,8 +3,8 @@
 // player and hands the address over after "--", so nothing the page writes can
 // become an option or a command.
 
+#include "base/mediareport.h"
 #include "playback/externalplayer.h"
-#include "playback/mediareport.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "base/mediareport.h"
 #include "playback/mediacontroller.h"
-#include "playback/mediareport.h"
 #include "support/fakebrowserpane.h"
 
 #include <QSignalSpy>
@@ -94,33 +94,6 @@ private slots:
             QCOMPARE(parsed->kind, MediaReport::Kind::Editing);
             QCOMPARE(parsed->editing, editing == 1);
         }
-    }
-
-    void actionForKey_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<std::optional<A>>("action");
-        QTest::newRow("space") << int(Qt::Key_Space) << 0 << std::optional(A::PlayPause);
-        QTest::newRow("m") << int(Qt::Key_M) << 0 << std::optional(A::ToggleMute);
-        QTest::newRow("up") << int(Qt::Key_Up) << 0 << std::optional(A::VolumeUp);
-        QTest::newRow("down") << int(Qt::Key_Down) << 0 << std::optional(A::VolumeDown);
-        QTest::newRow("keypad up")
-            << int(Qt::Key_Up) << int(Qt::KeypadModifier) << std::optional(A::VolumeUp);
-        QTest::newRow("ctrl up") << int(Qt::Key_Up) << int(Qt::ControlModifier)
-                                 << std::optional<A>();
-        QTest::newRow("shift m") << int(Qt::Key_M) << int(Qt::ShiftModifier) << std::optional<A>();
-        QTest::newRow("ctrl space")
-            << int(Qt::Key_Space) << int(Qt::ControlModifier) << std::optional<A>();
-        QTest::newRow("n") << int(Qt::Key_N) << 0 << std::optional<A>();
-        QTest::newRow("left") << int(Qt::Key_Left) << 0 << std::optional<A>();
-    }
-    void actionForKey()
-    {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(std::optional<A>, action);
-        QCOMPARE(MediaController::actionForKey(key, Qt::KeyboardModifiers(modifiers)), action);
     }
 
     void commandsReachTheElement_data()

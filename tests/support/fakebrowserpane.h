@@ -47,7 +47,12 @@ public:
     void emitComplete(const QString& url);
     // A page that could not be reached / a page the server answered with an error.
     void emitError(const QString& url) { emit navigateError(url); }
-    void emitMediaReport(const QString& report) { emit mediaReport(report); }
+    // Read as the real pane reads it: a malformed report reaches no listener.
+    void emitMediaReport(const QString& report)
+    {
+        if (const auto parsed = MediaReport::parse(report))
+            emit mediaReport(*parsed);
+    }
     // Scripts passed to runMediaScript, in order.
     QStringList mediaScripts() const;
     void emitServerError(const QString& url) { emit navigateError(url, true); }

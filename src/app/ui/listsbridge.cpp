@@ -8,13 +8,13 @@
 #include "lists/ui/locationprobe.h"
 #include "lists/userlists.h"
 
-#include "vocabulary/titlecodec.h"
+#include "service/embeddedserver.h"
+#include "service/serveroptions.h"
 #include "vocabulary/channelid.h"
 #include "vocabulary/listsource.h"
 #include "vocabulary/providerlogin.h"
 #include "vocabulary/redact.h"
-#include "service/embeddedserver.h"
-#include "service/serveroptions.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QDir>
 #include <QLoggingCategory>

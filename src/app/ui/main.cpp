@@ -1,7 +1,7 @@
 #include "app/platformchoice.h"
 #include "app/ui/zavrekapp.h"
-#include "lists/opentarget.h"
 #include "desktop/singleinstance.h"
+#include "lists/opentarget.h"
 #include "panes/ui/webengineenvironment.h"
 
 #include <QApplication>

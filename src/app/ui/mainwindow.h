@@ -5,8 +5,8 @@
 #include "app/skinsurfaces.h"
 #include "app/themeview.h"
 #include "imaging/ui/widgetshape.h"
-#include "playback/playbackview.h"
 #include "panes/tickerview.h"
+#include "playback/playbackview.h"
 
 #include <QPixmap>
 #include <QWidget>

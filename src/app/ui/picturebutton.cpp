@@ -1,5 +1,7 @@
 #include "app/ui/picturebutton.h"
 
+#include "app/keytable.h"
+
 #include "app/ui/skinaccessible.h"
 
 #include <QKeyEvent>
@@ -20,8 +22,7 @@ PictureButton::PictureButton(QWidget* parent) : QWidget(parent)
 
 bool PictureButton::pressesButton(const QKeyEvent* event)
 {
-    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-           event->key() == Qt::Key_Enter;
+    return KeyTable::pressesButton(event->keyCombination());
 }
 
 void PictureButton::setPicture(const QImage& picture)

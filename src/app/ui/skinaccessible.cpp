@@ -15,7 +15,8 @@ constexpr const char* kRoleProperty = "zavrekAccessibleRole";
 #if defined(__clang__) || defined(__GNUC__)
 __attribute__((no_sanitize("vptr")))
 #endif
-QAccessibleInterface* skinFactory(const QString& className, QObject* object)
+QAccessibleInterface*
+skinFactory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;

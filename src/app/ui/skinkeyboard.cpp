@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QWebEngineView>
 
 namespace {
@@ -96,11 +95,6 @@ SkinKeyboard::SkinKeyboard(MainWindow& window, QObject* parent)
     for (int i = 0; i < PaneCount; ++i)
         if (WebEnginePane* pane = window.webPane(static_cast<PaneId>(i)); pane && pane->view())
             pane->view()->installEventFilter(this);
-
-    auto* next = new QShortcut(QKeySequence(Qt::Key_F6), &window);
-    connect(next, &QShortcut::activated, this, [this] { stepRegion(false); });
-    auto* previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), &window);
-    connect(previous, &QShortcut::activated, this, [this] { stepRegion(true); });
 
     nameControls(true);
 }

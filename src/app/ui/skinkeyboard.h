@@ -10,10 +10,10 @@ class QWidget;
 // The skinned window without a mouse: Tab and Shift+Tab walk its controls in
 // reading order (caption buttons, theme arrows, options, full screen, the menu's
 // page, the player's page, the ticker's link, the announcement icon, the colour
-// panel while it is open), F6 and Shift+F6 jump between its regions (the skin, the
-// menu, the player), the focused control wears a ring, and the labels that act
-// on a click act on Space or Enter. It also gives every control the name and role
-// a screen reader announces, in the user's language.
+// panel while it is open), stepRegion jumps between its regions (the skin, the
+// menu, the player; the key table's F6 and Shift+F6), the focused control wears a
+// ring, and the labels that act on a click act on the keys that press a button. It also gives every
+// control the name and role a screen reader announces, in the user's language.
 class SkinKeyboard final : public QObject
 {
     Q_OBJECT

@@ -38,7 +38,10 @@ void PanePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
                                         const QString&)
 {
     if (const QString& media = MediaScript::reportPrefix(); message.startsWith(media)) {
-        emit mediaReport(message.mid(media.size()));
+        if (const auto report = MediaReport::parse(message.mid(media.size())))
+            emit mediaReport(*report);
+        else
+            qCWarning(lcPanes).noquote() << "malformed media report:" << message.left(200);
         return;
     }
     // Titles come only with the prefix that the page's scripts cannot know.

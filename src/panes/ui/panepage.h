@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/mediareport.h"
+
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 
@@ -29,8 +31,9 @@ public:
 signals:
     void pageStatusText(const QString& text);
     void pageTitle(const QString& text);
-    // A report of the media-control script, without its prefix.
-    void mediaReport(const QString& report);
+    // A well-formed report of the media-control script, read once here for every
+    // listener.
+    void mediaReport(const MediaReport& report);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,

@@ -62,6 +62,8 @@ struct MediaReport
     bool supported = false;
     QJsonObject answer;
 
+    friend bool operator==(const MediaReport&, const MediaReport&) = default;
+
     // std::nullopt for anything that is not a well-formed report.
     static std::optional<MediaReport> parse(const QString& text);
     static std::optional<MediaState::Status> statusFromName(const QString& name);

@@ -1,4 +1,4 @@
-#include "playback/mediareport.h"
+#include "base/mediareport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

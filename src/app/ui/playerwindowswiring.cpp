@@ -15,6 +15,7 @@
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
+#include "playback/playerwindows.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/doubleclickfilter.h"
 #include "playback/ui/fullscreenwindow.h"
@@ -102,17 +103,7 @@ void wirePlayerWindows(AppServices& s)
         [&s](std::function<void()> closed) { return openMiniPlayer(s, std::move(closed)); },
         s.fallbacks.get());
 
-    // Both windows come back to the channel that is selected, loaded or not.
-    auto selectedPage = [&s] {
-        const QString selection = s.playback->selection();
-        return ChannelSwitcher::channelId(selection).isEmpty()
-                   ? QString()
-                   : s.playback->playerAddress(selection);
-    };
-    s.fullScreen->setPlayerAddress(selectedPage);
-    s.mini->setPlayerAddress(selectedPage);
-    s.playback->setPlaysElsewhere(
-        [&s] { return (s.fullScreen && s.fullScreen->isOpen()) || (s.mini && s.mini->isOpen()); });
+    PlayerWindows::tie(*s.playback, *s.fullScreen, *s.mini);
     s.playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
                                                               [&s] { toggleMiniPlayer(s); });
 }

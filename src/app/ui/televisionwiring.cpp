@@ -14,6 +14,7 @@
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
+#include "playback/playerwindows.h"
 #include "playback/resumechannel.h"
 #include "playback/selectionfollower.h"
 #include "playback/sleeptimer.h"
@@ -43,10 +44,7 @@ void wireTelevision(AppServices& s)
     follow.select = [&s](const QString& title) { s.playback->onMenuTitle(title); };
     follow.changed = [&s](const QString& selection) {
         s.channels->onSelection(selection);
-        if (!ChannelSwitcher::channelId(selection).isEmpty()) {
-            s.fullScreen->followSelection(s.playback->playerAddress(selection));
-            s.mini->followSelection(s.playback->playerAddress(selection));
-        }
+        PlayerWindows::follow(*s.playback, *s.fullScreen, *s.mini, selection);
     };
     s.selection = std::make_unique<SelectionFollower>(*s.resume, std::move(follow));
     // After the playback controller's own handler: the selection is the new one.

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_ASSERT(asGuide.isEmpty() == (kind == AnswerKind::Guide));
 
     // Whether a guide arrived whole does not depend on how the network cut it up.
-    GuideEnd whole, split;
+    GuideEnd whole(1 << 20), split(1 << 20);
     whole.add(bytes);
     const qsizetype cut = size > 0 ? qsizetype(data[0]) % (bytes.size() + 1) : 0;
     split.add(bytes.left(cut));

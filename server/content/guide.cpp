@@ -1,11 +1,12 @@
 #include "content/guide.h"
 
+#include "content/gunzip.h"
+#include "content/xmlbound.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
-
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -14,73 +15,66 @@ namespace zavrek::server {
 namespace {
 
 constexpr qint64 hourMs = 3600LL * 1000;
+// What a kept programme or name costs besides its characters, roughly.
+constexpr qint64 entryBytes = 64;
 
-// Feeds the XML reader from the device, inflating gzip or zlib data on the way.
+// Feeds the XML reader from the device, inflating gzip or zlib data on the way,
+// a bounded piece at a time.
 class Source
 {
 public:
     explicit Source(QIODevice& device) : m_device(device) {}
-    ~Source()
-    {
-        if (m_inflating)
-            inflateEnd(&m_zs);
-    }
 
-    // The next piece of text; empty at the end. `error` set on broken input.
+    // The next piece of text, bounded for the reader; empty at the end. `error`
+    // set on broken input.
     QByteArray next(QString* error)
     {
-        QByteArray in =
-            m_pending.isEmpty() ? m_device.read(64 * 1024) : std::exchange(m_pending, {});
-        if (!m_started) {
-            m_started = true;
-            if (in.size() >= 2 && uchar(in[0]) == 0x1f && uchar(in[1]) == 0x8b) {
-                m_zs = {};
-                // 15 + 32: a gzip or zlib header, whichever it is.
-                if (inflateInit2(&m_zs, 15 + 32) != Z_OK) {
-                    *error = QStringLiteral("cannot start decompression");
-                    return {};
-                }
-                m_inflating = true;
-            }
-        }
-        if (!m_inflating || in.isEmpty()) {
-            if (m_inflating && in.isEmpty() && !m_ended)
-                *error = QStringLiteral("the compressed data ends early");
-            return addText(in, error);
-        }
-        if (m_ended) // gzip members after the first: rare, read as one more stream
-            inflateReset(&m_zs), m_ended = false;
-        QByteArray out;
-        m_zs.next_in = reinterpret_cast<Bytef*>(in.data());
-        m_zs.avail_in = uInt(in.size());
-        while (m_zs.avail_in > 0) {
-            char buffer[256 * 1024];
-            m_zs.next_out = reinterpret_cast<Bytef*>(buffer);
-            m_zs.avail_out = sizeof buffer;
-            const int rc = inflate(&m_zs, Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - m_zs.avail_out));
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                if (m_zs.avail_in > 0)
-                    m_pending = QByteArray(reinterpret_cast<const char*>(m_zs.next_in),
-                                           qsizetype(m_zs.avail_in));
-                break;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                *error = QStringLiteral("broken compressed data");
+        for (;;) {
+            const QByteArray text = nextText(error);
+            if (text.isEmpty() || !error->isEmpty())
                 return {};
-            }
-            if (rc == Z_BUF_ERROR && m_zs.avail_out != 0)
-                break;
+            const QByteArray bounded = m_bound.pass(text, error);
+            if (!error->isEmpty())
+                return {};
+            if (!bounded.isEmpty())
+                return bounded;
         }
-        if (out.isEmpty() && !m_device.atEnd())
-            return next(error);
-        return addText(out, error);
     }
 
-    bool atEnd() const { return m_device.atEnd() && m_pending.isEmpty(); }
-
 private:
+    QByteArray nextText(QString* error)
+    {
+        if (!m_started) {
+            m_started = true;
+            const QByteArray first = m_device.read(pieceBytes);
+            if (!Gunzip::isGzip(first))
+                return addText(first, error);
+            m_gunzip = std::make_unique<Gunzip>(Guide::maxTextBytes);
+            m_gunzip->feed(first);
+        }
+        if (!m_gunzip)
+            return addText(m_device.read(pieceBytes), error);
+        for (;;) {
+            if (m_gunzip->needsInput()) {
+                const QByteArray in = m_device.read(pieceBytes);
+                if (in.isEmpty()) {
+                    *error = m_gunzip->problem();
+                    return {};
+                }
+                m_gunzip->feed(in);
+            }
+            const QByteArray text = m_gunzip->read(pieceBytes);
+            if (!text.isEmpty())
+                return text;
+            if (m_gunzip->state() != Gunzip::State::Running) {
+                *error = m_gunzip->problem();
+                return {};
+            }
+        }
+    }
+
+    static constexpr qsizetype pieceBytes = 64 * 1024;
+
     QByteArray addText(const QByteArray& text, QString* error)
     {
         m_text += text.size();
@@ -92,12 +86,81 @@ private:
     }
 
     QIODevice& m_device;
-    z_stream m_zs{};
+    XmlBound m_bound{Guide::maxTextRunBytes, Guide::maxMarkupBytes};
+    std::unique_ptr<Gunzip> m_gunzip;
     bool m_started = false;
-    bool m_inflating = false;
-    bool m_ended = false;
-    QByteArray m_pending;
     qint64 m_text = 0;
+};
+
+// The text of one element, gathered token by token up to a cap: a title of a
+// gigabyte costs its first few hundred characters, never the rest (the reader's
+// readElementText would gather it all before anything could cut it). Text of
+// child elements is skipped, as readElementText(SkipChildElements) skips it.
+class ElementText
+{
+public:
+    // From the element's start tag on; `simplify` folds blanks as they come.
+    void start(qsizetype cap, bool simplify)
+    {
+        m_text.clear();
+        m_cap = cap;
+        m_simplify = simplify;
+        m_blank = false;
+        m_depth = 0;
+        m_active = true;
+    }
+    bool active() const { return m_active; }
+
+    // Takes the reader's current token; true when it ended the element.
+    bool take(const QXmlStreamReader& xml)
+    {
+        switch (xml.tokenType()) {
+        case QXmlStreamReader::StartElement:
+            ++m_depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (m_depth-- == 0) {
+                m_active = false;
+                return true;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (m_depth == 0)
+                append(xml.text());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    QString text() const { return m_simplify ? m_text.trimmed() : m_text; }
+
+private:
+    void append(QStringView piece)
+    {
+        for (const QChar c : piece) {
+            if (m_text.size() >= m_cap)
+                return;
+            if (!m_simplify) {
+                m_text += c;
+            } else if (c.isSpace()) {
+                m_blank = !m_text.isEmpty();
+            } else {
+                if (m_blank && m_text.size() + 1 < m_cap)
+                    m_text += u' ';
+                m_blank = false;
+                m_text += c;
+            }
+        }
+    }
+
+    QString m_text;
+    qsizetype m_cap = 0;
+    bool m_simplify = false;
+    bool m_blank = false;
+    int m_depth = 0;
+    bool m_active = false;
 };
 
 } // namespace
@@ -164,9 +227,7 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
 
     auto feed = [&] {
         const QByteArray piece = source.next(&error);
-        if (!error.isEmpty())
-            return false;
-        if (piece.isEmpty() && source.atEnd())
+        if (!error.isEmpty() || piece.isEmpty())
             return false;
         xml.addData(piece);
         return true;
@@ -179,6 +240,10 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
     QString channelId;
     bool inChannel = false;
     QList<QPair<QString, QString>> names;
+    // The title or display name being read, and what the kept ones cost so far.
+    ElementText text;
+    bool readingTitle = false;
+    qint64 keptBytes = 0;
     feed();
 
     while (error.isEmpty()) {
@@ -198,6 +263,26 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
         }
         if (token == QXmlStreamReader::EndDocument)
             break;
+        if (text.active()) {
+            if (!text.take(xml))
+                continue;
+            if (readingTitle) {
+                title = text.text();
+                continue;
+            }
+            const QString shown = foldName(text.text());
+            // A handful per channel at most; a guide that repeats them endlessly
+            // runs into the bound on what is kept.
+            if (!channelId.isEmpty() && !shown.isEmpty()) {
+                keptBytes += entryBytes + 2 * (shown.size() + channelId.size());
+                names.append({shown, channelId});
+            }
+        }
+        if (keptBytes > maxKeptBytes) {
+            error = QStringLiteral("more than %1 MB of programmes and names in the window")
+                        .arg(maxKeptBytes / (1024 * 1024));
+            break;
+        }
         if (token == QXmlStreamReader::StartElement) {
             const auto name = xml.name();
             if (!sawRoot) {
@@ -214,22 +299,19 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
                 title.clear();
                 inProgramme = true;
             } else if (inProgramme && name == QLatin1String("title") && title.isEmpty()) {
-                title = xml.readElementText(QXmlStreamReader::SkipChildElements).simplified();
+                text.start(maxTitleChars, true);
+                readingTitle = true;
             } else if (name == QLatin1String("channel") && !inProgramme) {
                 channelId = xml.attributes()
                                 .value(QLatin1String("id"))
                                 .toString()
                                 .trimmed()
                                 .toLower()
-                                .left(200);
+                                .left(maxNameChars);
                 inChannel = true;
             } else if (inChannel && name == QLatin1String("display-name")) {
-                const QString shown =
-                    foldName(xml.readElementText(QXmlStreamReader::SkipChildElements).left(200));
-                // A handful per channel at most; a guide that repeats them endlessly
-                // costs nothing more.
-                if (!channelId.isEmpty() && !shown.isEmpty() && names.size() < maxProgrammes)
-                    names.append({shown, channelId});
+                text.start(maxNameChars, false);
+                readingTitle = false;
             }
         } else if (token == QXmlStreamReader::EndElement && inChannel &&
                    xml.name() == QLatin1String("channel")) {
@@ -250,7 +332,8 @@ Guide::Result Guide::read(QIODevice& device, const Window& window)
                 error = QStringLiteral("more than %1 programmes in the window").arg(maxProgrammes);
                 break;
             }
-            r.programmes[channel.left(200)].append({start, stop, title.left(200)});
+            r.programmes[channel.left(maxNameChars)].append({start, stop, title});
+            keptBytes += entryBytes + 2 * title.size();
             ++kept;
         }
     }

@@ -64,6 +64,18 @@ public:
     static constexpr qint64 maxFileBytes = 256LL * 1024 * 1024;
     static constexpr qint64 maxTextBytes = 2048LL * 1024 * 1024;
     static constexpr int maxProgrammes = 2'000'000;
+    // What is kept of a title, and of a channel's id or name: the rest of a longer
+    // one is read past without being held.
+    static constexpr qsizetype maxTitleChars = 200;
+    static constexpr qsizetype maxNameChars = 200;
+    // What the XML reader is handed of one text run (a description of a few
+    // kilobytes is whole), and the longest tag or comment it takes.
+    static constexpr qsizetype maxTextRunBytes = 8 * 1024;
+    static constexpr qsizetype maxMarkupBytes = 64 * 1024;
+    // What the programmes and names kept from one guide may take: a guide of
+    // 2,000 channels, 10 days long, keeps some 150,000 programmes in the window,
+    // about 20 MB.
+    static constexpr qint64 maxKeptBytes = 160LL * 1024 * 1024;
 };
 
 } // namespace zavrek::server

@@ -3,7 +3,6 @@
 
 #include "vocabulary/titlecodec.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -31,11 +30,7 @@ GuideStore::GuideStore(QString fixedPath, Log log)
 {
 }
 
-GuideStore::~GuideStore()
-{
-    if (m_reader.joinable())
-        m_reader.join();
-}
+GuideStore::~GuideStore() = default;
 
 QString GuideStore::resolve(const QString& playlistPath, const QString& headerAddress, QString* why)
 {
@@ -111,7 +106,7 @@ void GuideStore::refresh(const QString& playlistPath, const QString& headerAddre
                          .arg(info.exists() ? info.size() : -1);
     }
     QMutexLocker lock(&m_mutex);
-    if (m_reading)
+    if (m_reader.busy())
         return;
     if (paths.isEmpty()) {
         if (!m_paths.isEmpty() || m_programmes) {
@@ -125,10 +120,7 @@ void GuideStore::refresh(const QString& playlistPath, const QString& headerAddre
     const bool stale = steadyMs() - m_readAt > rereadMs;
     if (signature == m_signature && !stale)
         return;
-    m_reading = true;
-    if (m_reader.joinable())
-        m_reader.join();
-    m_reader = std::thread([this, paths, signature] { read(paths, signature); });
+    m_reader.start([this, paths, signature] { read(paths, signature); });
 }
 
 void GuideStore::read(QStringList paths, QString signature)
@@ -189,21 +181,11 @@ void GuideStore::read(QStringList paths, QString signature)
     m_paths = paths;
     m_signature = signature;
     m_readAt = steadyMs();
-    m_reading = false;
-    m_idle.notify_all();
 }
 
 bool GuideStore::waitIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_reading) {
-        if (deadline.hasExpired())
-            return false;
-        m_idle.wait_for(m_mutex,
-                        std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
+    return m_reader.waitIdle(timeoutMs);
 }
 
 quint64 GuideStore::generation()
@@ -262,7 +244,7 @@ QByteArray GuideStore::nowJson(const ChannelList& channels, quint64 listGenerati
     *etag = "\"g" + key + '"';
     {
         QMutexLocker lock(&m_mutex);
-        if (key == m_jsonKey && !m_reading)
+        if (key == m_jsonKey && !m_reader.busy())
             return m_json;
     }
     QByteArray out = programmesJson(all.get(), channels, nowMs);
@@ -305,7 +287,7 @@ QByteArray GuideStore::programmesJson(const Kept* all, const ChannelList& channe
     // Being read: the page asks again in a moment instead of at the next programme.
     {
         QMutexLocker lock(&m_mutex);
-        if (m_reading && !all)
+        if (!all && m_reader.busy())
             json += QStringLiteral(",\"pending\":true");
     }
     json += u'}';

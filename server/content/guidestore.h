@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/backgroundreader.h"
 #include "content/channel.h"
 #include "content/guide.h"
 
@@ -7,11 +8,9 @@
 #include <QMutex>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace zavrek::server {
 
@@ -80,8 +79,6 @@ private:
     const QString m_fixedPath;
     Log m_log;
     QMutex m_mutex;
-    std::condition_variable_any m_idle;
-    bool m_reading = false;
     std::optional<QStringList> m_files;
     WebGuides m_webGuides;
     QStringList m_paths;     // the files in use
@@ -90,9 +87,10 @@ private:
     qint64 m_readAt = 0;     // steady clock, ms
     quint64 m_generation = 0;
     std::shared_ptr<const Kept> m_programmes;
-    std::thread m_reader;
     // nowJson's last answer.
     QByteArray m_json, m_jsonKey;
+    // Last: it ends the read under way first, while what the read uses is there.
+    BackgroundReader m_reader;
 };
 
 } // namespace zavrek::server

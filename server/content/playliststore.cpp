@@ -2,10 +2,7 @@
 
 #include "content/playlist.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
-
-#include <chrono>
 
 namespace zavrek::server {
 
@@ -13,11 +10,7 @@ PlaylistStore::PlaylistStore(QString path, Log log) : m_path(std::move(path)), m
 {
 }
 
-PlaylistStore::~PlaylistStore()
-{
-    if (m_reader.joinable())
-        m_reader.join();
-}
+PlaylistStore::~PlaylistStore() = default;
 
 void PlaylistStore::setPrepare(std::function<void(const Snapshot&)> prepare)
 {
@@ -39,13 +32,8 @@ PlaylistStore::Snapshot PlaylistStore::snapshot()
     const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
     const qint64 size = info.exists() ? info.size() : -1;
     QMutexLocker lock(&m_mutex);
-    if ((m_loaded && stamp == m_stamp && size == m_size) || m_reading)
-        return m_current;
-    m_reading = true;
-    // The previous reader has finished (m_reading was false): joining it is immediate.
-    if (m_reader.joinable())
-        m_reader.join();
-    m_reader = std::thread([this, stamp, size] { read(stamp, size); });
+    if (!(m_loaded && stamp == m_stamp && size == m_size))
+        m_reader.start([this, stamp, size] { read(stamp, size); });
     return m_current;
 }
 
@@ -53,14 +41,10 @@ void PlaylistStore::loadNow()
 {
     if (m_path.isEmpty())
         return;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_reading)
-            return;
-        m_reading = true;
-    }
-    const QFileInfo info(m_path);
-    read(info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1);
+    m_reader.runHere([this] {
+        const QFileInfo info(m_path);
+        read(info.exists() ? info.lastModified() : QDateTime(), info.exists() ? info.size() : -1);
+    });
 }
 
 void PlaylistStore::install(ChannelList channels, QList<ListNote> notes)
@@ -110,15 +94,7 @@ void PlaylistStore::useFile()
 
 bool PlaylistStore::waitIdle(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_reading) {
-        if (deadline.hasExpired())
-            return false;
-        m_idle.wait_for(m_mutex,
-                        std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
+    return m_reader.waitIdle(timeoutMs);
 }
 
 void PlaylistStore::read(const QDateTime& stamp, qint64 size)
@@ -168,8 +144,6 @@ void PlaylistStore::read(const QDateTime& stamp, qint64 size)
         m_loaded = true;
         m_stamp = stamp;
         m_size = size;
-        m_reading = false;
-        m_idle.notify_all();
     }
     // Outside the lock too: a log that writes slowly must not hold requests up.
     if (install)

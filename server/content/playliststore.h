@@ -1,15 +1,14 @@
 #pragma once
 
+#include "content/backgroundreader.h"
 #include "content/channel.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace zavrek::server {
 
@@ -74,15 +73,14 @@ private:
     std::function<void(const Snapshot&)> m_prepare;
 
     QMutex m_mutex;
-    std::condition_variable_any m_idle;
     bool m_loaded = false;
-    bool m_reading = false;
     bool m_external = false;
     quint64 m_generation = 0;
     QDateTime m_stamp;
     qint64 m_size = -1;
     Snapshot m_current;
-    std::thread m_reader;
+    // Last: it ends the read under way first, while what the read uses is there.
+    BackgroundReader m_reader;
 };
 
 } // namespace zavrek::server

@@ -1,6 +1,6 @@
 #include "weblists/answerkind.h"
 
-#include <zlib.h>
+#include "content/gunzip.h"
 
 namespace zavrek::server {
 
@@ -11,18 +11,10 @@ constexpr qsizetype headBytes = 4096;
 // The start of a gzip stream, inflated; what fails to inflate is taken as binary.
 bool inflateHead(const QByteArray& in, QByteArray* out)
 {
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return false;
-    out->resize(headBytes);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    zs.avail_in = uInt(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out->data());
-    zs.avail_out = uInt(out->size());
-    const int rc = inflate(&zs, Z_SYNC_FLUSH);
-    out->resize(qsizetype(out->size() - zs.avail_out));
-    inflateEnd(&zs);
-    return rc == Z_OK || rc == Z_STREAM_END || (rc == Z_BUF_ERROR && !out->isEmpty());
+    Gunzip gunzip(headBytes);
+    gunzip.feed(in);
+    *out = gunzip.read(headBytes);
+    return gunzip.state() != Gunzip::State::Broken;
 }
 
 bool startsWithNoCase(const QByteArray& text, const char* prefix)
@@ -65,7 +57,7 @@ QByteArray rootElement(const QByteArray& text)
 AnswerKind classifyAnswer(const QByteArray& given)
 {
     QByteArray head = given.left(headBytes);
-    if (head.size() >= 2 && uchar(head[0]) == 0x1f && uchar(head[1]) == 0x8b) {
+    if (Gunzip::isGzip(head)) {
         QByteArray inflated;
         if (!inflateHead(head, &inflated))
             return AnswerKind::Binary;

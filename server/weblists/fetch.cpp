@@ -41,8 +41,14 @@ QString statusProblem(int status)
 Fetch::Fetch(QNetworkAccessManager* network, Request request,
              std::function<void(const Result&)> done, QObject* parent)
     : QObject(parent), m_network(network), m_request(std::move(request)), m_done(std::move(done)),
-      m_timer(new QTimer(this))
+      m_timer(new QTimer(this)), m_deadline(new QTimer(this))
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("indirme %1 dakikada bitmedi / the download did not finish within "
+                            "%1 minutes")
+                 .arg(m_request.limits.totalTimeoutMs / 60000.0));
+    });
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         fail(m_status == 0
@@ -78,6 +84,7 @@ void Fetch::start()
         return;
     }
     m_visited.insert(m_request.url.adjusted(QUrl::RemoveFragment));
+    m_deadline->start(m_request.limits.totalTimeoutMs);
     send(m_request.url);
 }
 
@@ -85,6 +92,7 @@ void Fetch::cancel()
 {
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -163,7 +171,7 @@ void Fetch::onReadyRead()
         return;
     }
     if (!m_guideEnd)
-        m_guideEnd = std::make_unique<GuideEnd>();
+        m_guideEnd = std::make_unique<GuideEnd>(m_request.maxGuideText);
     m_guideEnd->add(piece);
     if (!m_file) {
         m_file = std::make_unique<QSaveFile>(m_request.saveTo);
@@ -216,6 +224,12 @@ void Fetch::onFinished()
                                 "in a circle"));
             return;
         }
+        if (!RedirectRule::allows(m_request.url, target, m_request.resolve)) {
+            fail(QStringLiteral("sunucu bu bilgisayardaki veya yerel ağdaki bir adrese "
+                                "yönlendirdi / the server redirected to an address on this "
+                                "computer or the local network"));
+            return;
+        }
         if (m_redirects >= m_request.limits.maxRedirects) {
             fail(QStringLiteral("%1 yönlendirmeden fazlası / more than %1 redirects")
                      .arg(m_request.limits.maxRedirects));
@@ -245,6 +259,12 @@ void Fetch::onFinished()
     r.etag = reply->rawHeader("ETag");
     r.lastModified = reply->rawHeader("Last-Modified");
     if (!m_request.saveTo.isEmpty()) {
+        if (m_request.guide && m_guideEnd && m_guideEnd->tooLarge()) {
+            fail(QStringLiteral("rehber açılınca %1 MB sınırını aşıyor / unpacked, the guide is "
+                                "larger than the %1 MB allowed")
+                     .arg(megabytes(m_request.maxGuideText)));
+            return;
+        }
         if (m_request.guide && (!m_guideEnd || !m_guideEnd->complete())) {
             fail(QStringLiteral("rehber yarım geldi / the guide arrived cut short"));
             return;
@@ -279,6 +299,7 @@ void Fetch::finish(Result result)
         return;
     m_finished = true;
     m_timer->stop();
+    m_deadline->stop();
     if (m_done)
         m_done(result);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "weblists/redirectrule.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -25,6 +27,9 @@ struct FetchLimits
     int connectTimeoutMs = 20000;
     // Between two pieces of the answer.
     int readTimeoutMs = 60000;
+    // For the whole fetch, redirects included: a server that sends a byte now
+    // and then never lets the idle time-out end it.
+    int totalTimeoutMs = 30 * 60000;
     // Of the answer as it arrives (after Content-Encoding is undone). An endless
     // answer stops here too.
     qint64 maxBytes = 64LL * 1024 * 1024;
@@ -33,8 +38,10 @@ struct FetchLimits
 
 // One list or guide download, as a careful client makes it: a conditional request
 // (If-None-Match / If-Modified-Since from the last good copy), gzip, redirects
-// followed by hand (at most maxRedirects, http(s) only, never in a circle),
-// time-outs, a size limit, and the answer checked for being what was asked for.
+// followed by hand (at most maxRedirects, http(s) only, never in a circle, never
+// from the web into this machine or a private network), time-outs for the answer's
+// start, between its pieces and for the whole, a size limit, and the answer
+// checked for being what was asked for.
 // Lives on the thread of its network access manager; reports once through `done`.
 class Fetch final : public QObject
 {
@@ -70,6 +77,10 @@ public:
         QByteArray etag;
         QByteArray lastModified;
         FetchLimits limits;
+        // The most text a guide may inflate to; its end is looked for up to here.
+        qint64 maxGuideText = 0;
+        // Where redirects may lead; the system's resolver decides by default.
+        RedirectRule::Resolve resolve = &RedirectRule::resolve;
     };
 
     Fetch(QNetworkAccessManager* network, Request request, std::function<void(const Result&)> done,
@@ -95,6 +106,7 @@ private:
     std::function<void(const Result&)> m_done;
     QNetworkReply* m_reply = nullptr;
     QTimer* m_timer;
+    QTimer* m_deadline;
     QSet<QUrl> m_visited;
     int m_redirects = 0;
     int m_status = 0;

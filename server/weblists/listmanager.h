@@ -1,8 +1,8 @@
 #pragma once
 
 #include "content/channel.h"
-#include "weblists/fetch.h"
 #include "vocabulary/listsource.h"
+#include "weblists/fetch.h"
 
 #include <QList>
 #include <QString>
@@ -45,6 +45,9 @@ public:
         std::function<void()> useFile;
         // The guide files of the enabled lists; nullopt with no list on.
         std::function<void(std::optional<QStringList>)> guideFiles;
+        // On the lists' thread, between a local list's file being looked at and
+        // being read (for tests).
+        std::function<void(const QString& listId)> beforeRead;
     };
 
     explicit ListManager(Options options);

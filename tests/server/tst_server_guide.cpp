@@ -3,6 +3,8 @@
 
 #include "content/guide.h"
 #include "content/guidestore.h"
+#include "content/gunzip.h"
+#include "content/xmlbound.h"
 #include "http/compression.h"
 #include "service/embeddedserver.h"
 
@@ -78,6 +80,143 @@ class TestServerGuide final : public QObject
     Q_OBJECT
 
 private slots:
+    // Every reader that inflates does it through one inflater: pieces of any
+    // size, members one after another, and a cap that stops a bomb early.
+    void inflates_data()
+    {
+        QTest::addColumn<QByteArray>("packed");
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<qint64>("maxOutput");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("state");
+        const QByteArray text = "<tv>" + QByteArray(300000, 'a') + "</tv>";
+        const QByteArray gz = http::gzip(text);
+        const int ended = int(Gunzip::State::Ended);
+        const int running = int(Gunzip::State::Running);
+        QTest::newRow("whole") << gz << int(gz.size()) << qint64(1 << 20) << text << running;
+        QTest::newRow("byte by byte") << gz << 1 << qint64(1 << 20) << text << running;
+        QTest::newRow("two members")
+            << gz + http::gzip("<x/>") << 7000 << qint64(1 << 20) << text + "<x/>" << running;
+        QTest::newRow("trailing zeros ignored")
+            << gz + QByteArray(16, '\0') << 100 << qint64(1 << 20) << text << ended;
+        QTest::newRow("exactly the cap") << gz << 4096 << qint64(text.size()) << text << running;
+        QTest::newRow("one byte over the cap") << gz << 4096 << qint64(text.size() - 1)
+                                               << QByteArray() << int(Gunzip::State::TooLarge);
+        QTest::newRow("cut short")
+            << gz.left(gz.size() / 2) << 512 << qint64(1 << 20) << QByteArray() << running;
+        QTest::newRow("broken") << QByteArray("\x1f\x8b\x08\0broken stream", 20) << 3
+                                << qint64(1 << 20) << QByteArray() << int(Gunzip::State::Broken);
+    }
+
+    void inflates()
+    {
+        QFETCH(QByteArray, packed);
+        QFETCH(int, pieceBytes);
+        QFETCH(qint64, maxOutput);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, state);
+        Gunzip gunzip(maxOutput);
+        QByteArray out;
+        qsizetype largest = 0;
+        for (qsizetype at = 0; at < packed.size(); at += pieceBytes) {
+            gunzip.feed(packed.mid(at, pieceBytes));
+            for (QByteArray piece = gunzip.read(1000); !piece.isEmpty();
+                 piece = gunzip.read(1000)) {
+                largest = std::max(largest, piece.size());
+                out += piece;
+            }
+        }
+        QCOMPARE(int(gunzip.state()), state);
+        // What a reader holds at a time is the piece it asked for, whatever came in.
+        QVERIFY(largest <= 1000);
+        QCOMPARE(Gunzip::inflateAll(packed, maxOutput), expected);
+        if (!expected.isEmpty()) {
+            QCOMPARE(out, expected);
+            QVERIFY(gunzip.complete());
+        } else {
+            QVERIFY(!gunzip.complete() || gunzip.state() != Gunzip::State::Running);
+            QVERIFY(!gunzip.problem().isEmpty());
+        }
+    }
+
+    // What the XML reader is handed: text runs cut where a character and an
+    // entity end, markup whole or refused, however the document is cut up.
+    void xmlIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QByteArray>("expected"); // empty: refused
+        QTest::newRow("short text") << QByteArray("<t>abc</t>") << QByteArray("<t>abc</t>");
+        QTest::newRow("long text") << QByteArray("<t>abcdefgh</t>") << QByteArray("<t>abcd</t>");
+        QTest::newRow("a letter is not split")
+            << QByteArray("<t>abcş</t>") << QByteArray("<t>abcş</t>");
+        QTest::newRow("a letter past the cap")
+            << QByteArray("<t>abcdş</t>") << QByteArray("<t>abcd</t>");
+        QTest::newRow("an entity is not split")
+            << QByteArray("<t>abc&amp;def</t>") << QByteArray("<t>abc&amp;</t>");
+        QTest::newRow("an entity past the cap")
+            << QByteArray("<t>abcd&amp;</t>") << QByteArray("<t>abcd</t>");
+        QTest::newRow("cdata") << QByteArray("<t><![CDATA[a<b>cdef]]></t>")
+                               << QByteArray("<t><![CDATA[a<b>]]></t>");
+        QTest::newRow("cdata ending in brackets")
+            << QByteArray("<t><![CDATA[ab]]]]></t>") << QByteArray("<t><![CDATA[ab]]]]></t>");
+        QTest::newRow("quoted >") << QByteArray("<a b=\"x>y\" c='>'>abcdef</a>")
+                                  << QByteArray("<a b=\"x>y\" c='>'>abcd</a>");
+        QTest::newRow("declaration and instruction")
+            << QByteArray(
+                   "<?xml version=\"1.0\"?><!DOCTYPE tv [<!ENTITY x \"y>\">]><tv>abcdef</tv>")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE tv [<!ENTITY x \"y>\">]><tv>abcd</tv>");
+        QTest::newRow("comment") << QByteArray("<!-- a > b -->abcdef<!---->")
+                                 << QByteArray("<!-- a > b -->abcd<!---->");
+        QTest::newRow("long tag") << "<t a=\"" + QByteArray(100, 'x') + "\"/>" << QByteArray();
+        QTest::newRow("long comment") << "<!--" + QByteArray(100, 'x') + "-->" << QByteArray();
+        QTest::newRow("unclosed quote") << "<t a=\"" + QByteArray(100, '>') << QByteArray();
+    }
+
+    void xmlIsBounded()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QByteArray, expected);
+        for (const qsizetype step : {document.size(), qsizetype(1), qsizetype(3)}) {
+            XmlBound bound(4, 64);
+            QByteArray out;
+            QString error;
+            for (qsizetype at = 0; at < document.size() && error.isEmpty(); at += step)
+                out += bound.pass(document.mid(at, step), &error);
+            QCOMPARE(error.isEmpty(), !expected.isEmpty());
+            if (!expected.isEmpty())
+                QCOMPARE(out, expected);
+        }
+    }
+
+    // A title or name of any length is kept as its first few hundred characters.
+    void longTextsAreCut_data()
+    {
+        QTest::addColumn<int>("titleChars");
+        QTest::newRow("short") << 10;
+        QTest::newRow("at the cap") << int(Guide::maxTitleChars);
+        QTest::newRow("a description's length") << 6000;
+        QTest::newRow("ten megabytes") << 10 * 1024 * 1024;
+    }
+
+    void longTextsAreCut()
+    {
+        QFETCH(int, titleChars);
+        const QByteArray title = QByteArray("Ğ") + QByteArray(titleChars - 1, 'a');
+        const QByteArray guide =
+            "<tv><channel id=\"k\"><display-name>" + QByteArray(titleChars, 'K') +
+            "</display-name></channel><programme start=\"20261213150000 +0000\" "
+            "stop=\"20261213160000 +0000\" channel=\"k\"><title>" +
+            title + "</title><desc>" + title + "</desc></programme></tv>";
+        const auto r = Guide::parse(http::gzip(guide), Guide::windowAround(kNow));
+        QVERIFY2(r.usable, qPrintable(r.problems.join(u'\n')));
+        const QString kept = r.programmes.value(QStringLiteral("k")).value(0).title;
+        QCOMPARE(kept,
+                 QString::fromUtf8(title.left(std::min<int>(titleChars, Guide::maxTitleChars) + 1))
+                     .left(Guide::maxTitleChars));
+        QCOMPARE(r.names.size(), 1);
+        QVERIFY(r.names.cbegin().key().size() <= Guide::maxNameChars);
+    }
+
     void timesKeepTheirZone_data()
     {
         QTest::addColumn<QString>("text");

@@ -8,29 +8,37 @@
 
 #include "content/guide.h"
 #include "content/playlist.h"
-#include "vocabulary/titlecodec.h"
-#include "weblists/answerkind.h"
-#include "vocabulary/channelid.h"
-#include "weblists/guideend.h"
-#include "weblists/listmanager.h"
-#include "vocabulary/providerlogin.h"
-#include "vocabulary/redact.h"
 #include "service/embeddedserver.h"
 #include "support/standaloneserver.h"
+#include "vocabulary/channelid.h"
+#include "vocabulary/providerlogin.h"
+#include "vocabulary/redact.h"
+#include "vocabulary/titlecodec.h"
+#include "weblists/answerkind.h"
+#include "weblists/fetch.h"
+#include "weblists/guideend.h"
+#include "weblists/listmanager.h"
+#include "weblists/redirectrule.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -115,6 +123,20 @@ struct Served
     QList<ListStatus> reported;
 };
 
+// The most memory process `pid` has taken so far, in kilobytes (VmHWM); -1 when
+// it cannot be read.
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 ListSource source(const QString& id, const QString& address, const QString& name = {})
 {
     ListSource s;
@@ -187,6 +209,12 @@ private slots:
     void webGuideMatchesByIdNameAndShift();
     void standaloneServer_data();
     void standaloneServer();
+    void aGuideCannotExhaustMemory();
+    void redirectRule_data();
+    void redirectRule();
+    void redirectsStayOnTheWeb_data();
+    void redirectsStayOnTheWeb();
+    void aTrickleEnds();
 };
 
 void ServerListsTest::channelIds_data()
@@ -348,30 +376,40 @@ void ServerListsTest::guideEnds_data()
     const QByteArray whole = "<?xml version=\"1.0\"?>\n<tv>\n<programme/>\n</tv>\n";
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("pieces");
+    QTest::addColumn<qint64>("maxText");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("whole") << whole << 1 << true;
-    QTest::newRow("whole in pieces") << whole << 5 << true;
-    QTest::newRow("a comment after") << whole + "<!-- made by x -->\n" << 1 << true;
-    QTest::newRow("cut") << whole.left(whole.size() - 4) << 1 << false;
-    QTest::newRow("gzip whole") << http::gzip(whole) << 3 << true;
+    const qint64 any = Guide::maxTextBytes;
+    QTest::newRow("whole") << whole << 1 << any << true;
+    QTest::newRow("whole in pieces") << whole << 5 << any << true;
+    QTest::newRow("a comment after") << whole + "<!-- made by x -->\n" << 1 << any << true;
+    QTest::newRow("cut") << whole.left(whole.size() - 4) << 1 << any << false;
+    QTest::newRow("gzip whole") << http::gzip(whole) << 3 << any << true;
     QTest::newRow("gzip byte by byte")
-        << http::gzip(whole) << int(http::gzip(whole).size()) << true;
+        << http::gzip(whole) << int(http::gzip(whole).size()) << any << true;
     const QByteArray gz = http::gzip(whole + QByteArray(50000, ' ') + "</tv>");
-    QTest::newRow("gzip cut") << gz.left(gz.size() - 6) << 2 << false;
-    QTest::newRow("gzip broken") << QByteArray("\x1f\x8b\x08\0broken stream") << 1 << false;
-    QTest::newRow("nothing") << QByteArray() << 1 << false;
+    QTest::newRow("gzip cut") << gz.left(gz.size() - 6) << 2 << any << false;
+    QTest::newRow("gzip broken") << QByteArray("\x1f\x8b\x08\0broken stream") << 1 << any << false;
+    QTest::newRow("nothing") << QByteArray() << 1 << any << false;
+    // Packed blanks stand for far more text than they take: the check stops at
+    // the cap instead of inflating them all, and the guide is not whole.
+    const QByteArray bomb = http::gzip("<tv>" + QByteArray(8 * 1024 * 1024, ' ') + "</tv>");
+    QTest::newRow("gzip over the cap") << bomb << 4 << qint64(1024 * 1024) << false;
+    QTest::newRow("gzip under the cap") << bomb << 4 << qint64(9 * 1024 * 1024) << true;
+    QTest::newRow("plain over the cap") << whole << 1 << qint64(10) << false;
 }
 
 void ServerListsTest::guideEnds()
 {
     QFETCH(QByteArray, answer);
     QFETCH(int, pieces);
+    QFETCH(qint64, maxText);
     QFETCH(bool, complete);
-    GuideEnd end;
+    GuideEnd end(maxText);
     const qsizetype step = qMax<qsizetype>(1, answer.size() / pieces);
     for (qsizetype at = 0; at < answer.size(); at += step)
         end.add(answer.mid(at, step));
     QCOMPARE(end.complete(), complete);
+    QCOMPARE(end.tooLarge(), !complete && maxText < Guide::maxTextBytes);
 }
 
 void ServerListsTest::aGuideCutShortKeepsTheCopy()
@@ -738,42 +776,56 @@ void ServerListsTest::aFileWrittenWhileItIsRead()
         QSaveFile f(file);
         return f.open(QIODevice::WriteOnly) && f.write(m3u) == m3u.size() && f.commit();
     };
-    constexpr int big = 60000;
     QVERIFY(write(1));
-    Served s({source(QStringLiteral("ev"), file)}, dir.filePath(QStringLiteral("copies")));
-    QVERIFY(s.started);
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 1, 10000);
+    // The next read of the file stops where it has looked at the file and not
+    // yet read it, until the test has changed the file.
+    std::atomic<bool> holdNext = false;
+    QSemaphore held, resume;
+    QMutex mutex;
+    QList<ListStatus> reported;
+    ListManager::Options o;
+    o.cacheDir = dir.filePath(QStringLiteral("copies"));
+    o.log = [](const QString&) {};
+    o.status = [&](const ListStatus& status) {
+        QMutexLocker lock(&mutex);
+        reported << status;
+    };
+    o.beforeRead = [&](const QString&) {
+        if (holdNext.exchange(false)) {
+            held.release();
+            resume.acquire();
+        }
+    };
+    ListManager lists(o);
+    lists.setLists({source(QStringLiteral("ev"), file)}, true);
+    const auto status = [&] { return lists.statuses().value(0); };
+    QCOMPARE(status().channels, 1);
 
-    // The big read has to be under way when the file changes: a few tries.
-    bool caughtDuringARead = false;
-    for (int attempt = 0; attempt < 5 && !caughtDuringARead; ++attempt) {
-        QVERIFY(write(big));
-        {
-            QMutexLocker lock(&s.mutex);
-            s.reported.clear();
-        }
-        s.server.refreshList(QStringLiteral("ev"));
-        QTest::qWait(20);
-        const QDateTime writing = QDateTime::currentDateTimeUtc();
-        QVERIFY(write(2));
-        const QDateTime written = QDateTime::currentDateTimeUtc();
-        // Changed after that read: read again without being asked.
-        QTRY_COMPARE_WITH_TIMEOUT(s.status(QStringLiteral("ev")).channels, 2, 30000);
-        QMutexLocker lock(&s.mutex);
-        for (const ListStatus& status : std::as_const(s.reported)) {
-            if (status.id != QLatin1String("ev") || status.refreshing)
-                continue;
-            if (status.channels == big) {
-                caughtDuringARead = true;
-                QVERIFY2(status.updated < written,
-                         qPrintable(status.updated.toString(Qt::ISODateWithMs) + " / " +
-                                    written.toString(Qt::ISODateWithMs)));
-            }
-        }
-        // The copy that holds the change does not claim a time before it.
-        QVERIFY(s.status(QStringLiteral("ev")).updated >= writing);
+    QVERIFY(write(3));
+    {
+        QMutexLocker lock(&mutex);
+        reported.clear();
     }
-    QVERIFY2(caughtDuringARead, "no read was under way when the file changed");
+    holdNext = true;
+    lists.refresh(QStringLiteral("ev"));
+    QVERIFY(held.tryAcquire(1, 10000));
+    // The read began before now; the change comes a clock tick later, so no copy
+    // can claim both.
+    const QDateTime readBegun = QDateTime::currentDateTimeUtc();
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > readBegun);
+    const QDateTime writing = QDateTime::currentDateTimeUtc();
+    QVERIFY(write(2));
+    const QDateTime written = QDateTime::currentDateTimeUtc();
+    resume.release();
+    // Changed after that read began: read again without being asked, and the
+    // copy that holds the change does not claim a time before it.
+    QTRY_VERIFY_WITH_TIMEOUT(status().channels == 2 && status().updated >= writing, 30000);
+    QMutexLocker lock(&mutex);
+    QVERIFY(reported.size() >= 2);
+    // The held read's copy claims the time its read began, not a later one.
+    const ListStatus first = reported.first();
+    QVERIFY2(first.updated < written, qPrintable(first.updated.toString(Qt::ISODateWithMs) + " / " +
+                                                 written.toString(Qt::ISODateWithMs)));
 }
 
 // The program's own server says on its welcome page how to add a list while only
@@ -1047,6 +1099,208 @@ void ServerListsTest::standaloneServer()
     QVERIFY(output.contains("/relay?u="));
     QVERIFY(output.contains("/wmp_player2.asp?url=x&password=***"));
     QVERIFY2(!output.contains("s3cret"), output.constData());
+}
+
+// A provider's guide of one megabyte that inflates to one programme with a title
+// of a gigabyte: fetched, kept, and read again at the next start, it costs the
+// server no more than a few hundred characters of the title, and it stays up.
+void ServerListsTest::aGuideCannotExhaustMemory()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto at = [now](int minutes) {
+        return QDateTime::fromMSecsSinceEpoch(now + minutes * 60000LL, Qt::UTC)
+            .toString(QStringLiteral("yyyyMMddHHmm00 +0000"))
+            .toLatin1();
+    };
+    // gzip members one after another are one stream: the test never holds the
+    // gigabyte either.
+    QByteArray guide =
+        http::gzip("<?xml version=\"1.0\"?>\n<tv>\n"
+                   "<channel id=\"show.tr\"><display-name>Show</display-name>"
+                   "</channel>\n<programme start=\"" +
+                   at(-10) + "\" stop=\"" + at(50) + "\" channel=\"show.tr\"><title>Uzun ");
+    const QByteArray megabyte = http::gzip(QByteArray(1024 * 1024, 'a'));
+    for (int i = 0; i < 1024; ++i)
+        guide += megabyte;
+    guide += http::gzip("</title></programme>\n</tv>\n");
+    QVERIFY(guide.size() < 2 * 1024 * 1024);
+    provider.set("/guide.xml.gz", ok(guide));
+    provider.set("/get.php", ok("#EXTM3U x-tvg-url=\"" + provider.url("/guide.xml.gz").toLatin1() +
+                                "\"\n#EXTINF:-1 tvg-id=\"Show.tr\",Show TV\nhttp://a/1.ts\n"));
+    QTemporaryDir dir;
+    const QStringList args = {QStringLiteral("--playlist"), provider.url("/get.php"),
+                              QStringLiteral("--list-cache"),
+                              dir.filePath(QStringLiteral("copies"))};
+    for (const char* run : {"fetched", "read again at the next start"}) {
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedChannels);
+        const quint16 port = startStandaloneServer(server, QStringLiteral(ZAVREK_SERVER_BIN), args);
+        QVERIFY2(port, run);
+        QJsonArray programmes;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QJsonObject channels = QJsonDocument::fromJson(get(port, "/guide/now.json"))
+                                                 .object()
+                                                 .value(QLatin1String("channels"))
+                                                 .toObject();
+                programmes = channels.isEmpty() ? QJsonArray() : channels.begin()->toArray();
+                return !programmes.isEmpty() || server.state() != QProcess::Running ||
+                       peakMemoryKb(server.processId()) >= 300 * 1024;
+            }(),
+            120000);
+        QVERIFY2(server.state() == QProcess::Running, run);
+        const qint64 peak = peakMemoryKb(server.processId());
+        qInfo("%s: the server's peak memory: %lld MB", run, peak / 1024);
+        QVERIFY(peak > 0);
+        QVERIFY2(peak < 300 * 1024, qPrintable(QStringLiteral("%1 MB").arg(peak / 1024)));
+        const QString title = programmes.at(0).toArray().at(2).toString();
+        QVERIFY2(title.startsWith(QLatin1String("Uzun aaaa")), qPrintable(title.left(50)));
+        QVERIFY2(title.size() <= 1000, qPrintable(QString::number(title.size())));
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+    }
+    // The second start read the kept copy: the provider was asked once.
+    QCOMPARE(provider.seen("/guide.xml.gz").size(), 1);
+}
+
+namespace {
+
+// Names as a test's world resolves them: a few on the web, one in the house.
+QList<QHostAddress> testResolve(const QString& host)
+{
+    static const QHash<QString, QStringList> names = {
+        {QStringLiteral("lists.example"), {QStringLiteral("203.0.113.5")}},
+        {QStringLiteral("cdn.example"), {QStringLiteral("198.51.100.7")}},
+        {QStringLiteral("router.example"), {QStringLiteral("192.168.1.1")}},
+        {QStringLiteral("both.example"),
+         {QStringLiteral("198.51.100.8"), QStringLiteral("127.0.0.1")}},
+    };
+    QList<QHostAddress> out;
+    for (const QString& a : names.value(host))
+        out << QHostAddress(a);
+    return out.isEmpty() ? RedirectRule::resolve(host) : out;
+}
+
+// One fetch on this thread, to its end.
+Fetch::Result fetchNow(const Fetch::Request& request, int waitMs)
+{
+    QNetworkAccessManager network;
+    std::optional<Fetch::Result> result;
+    Fetch fetch(&network, request, [&](const Fetch::Result& r) { result = r; });
+    fetch.start();
+    QTest::qWaitFor([&] { return result.has_value(); }, waitMs);
+    if (!result) {
+        Fetch::Result none;
+        none.error = QStringLiteral("no end within %1 ms").arg(waitMs);
+        return none;
+    }
+    return *result;
+}
+
+} // namespace
+
+void ServerListsTest::redirectRule_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("loopback list, other loopback") << "http://127.0.0.1:8000/l"
+                                                   << "http://127.0.0.2:9000/x" << true;
+    QTest::newRow("home list, home address") << "http://192.168.1.10/l"
+                                             << "http://10.0.0.1/x" << true;
+    QTest::newRow("web to web") << "http://lists.example/l"
+                                << "https://cdn.example/x" << true;
+    QTest::newRow("web to its own host") << "http://lists.example/l"
+                                         << "http://lists.example/y" << true;
+    QTest::newRow("web to loopback") << "http://lists.example/l"
+                                     << "http://127.0.0.2/x" << false;
+    QTest::newRow("web to private") << "http://lists.example/l"
+                                    << "http://10.1.2.3/x" << false;
+    QTest::newRow("web to a name at home") << "http://lists.example/l"
+                                           << "http://router.example/x" << false;
+    QTest::newRow("web to a name with a loopback address") << "http://lists.example/l"
+                                                           << "http://both.example/x" << false;
+    QTest::newRow("web to IPv6 loopback") << "http://lists.example/l"
+                                          << "http://[::1]/x" << false;
+    QTest::newRow("web to mapped loopback") << "http://lists.example/l"
+                                            << "http://[::ffff:127.0.0.1]/x" << false;
+    QTest::newRow("web to link-local") << "http://lists.example/l"
+                                       << "http://169.254.169.254/x" << false;
+    QTest::newRow("web to a name nobody knows") << "http://lists.example/l"
+                                                << "http://nowhere.invalid/x" << false;
+}
+
+void ServerListsTest::redirectRule()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, target);
+    QFETCH(bool, allowed);
+    QCOMPARE(RedirectRule::allows(QUrl(origin), QUrl(target), &testResolve), allowed);
+}
+
+// A provider on 127.0.0.1 redirects to a listener on 127.0.0.2: followed while
+// the list is on this machine, refused when the list's host is on the web (the
+// test's resolver says 127.0.0.1 is a public address).
+void ServerListsTest::redirectsStayOnTheWeb_data()
+{
+    QTest::addColumn<bool>("listOnTheWeb");
+    QTest::newRow("list on loopback") << false;
+    QTest::newRow("list on the web") << true;
+}
+
+void ServerListsTest::redirectsStayOnTheWeb()
+{
+    QFETCH(bool, listOnTheWeb);
+    ListProvider inside;
+    if (!inside.listen(QHostAddress(QStringLiteral("127.0.0.2"))))
+        QFAIL("cannot listen on 127.0.0.2");
+    inside.set("/admin", ok(kList));
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    provider.set("/list", redirect(inside.url("/admin").toLatin1()));
+    Fetch::Request request;
+    request.url = QUrl(provider.url("/list"));
+    if (listOnTheWeb)
+        request.resolve = [](const QString& host) {
+            return host == QLatin1String("127.0.0.1")
+                       ? QList<QHostAddress>{QHostAddress(QStringLiteral("203.0.113.5"))}
+                       : RedirectRule::resolve(host);
+        };
+    const Fetch::Result r = fetchNow(request, 10000);
+    if (listOnTheWeb) {
+        QCOMPARE(int(r.outcome), int(Fetch::Outcome::Failed));
+        QVERIFY2(r.error.contains(QLatin1String("redirected to an address on this computer")),
+                 qPrintable(r.error));
+        QVERIFY(inside.seen("/admin").isEmpty());
+    } else {
+        QVERIFY2(r.outcome == Fetch::Outcome::Fetched, qPrintable(r.error));
+        QCOMPARE(r.body, kList);
+        QCOMPARE(inside.seen("/admin").size(), 1);
+    }
+}
+
+// A server that sends a byte now and then is never idle for long: the fetch
+// still ends, at its overall deadline, and says why.
+void ServerListsTest::aTrickleEnds()
+{
+    ListProvider provider;
+    QVERIFY(provider.listen());
+    ListProvider::Answer trickle = ok("#");
+    trickle.endless = true;
+    trickle.paceMs = 100;
+    provider.set("/slow", trickle);
+    Fetch::Request request;
+    request.url = QUrl(provider.url("/slow"));
+    request.limits.readTimeoutMs = 1000;
+    request.limits.totalTimeoutMs = 1500;
+    QElapsedTimer took;
+    took.start();
+    const Fetch::Result r = fetchNow(request, 15000);
+    QCOMPARE(int(r.outcome), int(Fetch::Outcome::Failed));
+    QVERIFY2(r.error.contains(QLatin1String("did not finish")), qPrintable(r.error));
+    QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(ServerListsTest)

@@ -32,6 +32,8 @@ public:
         qsizetype stallAfter = -1;
         // The body, again and again, without an end.
         bool endless = false;
+        // For an endless body: the time between two pieces (a trickle).
+        int paceMs = 0;
         // No Content-Length: the body ends where the connection does.
         bool noLength = false;
     };
@@ -60,10 +62,14 @@ public:
         });
     }
 
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost)
+    {
+        return m_server.listen(address);
+    }
     QString url(const QByteArray& path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2")
+        return QStringLiteral("http://%1:%2%3")
+            .arg(m_server.serverAddress().toString())
             .arg(m_server.serverPort())
             .arg(QString::fromLatin1(path));
     }
@@ -129,7 +135,7 @@ private:
                 if (socket && socket->bytesToWrite() < 4 * body.size())
                     socket->write(body);
             });
-            timer->start(0);
+            timer->start(a.paceMs);
             return;
         }
         s->write(out + body);

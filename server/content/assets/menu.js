@@ -35,28 +35,34 @@ function zavrekFold(text) {
   // ------------------------------------------------------------------ the data
   // channels: [title, group, number, badge, logo, name when the title's differs],
   // in the list's order; groups: [label, list], in the order the menu shows them.
-  var lists = Array.isArray(data.lists) && data.lists.length ? data.lists : [{ id: '', name: '' }];
-  var groups = Array.isArray(data.groups) ? data.groups : [];
-  var raw = Array.isArray(data.channels) ? data.channels : [];
-  var count = raw.length;
-  var ids = new Array(count), names = new Array(count), listOf = new Int32Array(count);
-  var byId = Object.create(null);
-  var groupMembers = groups.map(function () { return []; });
-  var listMembers = lists.map(function () { return []; });
-  var positionOf = new Int32Array(count), groupOf = new Int32Array(count);
-  for (var i = 0; i < count; i++) {
-    var c = raw[i], t = String(c[0]), cut = t.indexOf('*son#baslik=');
-    ids[i] = t.slice(3, cut);
-    names[i] = typeof c[5] === 'string' ? c[5] : t.slice(cut + 12);
-    var g = groups[c[1]] ? c[1] : 0;
-    var l = groups[g] && listMembers[groups[g][1]] ? groups[g][1] : 0;
-    groupOf[i] = g;
-    listOf[i] = l;
-    byId[ids[i]] = i;
-    if (groupMembers[g]) groupMembers[g].push(i);
-    positionOf[i] = listMembers[l].push(i) - 1;
+  var lists, groups, raw, count, ids, names, listOf, byId, groupMembers, listMembers,
+    positionOf, groupOf, sections;
+  // At start, and again for a changed list (see "a changed list" below).
+  function take(data) {
+    lists = Array.isArray(data.lists) && data.lists.length ? data.lists : [{ id: '', name: '' }];
+    groups = Array.isArray(data.groups) ? data.groups : [];
+    raw = Array.isArray(data.channels) ? data.channels : [];
+    count = raw.length;
+    ids = new Array(count); names = new Array(count); listOf = new Int32Array(count);
+    byId = Object.create(null);
+    groupMembers = groups.map(function () { return []; });
+    listMembers = lists.map(function () { return []; });
+    positionOf = new Int32Array(count); groupOf = new Int32Array(count);
+    for (var i = 0; i < count; i++) {
+      var c = raw[i], t = String(c[0]), cut = t.indexOf('*son#baslik=');
+      ids[i] = t.slice(3, cut);
+      names[i] = typeof c[5] === 'string' ? c[5] : t.slice(cut + 12);
+      var g = groups[c[1]] ? c[1] : 0;
+      var l = groups[g] && listMembers[groups[g][1]] ? groups[g][1] : 0;
+      groupOf[i] = g;
+      listOf[i] = l;
+      byId[ids[i]] = i;
+      if (groupMembers[g]) groupMembers[g].push(i);
+      positionOf[i] = listMembers[l].push(i) - 1;
+    }
+    sections = lists.length > 1 || !!lists[0].id;
   }
-  var sections = lists.length > 1 || !!lists[0].id;
+  take(data);
 
   function load(key) {
     try { var v = JSON.parse(localStorage.getItem(key) || '[]'); return Array.isArray(v) ? v : []; }
@@ -95,7 +101,7 @@ function zavrekFold(text) {
     setTimeout(foldLater, 0);
   }
   var hits = null, hitCount = 0, groupHits = null; // null: no search
-  function filter() {
+  function match() {
     var words = zavrekFold(search.value).split(/\s+/).filter(Boolean);
     if (!words.length) { hits = null; groupHits = null; }
     else {
@@ -109,6 +115,9 @@ function zavrekFold(text) {
     }
     main.classList.toggle('searching', !!hits);
     none.hidden = !hits || hitCount > 0;
+  }
+  function filter() {
+    match();
     main.scrollTop = 0;
     layout();
     announce(hits ? (hitCount ? (texts.found || '%n').replace('%n', hitCount) : texts.none || '') : '');
@@ -581,6 +590,78 @@ function zavrekFold(text) {
       else describe(id);
     }
   });
+
+  // ------------------------------------------------------------ a changed list
+  // The server reads a changed list by itself (a provider's list refreshed, a
+  // file edited). The open menu asks now and then whether its page changed (a
+  // conditional request: unchanged, it costs a 304) and takes the new channels in
+  // place, keeping the scroll position, the folded groups, the search and the
+  // focus. It sets no title: a title would be a selection.
+  var POLL_MS = cfg.poll > 0 ? cfg.poll : 15000;
+  var dataNode = document.getElementById('menu-data');
+  var dataText = dataNode ? dataNode.textContent : '';
+  var pageTag = null;
+  function groupKey(grp) {
+    var list = lists[grp[1]];
+    return (list ? list.id : '') + '\n' + grp[0];
+  }
+  function update(text) {
+    var node = new DOMParser().parseFromString(text, 'text/html').getElementById('menu-data');
+    if (!node || node.textContent === dataText) return;
+    var next;
+    try { next = JSON.parse(node.textContent) || {}; } catch (e) { return; }
+    dataText = node.textContent;
+    var wasOpen = Object.create(null);
+    groups.forEach(function (grp, g) { wasOpen[groupKey(grp)] = open[g]; });
+    var active = document.activeElement, focusKey = null;
+    if (active && active.closest && active.closest('#rows > *')) {
+      var n = lineOf(active), item = items[n];
+      if (item && (item[0] === 'c' || item[0] === 'f' || item[0] === 'r')) focusKey = [item[0], ids[item[1]]];
+      else if (item && item[0] === 'g') focusKey = ['g', groupKey(groups[item[1]])];
+      else if (item && item[0] === 'm') focusKey = ['m', item[1]];
+    }
+    take(next);
+    open = groups.map(function (grp, g) {
+      var key = groupKey(grp);
+      return key in wasOpen ? wasOpen[key] : count <= 200 || g === 0;
+    });
+    favs = load(FAV_KEY).filter(known);
+    recent = load(RECENT_KEY).filter(known);
+    favSet = Object.create(null);
+    favs.forEach(function (id) { favSet[id] = true; });
+    folded = null; foldedUpTo = 0; numbered = [];
+    // Rows are keyed by their place in the list, which the change moves.
+    shown.forEach(function (e) { e.remove(); });
+    shown = new Map();
+    var top = main.scrollTop;
+    match();
+    layout();
+    main.scrollTop = Math.min(top, Math.max(0, height - main.clientHeight));
+    render();
+    if (focusKey) {
+      for (var k = 0; k < items.length; k++) {
+        var it = items[k], same = it[0] === focusKey[0] &&
+          (it[0] === 'g' ? groupKey(groups[it[1]]) === focusKey[1]
+                         : it[0] === 'm' ? it[1] === focusKey[1] : ids[it[1]] === focusKey[1]);
+        if (same) { focusLine(k); break; }
+      }
+    }
+    window.zavrekMenu.count = count;
+    setTimeout(foldLater, 300);
+  }
+  function poll() {
+    fetch(location.href, { cache: 'no-cache', credentials: 'same-origin' })
+      .then(function (r) {
+        var tag = r.headers.get('ETag');
+        if (!r.ok || (tag && tag === pageTag)) return '';
+        pageTag = tag;
+        return r.text();
+      })
+      .then(function (text) { if (text) update(text); })
+      .catch(function () {})
+      .then(function () { setTimeout(poll, POLL_MS); });
+  }
+  setTimeout(poll, POLL_MS);
 
   // ------------------------------------------------------------------- start
   // After a theme change the playing channel is in view, its group open.

@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -112,34 +111,40 @@ private:
         return reply->readAll();
     }
 
+    // Lets events run until the open menu shows a channel named `text` by itself,
+    // found with the page's search as a user would (a list of 20,000 draws only
+    // the rows near the screen): the page asks the server for a changed list now
+    // and then and takes it in place, so nothing here loads it again.
     bool menuShows(const QString& text)
     {
-        pane(PaneId::Menu)->refresh();
-        QElapsedTimer sinceReload;
-        sinceReload.start();
-        const bool shown = waitFor(
-            [&] {
-                // A reload that met the page still loading may be lost: ask again now
-                // and then.
-                if (sinceReload.elapsed() > 10000) {
-                    pane(PaneId::Menu)->refresh();
-                    sinceReload.restart();
-                }
-                // Folded groups hide their channels from the eye, not from the page.
-                return runJs(pane(PaneId::Menu),
-                             QStringLiteral("document.body?document.body.textContent"
-                                            ".indexOf(%1)>=0:false")
-                                 .arg(zavrek::server::html::jsString(text)))
-                    .toBool();
-            },
-            // A menu of 20,000 channels, on a busy machine.
-            60000);
+        const QString drawn =
+            QStringLiteral("(function(){var r=document.querySelectorAll('#rows .ch');"
+                           "for(var i=0;i<r.length;i++)if(r[i].textContent.indexOf(%1)>=0)"
+                           "return true;return false;})()")
+                .arg(zavrek::server::html::jsString(text));
+        const bool shown =
+            waitFor([&] { return search(text) && runJs(pane(PaneId::Menu), drawn).toBool(); },
+                    // The page's next look (every 15 s) at a menu of 20,000 channels, on a
+                    // busy machine.
+                    60000);
+        search(QString());
         if (!shown) {
             const QUrl at(pane(PaneId::Menu)->locationUrl());
             qWarning() << "menu at" << at << "server has it:"
                        << fetch(at.path() + "?" + at.query()).contains(text.toUtf8());
         }
         return shown;
+    }
+
+    // Marks the page now in the menu pane; the mark goes with the page, so a
+    // page loaded again has none.
+    bool markMenuPage()
+    {
+        return runJs(pane(PaneId::Menu), QStringLiteral("window.zavrekTestMark=1,true")).toBool();
+    }
+    bool menuPageMarked()
+    {
+        return runJs(pane(PaneId::Menu), QStringLiteral("window.zavrekTestMark===1")).toBool();
     }
 
 private slots:
@@ -206,11 +211,14 @@ private slots:
 
     void changedListShowsItsNewChannel()
     {
+        QVERIFY(markMenuPage());
         m_provider->changed = true;
         // What the refresh timer does every minute, and the window's button at once.
         lists().refresh(m_listId);
         QVERIFY(waitFor([&] { return channels() == LoopbackProvider::channelCount + 1; }, 60000));
+        // The open menu takes it in place: the same page, not loaded again.
         QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        QVERIFY(menuPageMarked());
         play(channelId("yeni.tr", LoopbackProvider::channelCount + 1),
              QStringLiteral("Yepyeni Kanal"));
     }

@@ -45,6 +45,9 @@ test=(
     desktop-file-utils appstream
     # The accessibility bus, which the screen-reader test starts on its session bus.
     at-spi2-core
+    # The formatting check (scripts/check-format.sh): Debian 12's clang-format is 14,
+    # the version .clang-format is written for.
+    clang-format
 )
 
 # The libFuzzer targets (scripts/fuzz.sh), built with the tests.

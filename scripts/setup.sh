@@ -51,6 +51,10 @@ if [[ " $* " == *" test "* ]]; then
 elif [ ! -f "$build_dir/CMakeCache.txt" ]; then
     testing=(-DBUILD_TESTING=OFF)
 fi
+# ZAVREK_WERROR=ON in the environment (scripts/test.sh sets it) makes warnings
+# errors; unset, the build folder keeps what it was configured with.
+werror=()
+[ -n "${ZAVREK_WERROR:-}" ] && werror=(-DZAVREK_WERROR="$ZAVREK_WERROR")
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-    "${testing[@]}" >/dev/null
+    "${testing[@]}" "${werror[@]}" >/dev/null
 cmake --build "$build_dir"

@@ -7,6 +7,10 @@
 #                                              and UndefinedBehaviorSanitizer in
 #                                              build-sanitize/; the first finding fails
 #                                              the test it happens in
+#
+# Before building, the C++ files' formatting (scripts/check-format.sh) and the
+# pages' scripts (scripts/lint-scripts.sh) are checked; both builds treat compiler
+# warnings as errors (ZAVREK_WERROR).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 sanitize=0
@@ -14,7 +18,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     sanitize=1
     shift
 fi
+# The build setup.sh makes is CI's: warnings stop it.
+export ZAVREK_WERROR=ON
 "$root/scripts/setup.sh" test
+"$root/scripts/check-format.sh"
+"$root/scripts/lint-scripts.sh"
 build_dir=${ZAVREK_BUILD_DIR:-$root/build}
 
 if ((sanitize)); then
@@ -25,7 +33,7 @@ if ((sanitize)); then
     # RelWithDebInfo keeps the optimiser (the suite stays fast enough) and gives
     # reports file and line.
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZAVREK_SANITIZE=ON "${launcher[@]}" >/dev/null
+        -DZAVREK_SANITIZE=ON -DZAVREK_WERROR=ON "${launcher[@]}" >/dev/null
     cmake --build "$build_dir"
     supp="$root/tests/sanitizer-suppressions"
     # new_delete_type_mismatch=0: the web engine's own code (Chromium in

@@ -10,7 +10,7 @@
 #include <optional>
 
 // One embedded web view. The program drives a pane with these operations and
-// learns about its pages only through the four signals; every logic class works
+// learns about its pages only through its signals; every logic class works
 // against this interface so that tests can run it against a fake pane.
 class BrowserPane : public QObject
 {

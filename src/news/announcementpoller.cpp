@@ -227,7 +227,7 @@ bool AnnouncementPoller::showNewestAgain()
 void AnnouncementPoller::stopBlinking()
 {
     m_blinkTimer->stop();
-    m_icon.setIconVisible(false);
+    m_icon.hideIcon();
 }
 
 bool AnnouncementPoller::isBlinking() const

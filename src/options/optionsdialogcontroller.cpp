@@ -149,15 +149,14 @@ void OptionsDialogController::save()
         return;
     }
 
-    if (states[2] == 1) {
-        m_state.showNowPlaying = QStringLiteral("1");
-        if (m_services.publishCaption)
-            m_services.publishCaption(m_services.nowPlayingCaption ? m_services.nowPlayingCaption()
-                                                                   : QString());
-    } else {
-        m_state.showNowPlaying = QStringLiteral("0");
+    m_state.showNowPlaying = states[2] == 1 ? QStringLiteral("1") : QStringLiteral("0");
+    // With nothing playing there is no programme to name: the line is cleared.
+    const QString caption =
+        states[2] == 1 && m_services.nowPlayingCaption ? m_services.nowPlayingCaption() : QString();
+    if (caption.isEmpty())
         call(m_services.clearNowPlaying);
-    }
+    else if (m_services.publishCaption)
+        m_services.publishCaption(caption);
 
     if ((states[3] == 1 || states[3] == 0) && m_services.setAlwaysOnTop)
         m_services.setAlwaysOnTop(states[3] == 1);

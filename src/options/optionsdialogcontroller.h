@@ -23,7 +23,8 @@ struct OptionsDialogServices
     // Stops the blink timer `newsBlinkTimer` and hides the icon `newsIcon`
     // (AnnouncementPoller::stopBlinking).
     std::function<void()> stopBlinking;
-    // The current caption of the main window's now-playing label.
+    // The current caption of the main window's now-playing label (empty while
+    // nothing plays).
     std::function<QString()> nowPlayingCaption;
     // The now-playing line: MessengerIntegration::publishCaption / clearNowPlaying.
     std::function<void(const QString& caption)> publishCaption;

@@ -2,21 +2,27 @@
 // server: typed numbers, Page Down, L, the desktop's Next and Previous (through
 // playerctl on a session bus of this test's own), and the last channel playing
 // again at the next start without a click. A screen saver of the test's own on
-// that bus sees the screen held on while a picture plays.
+// that bus sees the screen held on while a picture plays. Each case starts the
+// program afresh, in a home of its own, from a channel clicked in the menu, so any
+// one of them runs alone as well as in the row.
+#include "app/maincontroller.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
+#include "options/ui/optionsdialog.h"
+#include "options/ui/optionsdialoglauncher.h"
+#include "panes/ui/webengineenvironment.h"
+#include "panes/ui/webenginepane.h"
 #include "playback/channelswitcher.h"
 #include "playback/playbackcontroller.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/fullscreenwindow.h"
 #include "playback/ui/miniplayerwindow.h"
-#include "panes/ui/webengineenvironment.h"
-#include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
 #include "support/fakescreensaver.h"
 #include "support/privatesessionbus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QLabel>
@@ -25,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -52,7 +59,7 @@ class TestChannelKeysE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_home;
     CallLog m_saverCalls;
     QThread m_saverThread;
     std::unique_ptr<FakeScreenSaver> m_saver;
@@ -76,7 +83,7 @@ private:
     void start()
     {
         ZavrekApp::Options options;
-        options.home = m_home.path();
+        options.home = m_home->path();
         m_app = std::make_unique<ZavrekApp>(options);
         QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
         m_window = m_app->mainWindow();
@@ -95,6 +102,12 @@ private:
             qWarning("player at %s, described %s", qPrintable(player()->locationUrl()),
                      qPrintable(m_app->channels()->current().id));
         return ok;
+    }
+    // The channel `id` clicked in the menu page, as the user would, and playing.
+    void tune(const QString& id)
+    {
+        QVERIFY2(clickChannel(m_window->webPane(PaneId::Menu), id), qPrintable(id));
+        QVERIFY(plays(id));
     }
     void press(Qt::Key key)
     {
@@ -116,7 +129,6 @@ private slots:
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
         QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
                  "playerctl is not installed (scripts/install-packages.sh test installs it)");
-        QVERIFY(m_home.isValid());
         QDBusConnection bus = QDBusConnection::sessionBus();
         m_saver = std::make_unique<FakeScreenSaver>(m_saverCalls);
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), m_saver.get(),
@@ -124,7 +136,24 @@ private slots:
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
         m_saverThread.start();
         m_saver->moveToThread(&m_saverThread);
+    }
+
+    // A fresh home, the program started in it, and the menu's channel 4 clicked.
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
         start();
+        if (!QTest::currentTestFailed())
+            tune(QStringLiteral("zavrek.studio"));
+    }
+
+    // The program goes, and lets the screen go with it.
+    void cleanup()
+    {
+        m_app.reset();
+        m_window = nullptr;
+        QVERIFY(waitFor([&] { return !held(); }, 10000));
     }
 
     // The text over the picture: the typed number with its channel, the banner.
@@ -139,8 +168,7 @@ private slots:
 
     void numberAndEnter()
     {
-        QVERIFY(player()->locationUrl().isEmpty() ||
-                !player()->locationUrl().contains(QLatin1String("url=")));
+        tune(QStringLiteral("zavrek.acik"));
         press(Qt::Key_4);
         QVERIFY2(waitFor([&] { return overlayText().contains(QStringLiteral("Zavrek Stüdyo TV")); },
                          10000),
@@ -190,6 +218,7 @@ private slots:
 
     void pageDownIsTheNextInTheMenu()
     {
+        QCOMPARE(m_app->channels()->current().id, QStringLiteral("zavrek.studio"));
         press(Qt::Key_PageDown);
         QVERIFY(plays(QStringLiteral("zavrek.klip")));
     }
@@ -210,6 +239,7 @@ private slots:
                 return can.contains(QLatin1String("true"));
             },
             10000));
+        tune(QStringLiteral("zavrek.klip"));
         QCOMPARE(playerctl({"next"}), 0);
         QVERIFY(plays(QStringLiteral("zavrek.ezgi")));
         QCOMPARE(playerctl({"previous"}), 0);
@@ -218,8 +248,11 @@ private slots:
 
     void lastChannel()
     {
+        // Neither the next nor the previous in the menu: the one before.
+        tune(QStringLiteral("zavrek.acik"));
+        tune(QStringLiteral("zavrek.klip"));
         press(Qt::Key_L);
-        QVERIFY(plays(QStringLiteral("zavrek.ezgi")));
+        QVERIFY(plays(QStringLiteral("zavrek.acik")));
     }
 
     // In full screen the next channel plays in the full-screen window; Esc first
@@ -291,6 +324,14 @@ private slots:
             [&] { return mini->webPane()->locationUrl().contains("video_id=zavrek.studio"); },
             10000));
         QCOMPARE(player()->locationUrl(), QStringLiteral("about:blank"));
+        // Its controls speak the program's language.
+        QStringList names;
+        for (const QToolButton* button : mini->findChildren<QToolButton*>())
+            names << button->accessibleName();
+        QVERIFY2(names.contains(m_app->controller()->state().isTurkish()
+                                    ? QStringLiteral("Oynat / Duraklat")
+                                    : QStringLiteral("Play / Pause")),
+                 qPrintable(names.join(" | ")));
         mini->resize(333, 222);
         QApplication::setActiveWindow(mini);
         QVERIFY(QTest::qWaitForWindowActive(mini));
@@ -311,6 +352,8 @@ private slots:
 
     void lastChannelPlaysAtTheNextStart()
     {
+        tune(QStringLiteral("zavrek.klip"));
+        tune(QStringLiteral("zavrek.studio"));
         QVERIFY(waitFor([&] { return held(); }, 30000));
         m_app.reset();
         // Let go when the program goes.
@@ -321,7 +364,9 @@ private slots:
                  qPrintable(player()->locationUrl() + " / " + m_app->channels()->current().id));
     }
 
-    // The sleep timer's end: playback stops and the window says so.
+    // The sleep timer's end: playback stops and the window says so over the
+    // picture; the now-playing line, which names programmes, is emptied, so a
+    // later options save does not publish the notice as the programme.
     void sleepTimerStopsPlayback()
     {
         SleepTimer* sleep = m_app->sleepTimer();
@@ -333,13 +378,24 @@ private slots:
         QVERIFY(waitFor([&] { return playerctl({"status"}, &status) == 0 && status == "Stopped"; },
                         20000));
         QCOMPARE(sleep->setting(), SleepTimer::Setting::Off);
-        QCOMPARE(m_window->nowPlayingLabel()->text(), SleepTimer::expiredText());
+        QVERIFY2(waitFor([&] { return overlayText().contains(SleepTimer::expiredText()); }, 5000),
+                 qPrintable(overlayText()));
+        QCOMPARE(m_window->nowPlayingLabel()->text(), QString());
         QVERIFY(waitFor([&] { return !held(); }, 10000));
+
+        m_app->optionsDialog()->open();
+        OptionsDialog* dialog = m_app->optionsDialog()->dialog();
+        QVERIFY(dialog);
+        dialog->check(2)->setCheckState(Qt::Checked);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return !m_app->optionsDialog()->dialog(); }, 10000));
+        QString title;
+        playerctl({"metadata", "xesam:title"}, &title);
+        QVERIFY2(!title.contains(SleepTimer::expiredText()), qPrintable(title));
     }
 
     void cleanupTestCase()
     {
-        m_app.reset();
         QMetaObject::invokeMethod(
             m_saver.get(), [this] { m_saver->moveToThread(thread()); },
             Qt::BlockingQueuedConnection);

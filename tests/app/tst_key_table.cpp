@@ -160,7 +160,8 @@ private slots:
         QTest::newRow("space") << int(Qt::Key_Space) << true;
         QTest::newRow("enter") << int(Qt::Key_Return) << true;
         QTest::newRow("keypad enter") << int(Qt::Key_Enter) << true;
-        QTest::newRow("shift+enter (the other button)") << int(Qt::SHIFT | Qt::Key_Return) << true;
+        QTest::newRow("shift+enter (the other button)")
+            << (Qt::SHIFT | Qt::Key_Return).toCombined() << true;
         QTest::newRow("m") << int(Qt::Key_M) << false;
     }
     void buttonKeys()

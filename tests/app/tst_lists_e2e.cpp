@@ -11,21 +11,18 @@
 #include "lists/listscontroller.h"
 #include "lists/openedaddresses.h"
 #include "lists/ui/listwindow.h"
-#include "playback/playbackcontroller.h"
 #include "panes/ui/webengineenvironment.h"
+#include "playback/playbackcontroller.h"
 #include "support/e2epages.h"
 #include "support/privatesessionbus.h"
 #include "tst_lists_e2e_provider.h"
 
-#include "content/channel.h"
 #include "content/escaping.h"
-#include "vocabulary/titlecodec.h"
-#include "vocabulary/channelid.h"
 #include "service/embeddedserver.h"
+#include "vocabulary/channelid.h"
 
 #include <QApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -79,13 +76,26 @@ private:
         return zavrek::listChannelId(m_listId, tvgId, m_provider->streamAddress(number));
     }
 
-    // Picks the channel as a click in the menu would, and waits until it plays.
+    // Types `text` into the menu page's search field, as the user would; false
+    // while the page has no field (it may be loading again after a refresh).
+    bool search(const QString& text)
+    {
+        const QString script =
+            QStringLiteral("(function(){var q=document.getElementById('q');if(!q)return false;"
+                           "q.value=%1;q.dispatchEvent(new Event('input'));return true;})()")
+                .arg(zavrek::server::html::jsString(text));
+        return runJs(pane(PaneId::Menu), script).toBool();
+    }
+
+    // Finds the channel with the menu's search (a list of 20,000 draws only the rows
+    // near the screen), clicks its row in the real page and waits until it plays:
+    // what the program gets is what the page sends.
     void play(const QString& id, const QString& name)
     {
-        zavrek::server::Channel channel;
-        channel.id = id;
-        channel.name = name;
-        m_app->playback()->onMenuTitle(zavrek::protocol::channelTitle(channel.id, channel.name));
+        QVERIFY2(
+            waitFor([&] { return search(name) && clickChannel(pane(PaneId::Menu), id); }, 30000),
+            qPrintable(id));
+        search(QString());
         QVERIFY(
             waitFor([&] { return visible(window()->nowPlayingLabel()->text()) == name; }, 20000));
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
@@ -132,34 +142,40 @@ private:
         return lines;
     }
 
+    // Lets events run until the open menu shows a channel named `text` by itself,
+    // found with the page's search as a user would (a list of 20,000 draws only
+    // the rows near the screen): the page asks the server for a changed list now
+    // and then and takes it in place, so nothing here loads it again.
     bool menuShows(const QString& text)
     {
-        pane(PaneId::Menu)->refresh();
-        QElapsedTimer sinceReload;
-        sinceReload.start();
-        const bool shown = waitFor(
-            [&] {
-                // A reload that met the page still loading may be lost: ask again now
-                // and then.
-                if (sinceReload.elapsed() > 10000) {
-                    pane(PaneId::Menu)->refresh();
-                    sinceReload.restart();
-                }
-                // Folded groups hide their channels from the eye, not from the page.
-                return runJs(pane(PaneId::Menu),
-                             QStringLiteral("document.body?document.body.textContent"
-                                            ".indexOf(%1)>=0:false")
-                                 .arg(zavrek::server::html::jsString(text)))
-                    .toBool();
-            },
-            // A menu of 20,000 channels, on a busy machine.
-            60000);
+        const QString drawn =
+            QStringLiteral("(function(){var r=document.querySelectorAll('#rows .ch');"
+                           "for(var i=0;i<r.length;i++)if(r[i].textContent.indexOf(%1)>=0)"
+                           "return true;return false;})()")
+                .arg(zavrek::server::html::jsString(text));
+        const bool shown =
+            waitFor([&] { return search(text) && runJs(pane(PaneId::Menu), drawn).toBool(); },
+                    // The page's next look (every 15 s) at a menu of 20,000 channels, on a
+                    // busy machine.
+                    60000);
+        search(QString());
         if (!shown) {
             const QUrl at(pane(PaneId::Menu)->locationUrl());
             qWarning() << "menu at" << at << "server has it:"
                        << fetch(at.path() + "?" + at.query()).contains(text.toUtf8());
         }
         return shown;
+    }
+
+    // Marks the page now in the menu pane; the mark goes with the page, so a
+    // page loaded again has none.
+    bool markMenuPage()
+    {
+        return runJs(pane(PaneId::Menu), QStringLiteral("window.zavrekTestMark=1,true")).toBool();
+    }
+    bool menuPageMarked()
+    {
+        return runJs(pane(PaneId::Menu), QStringLiteral("window.zavrekTestMark===1")).toBool();
     }
 
 private slots:
@@ -226,11 +242,14 @@ private slots:
 
     void changedListShowsItsNewChannel()
     {
+        QVERIFY(markMenuPage());
         m_provider->changed = true;
         // What the refresh timer does every minute, and the window's button at once.
         lists().refresh(m_listId);
         QVERIFY(waitFor([&] { return channels() == LoopbackProvider::channelCount + 1; }, 60000));
+        // The open menu takes it in place: the same page, not loaded again.
         QVERIFY(menuShows(QStringLiteral("Yepyeni Kanal")));
+        QVERIFY(menuPageMarked());
         play(channelId("yeni.tr", LoopbackProvider::channelCount + 1),
              QStringLiteral("Yepyeni Kanal"));
     }
@@ -346,12 +365,11 @@ private slots:
         m_app.reset();
         const QString stream = m_provider->streamAddress(3);
         startProgram({stream});
-        zavrek::server::Channel channel;
-        channel.id = zavrek::listChannelId(OpenedAddresses::listId(), QString(), stream);
+        const QString id = zavrek::listChannelId(OpenedAddresses::listId(), QString(), stream);
         QVERIFY(waitFor(
             [&] {
-                return m_app->playback()->selection().startsWith(QStringLiteral("id=") +
-                                                                 channel.id + QLatin1Char('*'));
+                return m_app->playback()->selection().startsWith(QStringLiteral("id=") + id +
+                                                                 QLatin1Char('*'));
             },
             30000));
         QVERIFY2(waitForPlaying(pane(PaneId::Player), 30000),

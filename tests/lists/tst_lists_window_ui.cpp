@@ -16,6 +16,16 @@
 
 #include <algorithm>
 
+namespace {
+ListWindow::Options windowOptions(bool turkish, bool contentServerConfigured = false)
+{
+    ListWindow::Options options;
+    options.turkish = turkish;
+    options.contentServerConfigured = contentServerConfigured;
+    return options;
+}
+} // namespace
+
 class TestListsWindowUi final : public QObject
 {
     Q_OBJECT
@@ -80,7 +90,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, remove);
         Fixture f(turkish);
-        ListWindow window(*f.lists, {turkish, false, {}});
+        ListWindow window(*f.lists, windowOptions(turkish));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), title);
@@ -100,7 +110,7 @@ private slots:
     void contentServerNote()
     {
         Fixture f(true);
-        ListWindow window(*f.lists, {true, true, {}});
+        ListWindow window(*f.lists, windowOptions(true, true));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QLabel* note = window.findChild<QLabel*>("contentServerNote");
@@ -114,13 +124,13 @@ private slots:
     {
         Fixture f(false);
         {
-            ListWindow plain(*f.lists, {false, false, {}});
+            ListWindow plain(*f.lists, windowOptions(false));
             QVERIFY(!plain.findChild<QCheckBox*>("resumeLastChannel"));
         }
         bool stored = true;
         bool keeps = true;
         QList<bool> asked;
-        ListWindow::Options options{false, false, {}};
+        ListWindow::Options options;
         options.resumeEnabled = [&] { return stored; };
         options.setResume = [&](bool on) {
             asked << on;
@@ -155,7 +165,7 @@ private slots:
     void spaceTurnsAListOff()
     {
         Fixture f(false);
-        ListWindow window(*f.lists, {false, false, {}});
+        ListWindow window(*f.lists, {});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTreeWidget* table = window.table();
@@ -193,7 +203,7 @@ private slots:
         QFETCH(QStringList, order);
         QFETCH(QStringList, enabled);
         Fixture f(false);
-        ListWindow window(*f.lists, {false, false, {}});
+        ListWindow window(*f.lists, {});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.table()->setCurrentItem(window.table()->topLevelItem(row));
@@ -215,7 +225,7 @@ private slots:
     void addProviderLogin()
     {
         Fixture f(true);
-        ListWindow window(*f.lists, {true, false, {}});
+        ListWindow window(*f.lists, windowOptions(true));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool filled = false;
@@ -267,7 +277,7 @@ private slots:
     void refreshAsksTheServer()
     {
         Fixture f(false);
-        ListWindow window(*f.lists, {false, false, {}});
+        ListWindow window(*f.lists, {});
         window.table()->setCurrentItem(window.table()->topLevelItem(2));
         button(window, QStringLiteral("Refresh"))->click();
         QCOMPARE(f.refreshed, QStringList{f.lists->lists()[2].id});
@@ -283,7 +293,7 @@ private slots:
         state.lastError = {QStringLiteral("sunucu bir hata verdi (HTTP 500)"),
                            QStringLiteral("the server failed (HTTP 500)")};
         f.lists->setState(id, state);
-        ListWindow window(*f.lists, {true, false, {}});
+        ListWindow window(*f.lists, windowOptions(true));
         const QTreeWidgetItem* item = window.table()->topLevelItem(window.rowOf(id));
         QCOMPARE(item->text(2), QStringLiteral("20.001 kanal"));
         QCOMPARE(item->text(3), QStringLiteral("güncellendi: 3 saat önce"));

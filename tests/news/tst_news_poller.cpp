@@ -342,6 +342,7 @@ void TestNewsPoller::iconBlinksUntilStoppedAndARunningBlinkGoesOn()
     QVERIFY(f.icon.visible);
     QVERIFY(f.blinkTimer().fire());
     QVERIFY(!f.icon.visible);
+    QVERIFY(f.icon.shown);
     QVERIFY(f.blinkTimer().fire());
     QVERIFY(f.icon.visible);
 
@@ -353,6 +354,7 @@ void TestNewsPoller::iconBlinksUntilStoppedAndARunningBlinkGoesOn()
     f.poller->stopBlinking();
     QVERIFY(!f.poller->isBlinking());
     QVERIFY(!f.icon.visible);
+    QVERIFY(!f.icon.shown);
     QVERIFY(!f.blinkTimer().fire());
 
     // The next new one starts it again.

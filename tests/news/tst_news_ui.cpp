@@ -27,6 +27,12 @@ bool popupShown()
     return false;
 }
 
+// The picture shows in this phase of the blinking.
+bool lit(const QLabel* icon)
+{
+    return icon->isVisible() && !icon->pixmap().isNull();
+}
+
 } // namespace
 
 // The announcement icon of the program's own main window, on the test's X server:
@@ -48,6 +54,7 @@ private slots:
     void theIconOfTheMainWindow();
     void aNewAnnouncementBlinksItAndPopsUp();
     void aClickOpensTheOptionsDialogAndStopsTheBlinking();
+    void theKeyboardFocusStaysOnTheBlinkingIcon();
     void popupHostIsCreatedOnlyWhenAsked();
     void cleanup();
 };
@@ -109,9 +116,9 @@ void TestNewsUi::aNewAnnouncementBlinksItAndPopsUp()
     QVERIFY(!popupShown());
     m_app->announcements()->examineBody(QStringLiteral("Yeni kanal eklendi<BR>"));
     QVERIFY(m_app->announcements()->isBlinking());
-    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!icon->isVisible(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(lit(icon), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lit(icon), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(lit(icon), 2000);
     // The settings allow popups: one slides in.
     QTRY_VERIFY_WITH_TIMEOUT(popupShown(), 5000);
 }
@@ -133,6 +140,28 @@ void TestNewsUi::aClickOpensTheOptionsDialogAndStopsTheBlinking()
     QCOMPARE(dialog->historyCount(), 1);
     QVERIFY(dialog->historyLine(0).endsWith(QStringLiteral("\tYeni kanal eklendi")));
     dialog->close();
+}
+
+// Reached with Tab, the icon keeps the focus through the blinking, so Space or
+// Enter can open the announcements; it goes only when the blinking stops.
+void TestNewsUi::theKeyboardFocusStaysOnTheBlinkingIcon()
+{
+    QLabel* icon = m_window->newsIcon();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_app->announcements()->examineBody(QStringLiteral("Yeni kanal eklendi<BR>"));
+    QTRY_VERIFY_WITH_TIMEOUT(lit(icon), 2000);
+    icon->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), icon);
+    for (int phase = 0; phase < 2; ++phase) {
+        QTRY_VERIFY_WITH_TIMEOUT(!lit(icon), 2000);
+        QCOMPARE(QApplication::focusWidget(), icon);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(icon), 2000);
+        QCOMPARE(QApplication::focusWidget(), icon);
+    }
+    m_app->announcements()->stopBlinking();
+    QVERIFY(icon->isHidden());
+    QVERIFY(QApplication::focusWidget() != icon);
 }
 
 void TestNewsUi::popupHostIsCreatedOnlyWhenAsked()

@@ -31,7 +31,7 @@ struct DialogFixture
         state.skinName = QStringLiteral("old");
         OptionsDialogServices s;
         s.stopBlinking = [this] { log << QStringLiteral("stopBlinking"); };
-        s.nowPlayingCaption = [] { return kCaption; };
+        s.nowPlayingCaption = [this] { return caption; };
         s.publishCaption = [this](const QString& c) { log << QStringLiteral("publish ") + c; };
         s.clearNowPlaying = [this] { log << QStringLiteral("clear"); };
         s.setAlwaysOnTop = [this](bool on) {
@@ -64,6 +64,7 @@ struct DialogFixture
     FakeBrowserPane recommendPane{QStringLiteral("recommendPane")};
     FakeOptionsDialogView view;
     QStringList log;
+    QString caption = kCaption;
     std::unique_ptr<OptionsDialogController> controller;
 };
 
@@ -232,16 +233,21 @@ void TestOptionsDialog::savingWritesAppliesAndCloses_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("showNowPlaying");
+    QTest::addColumn<QString>("caption");
 
     QTest::newRow("popups, messenger line, skin mavi")
         << Checks{1, 0, 1, 0} << 1 << QByteArray("\"1\",\"0\",\"1\",\"0\",\"mavi\"\r\n")
-        << QStringList{"publish " + kCaption, "normal", "load skin=mavi closed=0"} << "1";
+        << QStringList{"publish " + kCaption, "normal", "load skin=mavi closed=0"} << "1"
+        << kCaption;
+    QTest::newRow("messenger line while nothing plays")
+        << Checks{1, 0, 1, 0} << 1 << QByteArray("\"1\",\"0\",\"1\",\"0\",\"mavi\"\r\n")
+        << QStringList{"clear", "normal", "load skin=mavi closed=0"} << "1" << QString();
     QTest::newRow("on top, no skin selected")
         << Checks{0, 1, 0, 1} << -1 << QByteArray("\"0\",\"1\",\"0\",\"1\",\"\"\r\n")
-        << QStringList{"clear", "topmost", "load skin= closed=0"} << "0";
+        << QStringList{"clear", "topmost", "load skin= closed=0"} << "0" << kCaption;
     QTest::newRow("grayed boxes neither publish nor change the band")
         << Checks{2, 2, 2, 2} << 0 << QByteArray("\"2\",\"2\",\"2\",\"2\",\"kirmizi\"\r\n")
-        << QStringList{"clear", "load skin=kirmizi closed=0"} << "0";
+        << QStringList{"clear", "load skin=kirmizi closed=0"} << "0" << kCaption;
 }
 
 void TestOptionsDialog::savingWritesAppliesAndCloses()
@@ -251,7 +257,9 @@ void TestOptionsDialog::savingWritesAppliesAndCloses()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, calls);
     QFETCH(QString, showNowPlaying);
+    QFETCH(QString, caption);
     DialogFixture f;
+    f.caption = caption;
     f.makeSkins({"mavi", "kirmizi"});
     f.controller->open();
     f.log.clear();

@@ -1,3 +1,4 @@
+#include "app/ui/themewindowlook.h"
 #include "base/programfolder.h"
 #include "base/programstate.h"
 #include "options/ui/optionsdialog.h"
@@ -32,6 +33,8 @@ private slots:
     void showsTheTurkishTexts();
     void mailPanelByMouse();
     void grayedBoxIsTickedByAClick();
+    void themedGrayedBoxIsDrawnApart_data();
+    void themedGrayedBoxIsDrawnApart();
     void savingWritesTheFileAndUnloads();
     void openingTwiceKeepsOneDialogAndTheIconStopsBlinking();
     void aLongHistoryShowsTheSelectedLastLine();
@@ -227,6 +230,35 @@ void TestOptionsDialogUi::grayedBoxIsTickedByAClick()
     QCOMPARE(d->checkState(3), 0);
     QTest::mouseClick(d->check(3), Qt::LeftButton);
     QCOMPARE(d->checkState(3), 1);
+}
+
+void TestOptionsDialogUi::themedGrayedBoxIsDrawnApart_data()
+{
+    QTest::addColumn<int>("hue");
+    QTest::addColumn<int>("saturation");
+    QTest::newRow("the skin's blue, dark") << 0 << 100;
+    QTest::newRow("turned to yellow, light") << 2100 << 100;
+    QTest::newRow("no colour") << 0 << 0;
+}
+
+// Dressed in a colour theme, a grayed box looks like neither an unticked nor a
+// ticked one.
+void TestOptionsDialogUi::themedGrayedBoxIsDrawnApart()
+{
+    QFETCH(int, hue);
+    QFETCH(int, saturation);
+    OptionsDialog* d = m_launcher->dialog();
+    applyThemeLook(d, hue, saturation);
+    QCheckBox* box = d->check(3);
+    QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+    const QImage grayed = box->grab().toImage();
+    box->setCheckState(Qt::Unchecked);
+    const QImage unticked = box->grab().toImage();
+    box->setCheckState(Qt::Checked);
+    const QImage ticked = box->grab().toImage();
+    QVERIFY(unticked != ticked);
+    QVERIFY2(grayed != unticked, "a grayed box is drawn as an unticked one");
+    QVERIFY2(grayed != ticked, "a grayed box is drawn as a ticked one");
 }
 
 void TestOptionsDialogUi::savingWritesTheFileAndUnloads()

@@ -1,7 +1,8 @@
 #include "base/programstate.h"
+#include "panes/textholder.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/playbackcontroller.h"
-#include "panes/textholder.h"
+#include "playback/playerwindows.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakeplaybackviews.h"
 #include "support/fakes.h"
@@ -38,7 +39,9 @@ struct Rig
     std::unique_ptr<FullScreenController> controller;
 };
 
-// The playback logic and the full-screen window wired as the program wires them.
+// The playback logic and both player windows (full screen and the mini player),
+// tied by the program's own PlayerWindows. select() is a click in the menu and
+// what the program's selection follower then tells the windows.
 struct WiredRig
 {
     static ProgramState makeState()
@@ -48,8 +51,26 @@ struct WiredRig
         state.bases.video = QStringLiteral("http://video.zavrek.test");
         return state;
     }
+    static FullScreenViewFactory factory(std::vector<std::unique_ptr<FakeFullScreenView>>& into)
+    {
+        return [&into](std::function<void()> closed) {
+            into.push_back(std::make_unique<FakeFullScreenView>(std::move(closed)));
+            return into.back().get();
+        };
+    }
 
+    WiredRig() { PlayerWindows::tie(playback, fullScreen, mini); }
+
+    void select(const QString& title)
+    {
+        menu.emitTitle(title);
+        PlayerWindows::follow(playback, fullScreen, mini, playback.selection());
+    }
     FakeFullScreenView* window() const { return windows.empty() ? nullptr : windows.back().get(); }
+    FakeFullScreenView* miniWindow() const
+    {
+        return miniWindows.empty() ? nullptr : miniWindows.back().get();
+    }
 
     ProgramState state = makeState();
     FakeBrowserPane banner, menu, centre, news, player, ticker;
@@ -63,11 +84,11 @@ struct WiredRig
                                 nullptr,
                                 [] { return 1; }};
     std::vector<std::unique_ptr<FakeFullScreenView>> windows;
-    FullScreenController fullScreen{
-        state.bases, playback.selectionHolder(), &player, [this](std::function<void()> closed) {
-            windows.push_back(std::make_unique<FakeFullScreenView>(closed));
-            return windows.back().get();
-        }};
+    std::vector<std::unique_ptr<FakeFullScreenView>> miniWindows;
+    FullScreenController fullScreen{state.bases, playback.selectionHolder(), &player,
+                                    factory(windows)};
+    FullScreenController mini{state.bases, playback.selectionHolder(), &player,
+                              factory(miniWindows)};
 };
 
 } // namespace
@@ -86,6 +107,7 @@ private slots:
     void anotherChannelPickedWhileOpen();
     void channelStepsInFullScreen();
     void enteredWhileThePlayerStillLoads();
+    void channelChangedWhileAWindowPlays_data();
     void channelChangedWhileAWindowPlays();
     void smallPlayerStaysSilentWhileOpen();
 };
@@ -137,45 +159,49 @@ void TestPlaybackFullScreen::channelStepsInFullScreen()
     QCOMPARE(rig.player.lastNavigation(), second);
 }
 
-// The playback logic and the window together, wired as the program wires them:
+void TestPlaybackFullScreen::channelChangedWhileAWindowPlays_data()
+{
+    QTest::addColumn<bool>("mini");
+    QTest::newRow("full screen") << false;
+    QTest::newRow("mini player") << true;
+}
+
+// The playback logic and a player window together, tied as the program ties them:
 // a channel changed while the window is open never loads the player page in the
 // small player, not even for a moment; one stream connection at a time.
 void TestPlaybackFullScreen::channelChangedWhileAWindowPlays()
 {
+    QFETCH(bool, mini);
     WiredRig rig;
-    FakeBrowserPane& menu = rig.menu;
     FakeBrowserPane& player = rig.player;
-    FakePlaybackView& view = rig.view;
     PlaybackController& playback = rig.playback;
-    FullScreenController& fullScreen = rig.fullScreen;
-    playback.setPlaysElsewhere([&] { return fullScreen.isOpen(); });
-    auto select = [&](const QString& title) {
-        menu.emitTitle(title);
-        fullScreen.followSelection(playback.playerAddress(playback.selection()));
-    };
+    FullScreenController& open = mini ? rig.mini : rig.fullScreen;
+    auto window = [&] { return mini ? rig.miniWindow() : rig.window(); };
 
-    select(QStringLiteral("id=a?id=11*son"));
+    rig.select(QStringLiteral("id=a?id=11*son"));
     QVERIFY(player.lastNavigation().contains(QStringLiteral("wmp_player2.asp?url=a?id=11*son")));
-    fullScreen.enter();
+    open.enter();
     QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
     player.clearLog();
 
-    select(QStringLiteral("id=b?id=22*son"));
-    select(QStringLiteral("id=c?id=33*son"));
+    rig.select(QStringLiteral("id=b?id=22*son"));
+    rig.select(QStringLiteral("id=c?id=33*son"));
     QVERIFY2(player.navigations().isEmpty(), qPrintable(player.navigations().join(' ')));
-    QCOMPARE(rig.window()->fakePane.navigations(),
+    QCOMPARE(window()->fakePane.navigations(),
              (QStringList{"http://video.zavrek.test/video/player_full.asp?video_id=11",
                           "http://video.zavrek.test/video/player_full.asp?video_id=22",
                           "http://video.zavrek.test/video/player_full.asp?video_id=33"}));
+    // The other window was never opened.
+    QVERIFY(!(mini ? rig.window() : rig.miniWindow()));
 
     // Back in the small player: the channel picked last, loaded once.
-    rig.window()->close();
+    window()->close();
     QCOMPARE(player.navigations(),
              QStringList{playback.playerAddress(QStringLiteral("id=c?id=33*son"))});
 
     // With no window open the small player plays the pick itself.
     player.clearLog();
-    select(QStringLiteral("id=d?id=44*son"));
+    rig.select(QStringLiteral("id=d?id=44*son"));
     QCOMPARE(player.navigations(),
              QStringList{playback.playerAddress(QStringLiteral("id=d?id=44*son"))});
 }
@@ -307,7 +333,6 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
     FakeBrowserPane& menu = rig.menu;
     FakeBrowserPane& player = rig.player;
     FakePlaybackView& view = rig.view;
-    PlaybackController& playback = rig.playback;
     FullScreenController& fullScreen = rig.fullScreen;
 
     menu.emitTitle(QStringLiteral("id=abc?id=77*son baslik=Belgesel Kanali"));
@@ -329,40 +354,30 @@ void TestPlaybackFullScreen::buttonFollowsThePlayer()
 
 void TestPlaybackFullScreen::anotherChannelPickedWhileOpen()
 {
-    // Full screen is open; the user picks another channel in the main window,
-    // which starts it in the small player, and presses the button again.
+    // Full screen is open; the user picks another channel in the main window and
+    // presses the button again.
     WiredRig rig;
-    FakeBrowserPane& menu = rig.menu;
     FakeBrowserPane& player = rig.player;
-    FakePlaybackView& view = rig.view;
-    PlaybackController& playback = rig.playback;
     FullScreenController& fullScreen = rig.fullScreen;
 
-    // As the program wires it: the page of the selected channel.
-    fullScreen.setPlayerAddress([&] { return playback.playerAddress(playback.selection()); });
-
-    menu.emitTitle(QStringLiteral("id=a?id=11*son"));
+    rig.select(QStringLiteral("id=a?id=11*son"));
     player.emitComplete(player.lastNavigation());
     fullScreen.enter();
     player.emitComplete(player.lastNavigation());
     QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
 
-    menu.emitTitle(QStringLiteral("id=b?id=22*son"));
-    const QString second = player.lastNavigation();
+    rig.select(QStringLiteral("id=b?id=22*son"));
+    const QString second = rig.playback.playerAddress(rig.playback.selection());
     QVERIFY(second.endsWith(QStringLiteral("url=b?id=22*son")));
-    player.emitComplete(second);
-    QVERIFY(view.fullScreenButtonShown);
     // It does not play beside the window meanwhile.
     QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
 
     fullScreen.enter();
-    player.emitComplete(player.lastNavigation());
     // Exactly one player plays, the full-screen one, and it plays the new pick.
     QCOMPARE(rig.windows.size(), size_t(1));
     QCOMPARE(player.locationUrl(), QStringLiteral("about:blank"));
     QCOMPARE(rig.window()->fakePane.lastNavigation(),
              QStringLiteral("http://video.zavrek.test/video/player_full.asp?video_id=22"));
-    QCOMPARE(fullScreen.playerLocation(), second);
 
     // Closing brings back what is selected now, not the first channel.
     rig.window()->close();

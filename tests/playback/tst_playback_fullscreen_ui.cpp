@@ -1,14 +1,19 @@
 #include "base/serverbases.h"
-#include "playback/fullscreencontroller.h"
+#include "panes/paneid.h"
 #include "panes/textholder.h"
-#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/fullscreencontroller.h"
+#include "playback/ui/fullscreenwindow.h"
+#include "playback/ui/miniplayerwindow.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -21,6 +26,9 @@ private slots:
     void windowShape();
     void escapeClosesWherever();
     void controllerRestoresPlayer();
+    void playerWindowsNameTheirOwnPanes();
+    void miniPlayerNamesItsControlsInTheProgramsLanguage_data();
+    void miniPlayerNamesItsControlsInTheProgramsLanguage();
 
 private:
     static QWidget* keyTarget(FullScreenWindow& window)
@@ -112,6 +120,57 @@ void TestPlaybackFullScreenUi::controllerRestoresPlayer()
     QCOMPARE(player.lastNavigation(), playing);
     QTRY_VERIFY(guard.isNull()); // disposed once the key event was done
     QVERIFY(!controller.isOpen());
+}
+
+// The log and the widget tree tell the panes apart by name: the picture's window
+// is not the banner.
+void TestPlaybackFullScreenUi::playerWindowsNameTheirOwnPanes()
+{
+    QTemporaryDir dir;
+    FullScreenWindow full(m_profile, &m_browser, [] {});
+    MiniPlayerWindow mini(m_profile, &m_browser, dir.filePath(QStringLiteral("mini-player")), {},
+                          [] {});
+    QStringList mainPanes;
+    for (int id = 0; id < PaneCount; ++id)
+        mainPanes << paneName(PaneId(id));
+    QCOMPARE(full.webPane()->objectName(), QStringLiteral("fullScreenPane"));
+    QCOMPARE(mini.webPane()->objectName(), QStringLiteral("miniPane"));
+    for (const WebEnginePane* pane : {full.webPane(), mini.webPane()})
+        QVERIFY2(!mainPanes.contains(pane->objectName()), qPrintable(pane->objectName()));
+}
+
+void TestPlaybackFullScreenUi::miniPlayerNamesItsControlsInTheProgramsLanguage_data()
+{
+    QTest::addColumn<bool>("turkish");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("volume");
+    QTest::newRow("Turkish") << true << QStringList{"Oynat / Duraklat", "Ana pencereye dön (P)"}
+                             << "Ses düzeyi";
+    QTest::newRow("English") << false << QStringList{"Play / Pause", "Back to the main window (P)"}
+                             << "Volume";
+}
+
+void TestPlaybackFullScreenUi::miniPlayerNamesItsControlsInTheProgramsLanguage()
+{
+    QFETCH(bool, turkish);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, volume);
+    QTemporaryDir dir;
+    MiniPlayerWindow::Controls controls;
+    controls.turkish = turkish;
+    MiniPlayerWindow mini(m_profile, &m_browser, dir.filePath(QStringLiteral("mini-player")),
+                          std::move(controls), [] {});
+    QStringList tips;
+    QStringList names;
+    for (const QToolButton* button : mini.findChildren<QToolButton*>()) {
+        tips << button->toolTip();
+        names << button->accessibleName();
+    }
+    QCOMPARE(tips, buttons);
+    QCOMPARE(names, buttons);
+    const QList<QSlider*> sliders = mini.findChildren<QSlider*>();
+    QCOMPARE(sliders.size(), 1);
+    QCOMPARE(sliders.first()->accessibleName(), volume);
 }
 
 int main(int argc, char** argv)

@@ -125,10 +125,12 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("theme");
-        for (const char* language : {"tr", "en"})
+        for (const QString& language : {QStringLiteral("tr"), QStringLiteral("en")})
             for (int theme = 0; theme < int(std::size(kThemes)); ++theme)
-                QTest::addRow("%s %s", language, kThemes[theme].name)
-                    << QString::fromLatin1(language) << theme;
+                QTest::newRow((language + QLatin1Char(' ') + QString::fromUtf8(kThemes[theme].name))
+                                  .toUtf8()
+                                  .constData())
+                    << language << theme;
     }
 
     void theOfflinePageHasNoSeriousFindings()

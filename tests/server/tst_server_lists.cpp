@@ -1235,8 +1235,7 @@ Fetch::Result fetchNow(const Fetch::Request& request, int waitMs)
     std::optional<Fetch::Result> result;
     Fetch fetch(&network, request, [&](const Fetch::Result& r) { result = r; });
     fetch.start();
-    QTest::qWaitFor([&] { return result.has_value(); }, waitMs);
-    if (!result) {
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, waitMs)) {
         Fetch::Result none;
         none.error = LocalisedText::same(QStringLiteral("no end within %1 ms").arg(waitMs));
         return none;

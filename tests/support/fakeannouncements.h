@@ -12,9 +12,18 @@ public:
     void setIconVisible(bool v) override
     {
         visible = v;
+        shown = shown || v;
+        ++changes;
+    }
+    void hideIcon() override
+    {
+        visible = false;
+        shown = false;
         ++changes;
     }
     bool visible = false;
+    // In the window at all: a blank blink phase keeps it there, hideIcon() does not.
+    bool shown = false;
     int changes = 0;
 };
 

@@ -87,6 +87,7 @@ function zavrekFold(text) {
     if (!folded) folded = new Array(count);
     // Plain ASCII names, most of a provider's list, fold to lower case alone:
     // normalising them would change nothing and cost most of the time.
+    // eslint-disable-next-line no-control-regex -- the whole ASCII range, NUL included
     var ascii = /^[\x00-\x7f]*$/;
     for (; foldedUpTo < upTo && foldedUpTo < count; foldedUpTo++) {
       var name = names[foldedUpTo];
@@ -281,7 +282,6 @@ function zavrekFold(text) {
     h.classList.toggle('closed', !expanded);
     b.lastElementChild.textContent = label;
   }
-  var keepIndex = -1; // a line that holds the focus stays drawn
   function render() {
     if (!items.length) { shown.forEach(function (e) { e.remove(); }); shown = new Map(); return; }
     var top = main.scrollTop, bottom = top + (main.clientHeight || 400);

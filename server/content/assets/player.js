@@ -13,7 +13,7 @@
   // userPaused: the element was paused by the user, from the page's controls or
   // from the desktop's (those pause the element directly); resetting: the page
   // itself is taking the element down.
-  var mediaErrors = 0, everPlayed = false, userPaused = false, resetting = false, wasWaiting = false, kind = cfg.kind;
+  var everPlayed = false, userPaused = false, resetting = false, wasWaiting = false, kind = cfg.kind;
   // Seconds without progress before a playing stream counts as dropped; a start
   // counts as failed after 15 s in which no data arrived, and after 45 s in any
   // case (a machine under load may take a while to get going).
@@ -231,7 +231,7 @@
   }
 
   el.addEventListener('playing', function(){
-    attempt = 0; mediaErrors = 0; everPlayed = true;
+    attempt = 0; everPlayed = true;
     set('playing'); buffering(false); box.classList.add('hidden'); body.classList.add('on');
     // Back from a stall on a live stream: to the live edge, not minutes behind.
     if (wasWaiting && hls && state.live && hls.liveSyncPosition && el.currentTime < hls.liveSyncPosition - 6)

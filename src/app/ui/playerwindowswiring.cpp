@@ -16,6 +16,7 @@
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
 #include "playback/playerrequests.h"
+#include "playback/playerwindows.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/doubleclickfilter.h"
 #include "playback/ui/fullscreenwindow.h"
@@ -62,6 +63,7 @@ FullScreenView* openMiniPlayer(AppServices& s, std::function<void()> closed)
     controls.playPause = [&s] { s.media->playPause(); };
     controls.volume = [&s] { return s.media->state().volume; };
     controls.setVolume = [&s](double volume) { s.media->setVolume(volume); };
+    controls.turkish = s.controller->state().isTurkish();
     auto* window = new MiniPlayerWindow(s.profile, s.browser.get(),
                                         s.folder->filePath(QStringLiteral("mini-player")),
                                         std::move(controls), [&s, w, closed = std::move(closed)] {
@@ -102,17 +104,7 @@ void wirePlayerWindows(AppServices& s)
         [&s](std::function<void()> closed) { return openMiniPlayer(s, std::move(closed)); },
         s.fallbacks.get());
 
-    // Both windows come back to the channel that is selected, loaded or not.
-    auto selectedPage = [&s] {
-        const QString selection = s.playback->selection();
-        return ChannelSwitcher::channelId(selection).isEmpty()
-                   ? QString()
-                   : s.playback->playerAddress(selection);
-    };
-    s.fullScreen->setPlayerAddress(selectedPage);
-    s.mini->setPlayerAddress(selectedPage);
-    s.playback->setPlaysElsewhere(
-        [&s] { return (s.fullScreen && s.fullScreen->isOpen()) || (s.mini && s.mini->isOpen()); });
+    PlayerWindows::tie(*s.playback, *s.fullScreen, *s.mini);
     s.playerDoubleClick = std::make_unique<DoubleClickFilter>(w->webPane(PaneId::Player)->view(),
                                                               [&s] { toggleMiniPlayer(s); });
 }

@@ -15,6 +15,7 @@
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
+#include "playback/playerwindows.h"
 #include "playback/resumechannel.h"
 #include "playback/selectionfollower.h"
 #include "playback/sleeptimer.h"
@@ -50,10 +51,7 @@ void wireTelevision(AppServices& s)
     follow.select = [&s](const QString& title) { s.playback->onMenuTitle(title); };
     follow.changed = [&s](const QString& selection) {
         s.channels->onSelection(selection);
-        if (!ChannelSwitcher::channelId(selection).isEmpty()) {
-            s.fullScreen->followSelection(s.playback->playerAddress(selection));
-            s.mini->followSelection(s.playback->playerAddress(selection));
-        }
+        PlayerWindows::follow(*s.playback, *s.fullScreen, *s.mini, selection);
     };
     s.selection = std::make_unique<SelectionFollower>(*s.resume, std::move(follow));
     // After the playback controller's own handler: the selection is the new one.
@@ -78,8 +76,10 @@ void wireTelevision(AppServices& s)
                      [&s](const ChannelInfo& info) { s.sleep->setProgrammeEnd(info.nowEnd); });
     QObject::connect(s.sleep.get(), &SleepTimer::expired, s.app, [&s, w] {
         s.media->stop();
+        // Said over the picture: the now-playing line names programmes only, and
+        // an options save publishes what it holds.
         s.channels->showMessage(SleepTimer::expiredText());
-        w->setNowPlayingCaption(SleepTimer::expiredText());
+        w->setNowPlayingCaption(QString());
     });
 
     // The player page draws the stream's figures and picks the tracks.

@@ -24,7 +24,7 @@ FullScreenWindow::FullScreenWindow(QWebEngineProfile* profile, ExternalBrowser* 
     setPalette(palette);
     setAutoFillBackground(true);
 
-    m_pane = new WebEnginePane(profile, browser, this, QStringLiteral("bannerPane"));
+    m_pane = new WebEnginePane(profile, browser, this, QStringLiteral("fullScreenPane"));
     layoutPane();
 
     // Key releases are looked at before the page gets them, wherever the focus is

@@ -40,15 +40,18 @@ MiniPlayerWindow::MiniPlayerWindow(QWebEngineProfile* profile, ExternalBrowser* 
     m_name = new QLabel(m_bar);
     m_playPause = new QToolButton(m_bar);
     m_playPause->setText(QStringLiteral("\u23EF"));
-    m_playPause->setToolTip(QStringLiteral("Oynat / Duraklat"));
+    const bool turkish = m_controls.turkish;
+    m_playPause->setToolTip(turkish ? QStringLiteral("Oynat / Duraklat")
+                                    : QStringLiteral("Play / Pause"));
     m_playPause->setAccessibleName(m_playPause->toolTip());
     m_volume = new QSlider(Qt::Horizontal, m_bar);
     m_volume->setRange(0, 100);
     m_volume->setMaximumWidth(100);
-    m_volume->setAccessibleName(QStringLiteral("Ses düzeyi"));
+    m_volume->setAccessibleName(turkish ? QStringLiteral("Ses düzeyi") : QStringLiteral("Volume"));
     m_back = new QToolButton(m_bar);
     m_back->setText(QStringLiteral("\u2922"));
-    m_back->setToolTip(QStringLiteral("Ana pencereye dön (P)"));
+    m_back->setToolTip(turkish ? QStringLiteral("Ana pencereye dön (P)")
+                               : QStringLiteral("Back to the main window (P)"));
     m_back->setAccessibleName(m_back->toolTip());
     auto* row = new QHBoxLayout(m_bar);
     row->setContentsMargins(6, 2, 6, 2);

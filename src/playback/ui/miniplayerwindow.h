@@ -31,6 +31,8 @@ public:
         std::function<void()> playPause;
         std::function<double()> volume;
         std::function<void(double)> setVolume;
+        // The controls are named in the program's language: Turkish, else English.
+        bool turkish = true;
     };
 
     // `geometryFile` keeps the place and size; `closed` runs once when the window closes.

@@ -42,6 +42,8 @@ test=(
     desktop-file-utils appstream
     # The accessibility bus, which the screen-reader test starts on its session bus.
     at-spi2-core
+    # The native player the player tests drive.
+    mpv
 )
 
 # The libFuzzer targets (scripts/fuzz.sh), built with the tests.

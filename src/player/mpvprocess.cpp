@@ -67,7 +67,10 @@ bool MpvProcess::start()
     stop();
     // The socket obeys whoever can reach it: it lives in a folder of the user's
     // alone (QTemporaryDir makes it 0700; set again in case the umask says more).
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without a session's runtime folder (a service, a test run), the temporary one.
+    QString base = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                       ? QString()
+                       : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty() || !QDir(base).exists())
         base = QDir::tempPath();
     m_folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("zavrek-mpv-XXXXXX")));

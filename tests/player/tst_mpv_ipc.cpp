@@ -103,8 +103,9 @@ private slots:
             << QByteArray("\n\r\n  \n" + pause + "\r\n") << pauseHeard;
         QTest::newRow("a NUL and a line that is not UTF-8")
             << QByteArray("{\"event\":\"\xff\xfe\"}\n\0\n", 17) + pause + "\n" << pauseHeard;
+        // The end of a line too long to keep is no line of its own, whatever it looks like.
         QTest::newRow("a line longer than the limit, its end in a later piece")
-            << QByteArray("{\"event\":\"" + QByteArray(MpvIpc::maxLineBytes + 10, 'a') + "|aaaa\"}\n" +
+            << QByteArray(QByteArray(MpvIpc::maxLineBytes + 10, 'a') + R"(|{"event":"smuggled"})" "\n" +
                           pause + "\n")
             << pauseHeard;
         QTest::newRow("a property change with no data") << QByteArray(R"({"event":"property-change","id":2,"name":"duration"})" "\n")

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -188,12 +189,14 @@ private slots:
         QVERIFY(waitFor([&] { return p.state().running; }, 20000));
         QSignalSpy loaded(&p, &MpvPlayer::fileLoaded);
         QSignalSpy errors(&p, &MpvPlayer::errorOccurred);
-        QVERIFY(!p.load(QUrl(address.contains(u'%') ? address.arg(m_media.path()) : address)));
-        QCOMPARE(errors.count(), 1);
+        const bool taken = p.load(QUrl(address.contains(u'%') ? address.arg(m_media.path()) : address));
         QTest::qWait(2000);
         QCOMPARE(loaded.count(), 0);
         QVERIFY(!p.state().loaded);
         QCOMPARE(p.state().position, 0.0);
+        // The caller hears why.
+        QVERIFY(!taken);
+        QCOMPARE(errors.count(), 1);
     }
 
     // Every load carries the user agent and referrer given with it, and only it.
@@ -293,6 +296,11 @@ private slots:
             QVERIFY(program.waitForFinished(5000));
         }
         QVERIFY(mpv > 0);
+        // Not left running on this machine when the check fails.
+        const auto reap = qScopeGuard([mpv] {
+            if (processExists(mpv))
+                ::kill(static_cast<pid_t>(mpv), SIGKILL);
+        });
         QVERIFY2(waitFor([&] { return !processExists(mpv) || commandLineOf(mpv).isEmpty(); }, 5000),
                  "mpv outlived its player");
     }

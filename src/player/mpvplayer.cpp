@@ -135,6 +135,8 @@ bool MpvPlayer::load(const QUrl& url, const QString& userAgent, const QString& r
     m_url = url;
     m_userAgent = userAgent;
     m_referrer = referrer;
+    if (m_restarting || m_restartTimer.isActive())
+        return true; // the player coming back loads what was asked last
     sendLoad();
     return true;
 }
@@ -144,13 +146,13 @@ void MpvPlayer::sendLoad()
     // Per load: the options hold for the next loadfile, which mpv runs after them.
     m_ipc->command({QStringLiteral("set_property"), QStringLiteral("user-agent"), m_userAgent});
     m_ipc->command({QStringLiteral("set_property"), QStringLiteral("referrer"), m_referrer});
-    m_ipc->command({QStringLiteral("loadfile"), m_url.toString(QUrl::FullyEncoded),
-                    QStringLiteral("replace")},
-                   [this](const MpvReply& reply) {
-                       if (!reply.ok && reply.error != QStringLiteral("disconnected"))
-                           emit errorOccurred(QStringLiteral("the player refused the address: %1")
-                                                  .arg(reply.error));
-                   });
+    m_ipc->command(
+        {QStringLiteral("loadfile"), m_url.toString(QUrl::FullyEncoded), QStringLiteral("replace")},
+        [this](const MpvReply& reply) {
+            if (!reply.ok && reply.error != QStringLiteral("disconnected"))
+                emit errorOccurred(
+                    QStringLiteral("the player refused the address: %1").arg(reply.error));
+        });
     m_loading = true;
     MpvState next = m_state;
     next.loaded = true;
@@ -192,15 +194,15 @@ void MpvPlayer::togglePause()
 
 void MpvPlayer::seek(double seconds, Seek how)
 {
-    m_ipc->command({QStringLiteral("seek"), seconds,
-                    how == Seek::Absolute ? QStringLiteral("absolute")
-                                          : QStringLiteral("relative")});
+    m_ipc->command(
+        {QStringLiteral("seek"), seconds,
+         how == Seek::Absolute ? QStringLiteral("absolute") : QStringLiteral("relative")});
 }
 
 void MpvPlayer::setVolume(double volume)
 {
-    m_ipc->command({QStringLiteral("set_property"), QStringLiteral("volume"),
-                    std::clamp(volume, 0.0, 100.0)});
+    m_ipc->command(
+        {QStringLiteral("set_property"), QStringLiteral("volume"), std::clamp(volume, 0.0, 100.0)});
 }
 
 void MpvPlayer::setMute(bool muted)

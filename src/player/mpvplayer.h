@@ -57,7 +57,11 @@ class MpvPlayer final : public QObject
     Q_DISABLE_COPY_MOVE(MpvPlayer)
 
 public:
-    enum class Seek { Absolute, Relative };
+    enum class Seek
+    {
+        Absolute,
+        Relative
+    };
 
     // The properties followed into the state.
     static const QStringList observedProperties;
@@ -118,6 +122,6 @@ private:
     QTimer m_restartTimer;
     bool m_loading = false;        // from loadfile to the first picture or sound
     bool m_pausedForCache = false; // mpv waits for its cache to fill
-    int m_restarts = 0; // in a row, for the wait before the next
+    int m_restarts = 0;            // in a row, for the wait before the next
     bool m_restarting = false;
 };

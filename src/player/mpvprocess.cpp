@@ -14,8 +14,8 @@
 Q_LOGGING_CATEGORY(lcMpvProcess, "zavrek.player.process")
 
 const QStringList MpvProcess::networkProtocols = {
-    QStringLiteral("http"),  QStringLiteral("https"),  QStringLiteral("tcp"),
-    QStringLiteral("tls"),   QStringLiteral("crypto"), QStringLiteral("httpproxy"),
+    QStringLiteral("http"), QStringLiteral("https"),  QStringLiteral("tcp"),
+    QStringLiteral("tls"),  QStringLiteral("crypto"), QStringLiteral("httpproxy"),
 };
 
 MpvProcess::MpvProcess(MpvOptions options, QObject* parent)
@@ -73,10 +73,10 @@ bool MpvProcess::start()
                        : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty() || !QDir(base).exists())
         base = QDir::tempPath();
-    m_folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("zavrek-mpv-XXXXXX")));
+    m_folder =
+        std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("zavrek-mpv-XXXXXX")));
     if (!m_folder->isValid() ||
-        !QFile::setPermissions(m_folder->path(), QFileDevice::ReadOwner |
-                                                     QFileDevice::WriteOwner |
+        !QFile::setPermissions(m_folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                      QFileDevice::ExeOwner)) {
         m_error = QStringLiteral("cannot make the player's socket folder under %1").arg(base);
         qCWarning(lcMpvProcess).noquote() << m_error;
@@ -107,20 +107,20 @@ bool MpvProcess::start()
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return; // a crash is told by finished
-        m_error = QStringLiteral("cannot run %1: %2").arg(m_options.program, process->errorString());
+        m_error =
+            QStringLiteral("cannot run %1: %2").arg(m_options.program, process->errorString());
         qCWarning(lcMpvProcess).noquote() << m_error;
         emit failedToStart(m_error);
     });
-    connect(process, &QProcess::finished, this,
-            [this](int exitCode, QProcess::ExitStatus status) {
-                m_error = status == QProcess::CrashExit
-                              ? QStringLiteral("the player died")
-                              : QStringLiteral("the player ended with code %1").arg(exitCode);
-                qCWarning(lcMpvProcess).noquote() << m_error;
-                emit finished(m_error);
-            });
-    qCDebug(lcMpvProcess).noquote() << "starting" << m_options.program
-                                    << process->arguments().join(u' ');
+    connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        m_error = status == QProcess::CrashExit
+                      ? QStringLiteral("the player died")
+                      : QStringLiteral("the player ended with code %1").arg(exitCode);
+        qCWarning(lcMpvProcess).noquote() << m_error;
+        emit finished(m_error);
+    });
+    qCDebug(lcMpvProcess).noquote()
+        << "starting" << m_options.program << process->arguments().join(u' ');
     process->start(QIODevice::ReadOnly);
     return true;
 }

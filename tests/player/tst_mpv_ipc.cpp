@@ -49,12 +49,12 @@ struct Heard
 {
     explicit Heard(MpvIpc& ipc)
     {
-        QObject::connect(&ipc, &MpvIpc::propertyChanged,
-                         [this](const QString& name, const QJsonValue& value) {
-                             words << QStringLiteral("property %1=%2").arg(
-                                 name, QString::fromUtf8(QJsonDocument(QJsonArray{value})
-                                                             .toJson(QJsonDocument::Compact)));
-                         });
+        QObject::connect(
+            &ipc, &MpvIpc::propertyChanged, [this](const QString& name, const QJsonValue& value) {
+                words << QStringLiteral("property %1=%2")
+                             .arg(name, QString::fromUtf8(QJsonDocument(QJsonArray{value})
+                                                              .toJson(QJsonDocument::Compact)));
+            });
         QObject::connect(&ipc, &MpvIpc::eventReceived,
                          [this](const QString& name, const QJsonObject&) {
                              words << QStringLiteral("event %1").arg(name);
@@ -77,39 +77,60 @@ private slots:
         QTest::addColumn<QStringList>("heard");
         const QStringList pauseHeard{QStringLiteral("property pause=[true]")};
         const QByteArray pause = R"({"event":"property-change","id":1,"name":"pause","data":true})";
-        QTest::newRow("broken JSON before a good line") << QByteArray("{\"event\":\"prop\n" + pause + "\n")
-                                                     << pauseHeard;
-        QTest::newRow("JSON that is no object") << QByteArray("[1,2]\n42\n\"x\"\nnull\n" + pause + "\n")
-                                              << pauseHeard;
+        QTest::newRow("broken JSON before a good line")
+            << QByteArray("{\"event\":\"prop\n" + pause + "\n") << pauseHeard;
+        QTest::newRow("JSON that is no object")
+            << QByteArray("[1,2]\n42\n\"x\"\nnull\n" + pause + "\n") << pauseHeard;
         QTest::newRow("a line in three pieces")
-            << QByteArray(R"({"event":"prop|erty-change","id":1,"name":"pa|use","data":true})" "\n")
+            << QByteArray(R"({"event":"prop|erty-change","id":1,"name":"pa|use","data":true})"
+                          "\n")
             << pauseHeard;
         QTest::newRow("two lines in one piece, the end of a third")
-            << QByteArray(pause + "\n" + R"({"event":"file-loaded"})" "\n" R"({"event":"idle")" "|}\n")
+            << QByteArray(pause + "\n" +
+                          R"({"event":"file-loaded"})"
+                          "\n"
+                          R"({"event":"idle")"
+                          "|}\n")
             << QStringList{pauseHeard.first(), QStringLiteral("event file-loaded"),
                            QStringLiteral("event idle")};
         QTest::newRow("an event this program does not know is passed on")
-            << QByteArray(R"({"event":"shiny-new-thing","x":1})" "\n") << QStringList{QStringLiteral("event shiny-new-thing")};
+            << QByteArray(R"({"event":"shiny-new-thing","x":1})"
+                          "\n")
+            << QStringList{QStringLiteral("event shiny-new-thing")};
         QTest::newRow("events without a name")
-            << QByteArray(R"({"event":""})" "\n" R"({"event":7})" "\n"
-                          R"({"event":"property-change","data":3})" "\n" + pause + "\n")
+            << QByteArray(R"({"event":""})"
+                          "\n"
+                          R"({"event":7})"
+                          "\n"
+                          R"({"event":"property-change","data":3})"
+                          "\n" +
+                          pause + "\n")
             << pauseHeard;
         QTest::newRow("answers nobody asked for")
-            << QByteArray(R"({"request_id":99,"error":"success"})" "\n"
-                          R"({"request_id":"1","error":"success"})" "\n"
-                          R"({"request_id":1})" "\n" + pause + "\n")
+            << QByteArray(R"({"request_id":99,"error":"success"})"
+                          "\n"
+                          R"({"request_id":"1","error":"success"})"
+                          "\n"
+                          R"({"request_id":1})"
+                          "\n" +
+                          pause + "\n")
             << pauseHeard;
         QTest::newRow("blank lines and carriage returns")
             << QByteArray("\n\r\n  \n" + pause + "\r\n") << pauseHeard;
         QTest::newRow("a NUL and a line that is not UTF-8")
-            << QByteArray("{\"event\":\"\xff\xfe\"}\n\0\n", 17) + pause + "\n" << pauseHeard;
+            << QByteArray("{\"event\":\"\xff\xfe\"}\n\0\n", 17) + pause + "\n"
+            << pauseHeard;
         // The end of a line too long to keep is no line of its own, whatever it looks like.
         QTest::newRow("a line longer than the limit, its end in a later piece")
-            << QByteArray(QByteArray(MpvIpc::maxLineBytes + 10, 'a') + R"(|{"event":"smuggled"})" "\n" +
+            << QByteArray(QByteArray(MpvIpc::maxLineBytes + 10, 'a') +
+                          R"(|{"event":"smuggled"})"
+                          "\n" +
                           pause + "\n")
             << pauseHeard;
-        QTest::newRow("a property change with no data") << QByteArray(R"({"event":"property-change","id":2,"name":"duration"})" "\n")
-                                                     << QStringList{QStringLiteral("property duration=[null]")};
+        QTest::newRow("a property change with no data")
+            << QByteArray(R"({"event":"property-change","id":2,"name":"duration"})"
+                          "\n")
+            << QStringList{QStringLiteral("property duration=[null]")};
     }
     void lines()
     {
@@ -146,12 +167,15 @@ private slots:
         QVERIFY(waitFor([&] { return (commands = mpv.commands()).size() == 3; }, 5000));
         std::reverse(commands.begin(), commands.end());
         for (const QJsonObject& command : commands) {
-            const QString name = command.value(QStringLiteral("command")).toArray().at(1).toString();
+            const QString name =
+                command.value(QStringLiteral("command")).toArray().at(1).toString();
             const QJsonObject answer =
                 name == QStringLiteral("b")
-                    ? QJsonObject{{QStringLiteral("request_id"), command.value(QStringLiteral("request_id"))},
+                    ? QJsonObject{{QStringLiteral("request_id"),
+                                   command.value(QStringLiteral("request_id"))},
                                   {QStringLiteral("error"), QStringLiteral("property unavailable")}}
-                    : QJsonObject{{QStringLiteral("request_id"), command.value(QStringLiteral("request_id"))},
+                    : QJsonObject{{QStringLiteral("request_id"),
+                                   command.value(QStringLiteral("request_id"))},
                                   {QStringLiteral("error"), QStringLiteral("success")},
                                   {QStringLiteral("data"), QStringLiteral("value of ") + name}};
             mpv.send(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');

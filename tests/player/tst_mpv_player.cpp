@@ -75,26 +75,24 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty(),
                  "mpv is missing: ./scripts/install-packages.sh test");
         QVERIFY(m_media.isValid());
-        const QString file = mediaFixture(m_media.path(), QStringLiteral("film"), fixturecodec::h264,
-                                          fixturecodec::aac, 20.0);
+        const QString file = mediaFixture(m_media.path(), QStringLiteral("film"),
+                                          fixturecodec::h264, fixturecodec::aac, 20.0);
         QVERIFY(!file.isEmpty());
         QVERIFY(QDir(m_media.path()).mkpath(QStringLiteral("hls")));
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-i"), file, QStringLiteral("-c"), QStringLiteral("copy"),
-                      QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"),
-                      QStringLiteral("2"), QStringLiteral("-hls_list_size"), QStringLiteral("0"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                      QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-c"),
+                      QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("hls"),
+                      QStringLiteral("-hls_time"), QStringLiteral("2"),
+                      QStringLiteral("-hls_list_size"), QStringLiteral("0"),
                       QDir(m_media.path()).filePath(QStringLiteral("hls/index.m3u8"))});
         QVERIFY(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
         m_http = std::make_unique<MediaHttpServer>(m_media.path());
         QVERIFY(m_http->listen());
     }
 
-    void cleanup()
-    {
-        m_player.reset();
-    }
+    void cleanup() { m_player.reset(); }
 
     // What plays advances, and its length and tracks are known.
     void plays_data()
@@ -163,10 +161,12 @@ private slots:
         p.pause();
         QVERIFY(waitFor([&] { return p.state().paused; }, 5000));
         p.seek(seconds, how);
-        QVERIFY2(waitFor([&] {
-                     return p.state().position >= lowest && p.state().position <= highest &&
-                            !p.state().buffering;
-                 }, 10000),
+        QVERIFY2(waitFor(
+                     [&] {
+                         return p.state().position >= lowest && p.state().position <= highest &&
+                                !p.state().buffering;
+                     },
+                     10000),
                  qPrintable(QString::number(p.state().position)));
     }
 
@@ -189,7 +189,8 @@ private slots:
         QVERIFY(waitFor([&] { return p.state().running; }, 20000));
         QSignalSpy loaded(&p, &MpvPlayer::fileLoaded);
         QSignalSpy errors(&p, &MpvPlayer::errorOccurred);
-        const bool taken = p.load(QUrl(address.contains(u'%') ? address.arg(m_media.path()) : address));
+        const bool taken =
+            p.load(QUrl(address.contains(u'%') ? address.arg(m_media.path()) : address));
         QTest::qWait(2000);
         QCOMPARE(loaded.count(), 0);
         QVERIFY(!p.state().loaded);
@@ -232,9 +233,9 @@ private slots:
         QVERIFY(!line.contains("127.0.0.1"));
         QVERIFY(!line.contains("film"));
         const QFileInfo folder(QFileInfo(p.socketPath()).path());
-        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                         QFileDevice::WriteOther | QFileDevice::ExeOther),
+        QCOMPARE(folder.permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
                  QFileDevice::Permissions());
         QVERIFY(folder.ownerId() == ::getuid());
     }
@@ -280,16 +281,19 @@ private slots:
             // This test program again, as a program that plays and is then killed.
             QProcess program;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(childMode), m_http->url(QStringLiteral("/film.ts")));
+            environment.insert(QString::fromLatin1(childMode),
+                               m_http->url(QStringLiteral("/film.ts")));
             program.setProcessEnvironment(environment);
             program.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(program.waitForStarted());
             // The child answers the address only once the server is reachable.
             QByteArray out;
-            QVERIFY(waitFor([&] {
-                out += program.readAllStandardOutput();
-                return out.contains('\n');
-            }, 30000));
+            QVERIFY(waitFor(
+                [&] {
+                    out += program.readAllStandardOutput();
+                    return out.contains('\n');
+                },
+                30000));
             mpv = out.trimmed().toLongLong();
             QVERIFY(processExists(mpv));
             program.kill();

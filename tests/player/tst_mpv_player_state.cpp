@@ -71,12 +71,12 @@ private slots:
         const QByteArray restart = "{\"event\":\"playback-restart\"}";
         QTest::newRow("loading") << QList<QByteArray>{"load", "{\"event\":\"start-file\"}"} << true
                                  << true << false << 0.0 << 0;
-        QTest::newRow("playing") << QList<QByteArray>{"load", "{\"event\":\"file-loaded\"}", restart,
-                                                      change("time-pos", "3.5")}
+        QTest::newRow("playing") << QList<QByteArray>{"load", "{\"event\":\"file-loaded\"}",
+                                                      restart, change("time-pos", "3.5")}
                                  << true << false << true << 3.5 << 0;
         QTest::newRow("waiting for the cache")
-            << QList<QByteArray>{"load", restart, change("paused-for-cache", "true")} << true << true
-            << false << 0.0 << 0;
+            << QList<QByteArray>{"load", restart, change("paused-for-cache", "true")} << true
+            << true << false << 0.0 << 0;
         QTest::newRow("the cache filled again")
             << QList<QByteArray>{"load", restart, change("paused-for-cache", "true"),
                                  change("paused-for-cache", "false")}
@@ -87,25 +87,31 @@ private slots:
         // load was asked for, which must not end the new one.
         QTest::newRow("the old address stopped after the new load")
             << QList<QByteArray>{"load", restart, change("time-pos", "8"), "load",
-                                 "{\"event\":\"end-file\",\"reason\":\"stop\",\"playlist_entry_id\":1}"}
+                                 "{\"event\":\"end-file\",\"reason\":\"stop\",\"playlist_entry_"
+                                 "id\":1}"}
             << true << true << false << 0.0 << 0;
         QTest::newRow("a playlist handing over to its entry")
-            << QList<QByteArray>{"load", "{\"event\":\"end-file\",\"reason\":\"redirect\"}", restart}
+            << QList<QByteArray>{"load", "{\"event\":\"end-file\",\"reason\":\"redirect\"}",
+                                 restart}
             << true << false << true << 0.0 << 0;
         QTest::newRow("the stream failed")
             << QList<QByteArray>{"load", restart,
-                                 "{\"event\":\"end-file\",\"reason\":\"error\",\"file_error\":\"loading failed\"}"}
+                                 "{\"event\":\"end-file\",\"reason\":\"error\",\"file_error\":"
+                                 "\"loading failed\"}"}
             << false << false << false << 0.0 << 0;
-        QTest::newRow("the end") << QList<QByteArray>{"load", restart, "{\"event\":\"end-file\",\"reason\":\"eof\"}"}
+        QTest::newRow("the end") << QList<QByteArray>{"load", restart,
+                                                      "{\"event\":\"end-file\",\"reason\":\"eof\"}"}
                                  << false << false << false << 0.0 << 0;
         QTest::newRow("tracks, the broken ones left out")
             << QList<QByteArray>{"load",
                                  change("track-list",
-                                          "[{\"id\":1,\"type\":\"video\",\"codec\":\"h264\",\"selected\":true},"
-                                          "{\"id\":1,\"type\":\"audio\",\"lang\":\"tur\",\"selected\":true},"
-                                          "{\"id\":2,\"type\":\"audio\",\"lang\":\"eng\"},"
-                                          "{\"type\":\"sub\"},{\"id\":\"3\",\"type\":\"sub\"},7,null,"
-                                          "{\"id\":3,\"type\":\"sub\",\"title\":\"Teletext\"}]")}
+                                        "[{\"id\":1,\"type\":\"video\",\"codec\":\"h264\","
+                                        "\"selected\":true},"
+                                        "{\"id\":1,\"type\":\"audio\",\"lang\":\"tur\","
+                                        "\"selected\":true},"
+                                        "{\"id\":2,\"type\":\"audio\",\"lang\":\"eng\"},"
+                                        "{\"type\":\"sub\"},{\"id\":\"3\",\"type\":\"sub\"},7,null,"
+                                        "{\"id\":3,\"type\":\"sub\",\"title\":\"Teletext\"}]")}
             << true << true << false << 0.0 << 4;
         QTest::newRow("a track list that is no list")
             << QList<QByteArray>{"load", change("track-list", "{\"id\":1}")} << true << true
@@ -161,14 +167,37 @@ private slots:
         QVERIFY(mpv.serve(player));
         QByteArray received;
         QVERIFY(player.load(QUrl(QStringLiteral("http://127.0.0.1:9/a.ts")), QStringLiteral("UA")));
-        QVERIFY(waitFor([&] {
-            received += mpv.client->readAll();
-            return received.contains("loadfile");
-        }, 5000));
+        QVERIFY(waitFor(
+            [&] {
+                received += mpv.client->readAll();
+                return received.contains("loadfile");
+            },
+            5000));
         const qsizetype agent = received.indexOf("[\"set_property\",\"user-agent\",\"UA\"]");
         const qsizetype referrer = received.indexOf("[\"set_property\",\"referrer\",\"\"]");
-        const qsizetype load = received.indexOf("[\"loadfile\",\"http://127.0.0.1:9/a.ts\",\"replace\"]");
-        QVERIFY2(agent >= 0 && referrer >= 0 && load > agent && load > referrer, received.constData());
+        const qsizetype load =
+            received.indexOf("[\"loadfile\",\"http://127.0.0.1:9/a.ts\",\"replace\"]");
+        QVERIFY2(agent >= 0 && referrer >= 0 && load > agent && load > referrer,
+                 received.constData());
+    }
+
+    // Without mpv the caller hears so once, and nothing is started again and again.
+    void missingProgram()
+    {
+        QTemporaryDir folder;
+        MpvOptions options;
+        options.program = folder.filePath(QStringLiteral("no-such-mpv"));
+        MpvPlayer player(options);
+        QSignalSpy errors(&player, &MpvPlayer::errorOccurred);
+        QSignalSpy died(&player, &MpvPlayer::playerDied);
+        QVERIFY(player.start());
+        QVERIFY(errors.wait(5000));
+        QVERIFY(errors.first().first().toString().contains(QStringLiteral("no-such-mpv")));
+        QTest::qWait(1500);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(died.count(), 0);
+        QVERIFY(!player.state().running);
+        QCOMPARE(player.processId(), 0);
     }
 };
 

@@ -48,6 +48,8 @@ test=(
     # The formatting check (scripts/check-format.sh): Debian 12's clang-format is 14,
     # the version .clang-format is written for.
     clang-format
+    # The native player the player tests drive.
+    mpv
 )
 
 # The libFuzzer targets (scripts/fuzz.sh), built with the tests.

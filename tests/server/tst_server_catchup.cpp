@@ -344,6 +344,14 @@ void TestCatchup::listAttributes_data()
     QTest::newRow("absurd correction")
         << plain << QStringLiteral("catchup=shift catchup-correction=1e9")
         << int(CatchupKind::Shift) << QString() << 7 << 0;
+    QTest::newRow("more days than a year") << plain << QStringLiteral("catchup=shift tvg-rec=9999")
+                                           << int(CatchupKind::Shift) << QString() << 366 << 0;
+    QTest::newRow("a source with a control character is dropped")
+        << plain << QStringLiteral("catchup=default catchup-source=\"http://a/\t{utc}\"")
+        << int(CatchupKind::Default) << QString() << 7 << 0;
+    QTest::newRow("an overlong source is dropped")
+        << plain << QStringLiteral("catchup=default catchup-source=http://a/") + QString(2000, u'x')
+        << int(CatchupKind::Default) << QString() << 7 << 0;
     QTest::newRow("none at all") << plain << QString() << none << QString() << 0 << 0;
 }
 

@@ -77,8 +77,8 @@ QStringList catchupAddresses(const CatchupRequest& request);
 // for a word it does not know.
 CatchupKind catchupKindFromWord(const QString& word);
 
-// Days of catchup-days= / timeshift= / tvg-rec=: a whole positive number,
-// at most a year; 0 for anything else.
+// Days of catchup-days= / timeshift= / tvg-rec=: a whole positive number (more
+// than a year counts as a year); 0 for anything else.
 int catchupDays(const QString& text);
 
 } // namespace zavrek::server

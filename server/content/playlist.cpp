@@ -100,7 +100,8 @@ QString headerValue(const QString& value)
     return out.trimmed().left(512);
 }
 
-// The catch-up attributes an entry may have, and its list's header for all.
+// The catch-up attributes an entry may have, and its list's header for all; in
+// the order of CatchupAttribute.
 const QStringList& catchupAttributeNames()
 {
     static const QStringList names = {QStringLiteral("catchup"),
@@ -113,14 +114,27 @@ const QStringList& catchupAttributeNames()
     return names;
 }
 
-// The first of `names` the entry gives, else the first the header gives; null
-// when neither gives any. An empty value counts as not given.
-QString catchupValue(const QHash<QString, QString>& own, const QHash<QString, QString>& list,
-                     std::initializer_list<const char*> names)
+enum CatchupAttribute
 {
-    for (const auto* attributes : {&own, &list}) {
-        for (const char* name : names) {
-            const QString value = attributes->value(QString::fromLatin1(name));
+    CatchupName,
+    CatchupType,
+    CatchupSource,
+    CatchupDays,
+    CatchupCorrection,
+    Timeshift,
+    TvgRec,
+};
+
+// The first of `attributes` the entry gives, else the first the header gives;
+// null when neither gives any. An empty value counts as not given.
+QString catchupValue(const QHash<QString, QString>& own, const QHash<QString, QString>& list,
+                     std::initializer_list<CatchupAttribute> attributes)
+{
+    for (const auto* given : {&own, &list}) {
+        if (given->isEmpty())
+            continue;
+        for (const CatchupAttribute attribute : attributes) {
+            const QString value = given->value(catchupAttributeNames()[attribute]);
             if (!value.isEmpty())
                 return value;
         }
@@ -131,9 +145,9 @@ QString catchupValue(const QHash<QString, QString>& own, const QHash<QString, QS
 Catchup readCatchup(const QHash<QString, QString>& own, const QHash<QString, QString>& list)
 {
     Catchup c;
-    const QString kind = catchupValue(own, list, {"catchup", "catchup-type"});
-    const QString days = catchupValue(own, list, {"catchup-days", "timeshift", "tvg-rec"});
-    c.source = catchupValue(own, list, {"catchup-source"}).trimmed();
+    const QString kind = catchupValue(own, list, {CatchupName, CatchupType});
+    const QString days = catchupValue(own, list, {CatchupDays, Timeshift, TvgRec});
+    c.source = catchupValue(own, list, {CatchupSource}).trimmed();
     if (c.source.size() > 2000 ||
         std::any_of(c.source.cbegin(), c.source.cend(), [](QChar ch) { return ch < u' '; }))
         c.source.clear();
@@ -144,7 +158,7 @@ Catchup readCatchup(const QHash<QString, QString>& own, const QHash<QString, QSt
     if (c.kind == CatchupKind::None)
         return {};
     c.days = days.isNull() ? Playlist::defaultCatchupDays : catchupDays(days);
-    c.correctionMinutes = Playlist::shiftMinutes(catchupValue(own, list, {"catchup-correction"}));
+    c.correctionMinutes = Playlist::shiftMinutes(catchupValue(own, list, {CatchupCorrection}));
     return c;
 }
 

@@ -75,8 +75,9 @@ QString placeholderValue(const QString& name, bool dollar, const Times& t, const
         return QString::number(t.now);
     if (name == QLatin1String("duration"))
         return QString::number(t.end - t.start);
+    // It comes from the guide: escaped, so that it stays one part of the address.
     if (name == QLatin1String("catchup-id"))
-        return id;
+        return QString::fromUtf8(QUrl::toPercentEncoding(id));
     if (name.size() == 1 && QStringLiteral("YmdHMS").contains(name[0]))
         return formatTime(name, t.start);
     const auto colon = name.indexOf(u':');

@@ -47,7 +47,7 @@ namespace zavrek::server {
 //   {offset:N}                (NOW - START) / N
 //   {utc:FORMAT} {utcend:FORMAT} {lutc:FORMAT}   START, END, NOW in UTC with
 //                             the letters Y m d H M S of FORMAT replaced as above
-//   {catchup-id}              the guide programme's catchup-id
+//   {catchup-id}              the guide programme's catchup-id, percent-encoded
 // A placeholder it does not know, or an N that is not a positive whole number,
 // stays as written.
 struct CatchupRequest

@@ -115,6 +115,15 @@ void TestCatchup::addresses_data()
         QTest::newRow("default: the guide's catchup-id")
             << r << QStringList{QStringLiteral("http://a/play/ev-42.m3u8?from=1797184800")};
     }
+    {
+        CatchupRequest r = request(CatchupKind::Default, live,
+                                   QStringLiteral("http://a/play/{catchup-id}.m3u8?from={utc}"));
+        r.catchupId = QStringLiteral("../x y?z=ş");
+        QTest::newRow("default: a catchup-id stays one part of the address")
+            << r
+            << QStringList{
+                   QStringLiteral("http://a/play/..%2Fx%20y%3Fz%3D%C5%9F.m3u8?from=1797184800")};
+    }
     QTest::newRow("default: unknown and unusable placeholders stay")
         << request(CatchupKind::Default, live,
                    QStringLiteral("http://a/{foo}/{duration:0}/{offset:x}/${bar}/{duration:-5}/{"))

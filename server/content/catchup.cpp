@@ -171,24 +171,26 @@ QStringList xtreamAddresses(const CatchupRequest& r, const Times& t)
     const QString host = origin(live);
     if (host.isEmpty())
         return {};
-    QString user, password, id;
-    if (!r.streamId.isEmpty()) {
-        user = QString::fromLatin1(QUrl::toPercentEncoding(r.user));
-        password = QString::fromLatin1(QUrl::toPercentEncoding(r.password));
-        id = QString::fromLatin1(QUrl::toPercentEncoding(r.streamId));
-    } else {
+    QString user = r.user, password = r.password, id = r.streamId;
+    if (id.isEmpty()) {
         // .../USER/PASS/ID or .../live/USER/PASS/ID.ext, as the panel's list has them.
-        QStringList parts = live.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+        // Split before decoding: an escaped "/" belongs to its part.
+        const QStringList parts = live.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
         if (parts.size() < 3)
             return {};
-        parts = parts.mid(parts.size() - 3);
-        user = parts[0];
-        password = parts[1];
-        id = parts[2].section(u'.', 0, 0);
+        const auto part = [&](qsizetype fromEnd) {
+            return QUrl::fromPercentEncoding(parts[parts.size() - fromEnd].toUtf8());
+        };
+        user = part(3);
+        password = part(2);
+        id = part(1).section(u'.', 0, 0);
     }
     static const QRegularExpression idWord(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
     if (user.isEmpty() || password.isEmpty() || !idWord.match(id).hasMatch())
         return {};
+    // Escaped once for both forms: a "/" or "&" of a password stays in its field.
+    user = QString::fromLatin1(QUrl::toPercentEncoding(user));
+    password = QString::fromLatin1(QUrl::toPercentEncoding(password));
 
     QTimeZone zone = QTimeZone::utc();
     if (!r.panelTimeZone.isEmpty()) {

@@ -272,6 +272,12 @@ void TestCatchup::addresses_data()
                QStringLiteral("http://h.example/timeshift/USER/PASS/45/2026-12-13:18-00/77.m3u8"),
                QStringLiteral("http://h.example/streaming/timeshift.php?username=USER"
                               "&password=PASS&stream=77&start=2026-12-13:18-00&duration=45")};
+    QTest::newRow("xc: a login's & stays in its field")
+        << request(CatchupKind::Xtream, QStringLiteral("http://h.example/live/u/p&q=1/7.ts"))
+        << QStringList{
+               QStringLiteral("http://h.example/timeshift/u/p%26q%3D1/45/2026-12-13:18-00/7.ts"),
+               QStringLiteral("http://h.example/streaming/timeshift.php?username=u"
+                              "&password=p%26q%3D1&stream=7&start=2026-12-13:18-00&duration=45")};
     QTest::newRow("xc: too short an address")
         << request(CatchupKind::Xtream, QStringLiteral("http://h.example/77.ts")) << QStringList{};
     QTest::newRow("xc: a stream id that is not one")

@@ -36,7 +36,9 @@ namespace zavrek::server {
 //                  USER, PASS and ID are the request's when it gives them (a
 //                  panel's channel), else read from a live address of the form
 //                  .../USER/PASS/ID or .../live/USER/PASS/ID.ts|.m3u8 (the
-//                  "xc" kind of a list). Without a time zone, UTC.
+//                  "xc" kind of a list); USER and PASS percent-encoded, ID
+//                  letters, digits, "_" and "-" only. Without a time zone, or
+//                  with one the machine does not know, UTC.
 //
 // Placeholders, in Default and Append sources:
 //   {utc} ${start}            START          {utcend} ${end}   END

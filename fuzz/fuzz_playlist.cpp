@@ -1,13 +1,15 @@
 // The server's M3U channel list, and the titles its channels give the program's
 // menu-title protocol. Goes through Playlist::parse only, so that a change of how
 // the file's bytes are decoded needs only the first lines here changed.
+#include "content/catchup.h"
 #include "content/playlist.h"
-#include "vocabulary/titlecodec.h"
 #include "fuzzsupport.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/playbackcontroller.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QSet>
+#include <QTimeZone>
 
 using namespace zavrek;
 using namespace zavrek::server;
@@ -36,6 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_ASSERT(channel.logo.isEmpty() || Playlist::isAcceptableAddress(channel.logo));
         FUZZ_ASSERT(channel.name.size() <= 120 && channel.group.size() <= 80);
+
+        // Whatever the list's catch-up attributes say, a past programme's
+        // address is built or refused, and an archive reaches back a bounded time.
+        FUZZ_ASSERT(channel.catchup.days >= 0 && channel.catchup.days <= 366);
+        FUZZ_ASSERT(channel.catchup.source.size() <= 2000);
+        CatchupRequest past;
+        past.liveAddress = channel.url;
+        past.settings = channel.catchup;
+        past.now = QDateTime::fromSecsSinceEpoch(1797274800, QTimeZone::utc());
+        past.start = past.now.addSecs(-3600);
+        past.end = past.now.addSecs(-1800);
+        past.panelTimeZone = QStringLiteral("Europe/Istanbul");
+        const QStringList addresses = catchupAddresses(past);
+        FUZZ_ASSERT(addresses.size() <= 2);
+        FUZZ_ASSERT(channel.catchup.hasArchive() || addresses.isEmpty());
 
         // What the program makes of the channel's title: a selection that starts
         // this channel's player, full screen for this channel, and the name as

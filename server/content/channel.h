@@ -19,6 +19,34 @@ enum class StreamKind
     Probe,
 };
 
+// How a channel's past programmes are reached, when its source keeps them (an
+// "archive"). The address forms of each kind are built by catchupAddresses()
+// (content/catchup.h), which also documents them.
+enum class CatchupKind
+{
+    None,         // no archive
+    Default,      // the source is the whole address, with placeholders
+    Append,       // the source is appended to the live address
+    Shift,        // the live address plus ?utc=START&lutc=NOW
+    Flussonic,    // Flussonic, HLS or MPEG-TS as the live address is
+    FlussonicHls, // Flussonic, always HLS
+    FlussonicTs,  // Flussonic, always MPEG-TS
+    Xtream,       // an Xtream Codes panel's /timeshift/ address
+};
+
+struct Catchup
+{
+    CatchupKind kind = CatchupKind::None;
+    // The address template of Default and Append (catchup-source).
+    QString source;
+    // How far back the archive reaches; 0 means no archive.
+    int days = 0;
+    // catchup-correction: moves the programme's start and end in the address.
+    int correctionMinutes = 0;
+
+    bool hasArchive() const { return kind != CatchupKind::None && days > 0; }
+};
+
 // One entry of the channel list.
 struct Channel
 {
@@ -52,6 +80,8 @@ struct Channel
     // Moves the guide's programme times for this channel: the list's tvg-shift
     // (its header's, or the entry's own) plus the offset its owner gave the list.
     int guideShiftMinutes = 0;
+    // Where its past programmes are, if it keeps any.
+    Catchup catchup;
 };
 
 using ChannelList = QList<Channel>;

@@ -1,5 +1,7 @@
 #include "content/playlist.h"
 
+#include "content/catchup.h"
+
 #include "vocabulary/channelid.h"
 
 #include <QFile>
@@ -96,6 +98,68 @@ QString headerValue(const QString& value)
             out += c;
     }
     return out.trimmed().left(512);
+}
+
+// The catch-up attributes an entry may have, and its list's header for all; in
+// the order of CatchupAttribute.
+const QStringList& catchupAttributeNames()
+{
+    static const QStringList names = {QStringLiteral("catchup"),
+                                      QStringLiteral("catchup-type"),
+                                      QStringLiteral("catchup-source"),
+                                      QStringLiteral("catchup-days"),
+                                      QStringLiteral("catchup-correction"),
+                                      QStringLiteral("timeshift"),
+                                      QStringLiteral("tvg-rec")};
+    return names;
+}
+
+enum CatchupAttribute
+{
+    CatchupName,
+    CatchupType,
+    CatchupSource,
+    CatchupDays,
+    CatchupCorrection,
+    Timeshift,
+    TvgRec,
+};
+
+// The first of `attributes` the entry gives, else the first the header gives;
+// null when neither gives any. An empty value counts as not given.
+QString catchupValue(const QHash<QString, QString>& own, const QHash<QString, QString>& list,
+                     std::initializer_list<CatchupAttribute> attributes)
+{
+    for (const auto* given : {&own, &list}) {
+        if (given->isEmpty())
+            continue;
+        for (const CatchupAttribute attribute : attributes) {
+            const QString value = given->value(catchupAttributeNames()[attribute]);
+            if (!value.isEmpty())
+                return value;
+        }
+    }
+    return {};
+}
+
+Catchup readCatchup(const QHash<QString, QString>& own, const QHash<QString, QString>& list)
+{
+    Catchup c;
+    const QString kind = catchupValue(own, list, {CatchupName, CatchupType});
+    const QString days = catchupValue(own, list, {CatchupDays, Timeshift, TvgRec});
+    c.source = catchupValue(own, list, {CatchupSource}).trimmed();
+    if (c.source.size() > 2000 ||
+        std::any_of(c.source.cbegin(), c.source.cend(), [](QChar ch) { return ch < u' '; }))
+        c.source.clear();
+    if (!kind.isNull())
+        c.kind = catchupKindFromWord(kind);
+    else if (!days.isNull())
+        c.kind = c.source.isEmpty() ? CatchupKind::Shift : CatchupKind::Default;
+    if (c.kind == CatchupKind::None)
+        return {};
+    c.days = days.isNull() ? Playlist::defaultCatchupDays : catchupDays(days);
+    c.correctionMinutes = Playlist::shiftMinutes(catchupValue(own, list, {CatchupCorrection}));
+    return c;
 }
 
 } // namespace
@@ -223,6 +287,8 @@ Playlist::Result Playlist::parseText(const QString& text)
     QString tvgName;
     // The header's tvg-shift, for every entry without one of its own.
     int listShift = 0;
+    // The header's catch-up attributes, for every entry; an entry's own win.
+    QHash<QString, QString> listCatchup;
     // #EXTGRP and #EXTVLCOPT may come before or after the #EXTINF of their entry.
     QString extGroup, userAgent, referrer;
 
@@ -266,6 +332,7 @@ Playlist::Result Playlist::parseText(const QString& text)
             const auto shift = info.attributes.constFind(QStringLiteral("tvg-shift"));
             current.guideShiftMinutes =
                 shift == info.attributes.constEnd() ? listShift : shiftMinutes(*shift);
+            current.catchup = readCatchup(info.attributes, listCatchup);
             pending = true;
             pendingLine = lineNo;
             continue;
@@ -288,6 +355,10 @@ Playlist::Result Playlist::parseText(const QString& text)
                 }
                 if (header.attributes.contains(QStringLiteral("tvg-shift")))
                     listShift = shiftMinutes(header.attributes.value(QStringLiteral("tvg-shift")));
+                for (const QString& name : catchupAttributeNames()) {
+                    if (header.attributes.contains(name))
+                        listCatchup.insert(name, header.attributes.value(name));
+                }
             } else if (line.startsWith(QLatin1String("#EXTGRP:"), Qt::CaseInsensitive)) {
                 extGroup = line.mid(8).trimmed();
             } else if (line.startsWith(QLatin1String("#EXTVLCOPT:"), Qt::CaseInsensitive)) {
@@ -316,6 +387,7 @@ Playlist::Result Playlist::parseText(const QString& text)
             tvgName.clear();
             current.name = fileStem(line);
             current.guideShiftMinutes = listShift;
+            current.catchup = readCatchup({}, listCatchup);
         }
         pending = false;
         current.url = line;

@@ -12,6 +12,14 @@ namespace zavrek::server {
 //   #EXTGRP:Group
 //   #EXTVLCOPT:http-user-agent=...   #EXTVLCOPT:http-referrer=...
 //   address
+// Catch-up (content/catchup.h): catchup= (or catchup-type=) default, append,
+// shift, flussonic, fs, flussonic-hls, flussonic-ts, xc; catchup-source=,
+// catchup-days=, catchup-correction= (hours, may be fractional or negative);
+// the older timeshift= and tvg-rec= (days). Each in the #EXTM3U line for every
+// entry or on the entry itself, whose own value wins attribute by attribute.
+// Days without a kind mean "default" when a source is given, else "shift"; a
+// kind without days keeps defaultCatchupDays. A kind it does not know, or days
+// that are not a whole positive number, leave the channel without an archive.
 // Attribute values in double quotes, single quotes or none. Other directives
 // (#KODIPROP, #EXTVLCOPT options we do not use, ...) are skipped quietly; lines
 // that make no sense are skipped and described in `problems`. Nothing in the
@@ -57,6 +65,8 @@ public:
     static QString makeId(const QString& text);
     // tvg-shift in hours ("2", "-1.5", "+3", "2,5") as minutes; 0 for anything else.
     static int shiftMinutes(const QString& hours);
+    // How far back an archive reaches when its list names a kind but no days.
+    static constexpr int defaultCatchupDays = 7;
 };
 
 } // namespace zavrek::server

@@ -24,9 +24,9 @@
 
 #include "app/ui/mainwindow.h"
 #include "app/ui/zavrekapp.h"
-#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/ui/fullscreenwindow.h"
 #include "proctree.h"
 #include "support/e2epages.h"
 

@@ -2,11 +2,11 @@
 // clients at once (the panes load in parallel), and media read speed in ranges.
 
 #include "../tests/support/connectionload.h"
-#include "service/embeddedserver.h"
 #include "content/guide.h"
 #include "content/menucache.h"
 #include "content/pages.h"
 #include "content/playliststore.h"
+#include "service/embeddedserver.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // guide, a login page, a JSON error, binary; a guide whole or cut short), and the
 // masking of secrets that every logged address goes through.
 #include "fuzzsupport.h"
+#include "vocabulary/redact.h"
 #include "weblists/answerkind.h"
 #include "weblists/guideend.h"
-#include "vocabulary/redact.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 // The server's "/data/" route: whatever path a request names, only files inside
 // the data folder are ever served. Goes over loopback HTTP to the real server, so
 // that the target does not depend on how the route is built inside.
+#include "fuzzsupport.h"
 #include "service/contentserver.h"
 #include "service/embeddedserver.h"
-#include "fuzzsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString published;
     PlaybackController controller(
         state, {&banner, &menu, &centre, &news, &player, &ticker}, view, browser,
-        [&](const NowPlaying& line) { published = line.second; },
-        nullptr, [] { return 7; });
+        [&](const NowPlaying& line) { published = line.second; }, nullptr, [] { return 7; });
 
     QString programmeTitle;
     for (const QString& line : lines) {

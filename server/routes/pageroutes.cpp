@@ -1,7 +1,7 @@
 #include "routes/pageroutes.h"
 
-#include "vocabulary/titlecodec.h"
 #include "routes/replies.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QSet>
 

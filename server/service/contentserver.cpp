@@ -2,11 +2,11 @@
 
 #include "http/accesslog.h"
 #include "http/httpserver.h"
-#include "weblists/listmanager.h"
-#include "vocabulary/redact.h"
 #include "routes/context.h"
 #include "routes/hostcheck.h"
 #include "routes/router.h"
+#include "vocabulary/redact.h"
+#include "weblists/listmanager.h"
 
 #include <QMutex>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vocabulary/listsource.h"
 #include "routes/settings.h"
+#include "vocabulary/listsource.h"
 
 #include <QList>
 #include <QString>

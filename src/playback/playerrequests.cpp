@@ -1,9 +1,9 @@
 #include "playback/playerrequests.h"
 
 #include "base/browserpane.h"
+#include "base/mediareport.h"
 #include "panes/externalbrowser.h"
 #include "playback/externalplayer.h"
-#include "base/mediareport.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

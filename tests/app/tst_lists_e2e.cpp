@@ -421,9 +421,8 @@ private slots:
                                     QStringLiteral("/wmp_player2.asp?url=") +
                                         QUrl::toPercentEncoding(channelId("kanal1.tr", 1))}) {
             QProcess curl;
-            curl.start(QStringLiteral("curl"),
-                       {QStringLiteral("-s"), QStringLiteral("-i"),
-                        m_app->embeddedServer()->baseUrl() + path});
+            curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-i"),
+                                                m_app->embeddedServer()->baseUrl() + path});
             QVERIFY(curl.waitForFinished(15000));
             const QByteArray answer = curl.readAllStandardOutput();
             QVERIFY2(answer.startsWith("HTTP/1.1 403"), answer.constData());

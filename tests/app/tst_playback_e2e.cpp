@@ -11,10 +11,10 @@
 #include "options/ui/optionsdialog.h"
 #include "options/ui/optionsdialoglauncher.h"
 #include "panes/panefallbacks.h"
-#include "playback/playbackcontroller.h"
-#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/playbackcontroller.h"
+#include "playback/ui/fullscreenwindow.h"
 #include "support/e2epages.h"
 
 #include "service/embeddedserver.h"

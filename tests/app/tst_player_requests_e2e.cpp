@@ -170,8 +170,8 @@ private slots:
         QVERIFY(click(QStringLiteral("#mine")));
         QVERIFY(waitFor([&] { return m_players.starts().size() > before.size(); }, 10000));
         const QString started = m_players.starts().constLast();
-        QVERIFY2(started.startsWith(QStringLiteral("mpv -- ") +
-                                    m_app->embeddedServer()->baseUrl() + '/'),
+        QVERIFY2(started.startsWith(QStringLiteral("mpv -- ") + m_app->embeddedServer()->baseUrl() +
+                                    '/'),
                  qPrintable(started));
         QVERIFY2(!started.contains(QLatin1String("s3cret")), qPrintable(started));
         pageAnswers(QStringLiteral("{op:'external'}"));

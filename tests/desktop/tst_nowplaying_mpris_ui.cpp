@@ -1,7 +1,7 @@
 #include "app/ui/qtmessageboxes.h"
 #include "base/programstate.h"
-#include "options/messengerintegration.h"
 #include "desktop/mprisnowplaying.h"
+#include "options/messengerintegration.h"
 #include "playback/mediacontroller.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"

@@ -1,11 +1,11 @@
 // One pane on the real web engine against a loopback server that logs every
 // request: what the program relies on from a pane, where only the engine shows
 // whether it holds.
+#include "base/mediareport.h"
 #include "desktop/desktopexternalplayer.h"
 #include "panes/pagerequest.h"
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
-#include "base/mediareport.h"
 #include "playback/playerrequests.h"
 #include "support/e2epages.h"
 #include "support/fakeplayerprogram.h"

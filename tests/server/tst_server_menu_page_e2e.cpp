@@ -9,12 +9,12 @@
 #include "content/assets.h"
 #include "content/escaping.h"
 #include "content/pages.h"
-#include "vocabulary/titlecodec.h"
 #include "panes/ui/webengineenvironment.h"
 #include "support/axecheck.h"
 #include "support/e2epages.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -437,7 +437,9 @@ private slots:
         QTest::newRow("enter plays the focused channel")
             << "/ down down enter"
             << "channel ev.a1"
-            << "document.title" << zavrek::protocol::channelTitle(fixtureChannels().first().id, fixtureChannels().first().name);
+            << "document.title"
+            << zavrek::protocol::channelTitle(fixtureChannels().first().id,
+                                              fixtureChannels().first().name);
         QTest::newRow("enter in the search plays the first match")
             << "/ text:yedek enter"
             << "channel yedek.b1"

@@ -3,16 +3,16 @@
 // the program builds opens that channel on the server, and the name reaches the
 // now-playing line; group clicks and the menu's own title leave it alone.
 
-#include "service/embeddedserver.h"
 #include "base/programstate.h"
-#include "vocabulary/titlecodec.h"
 #include "content/escaping.h"
 #include "htmltext.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/playbackcontroller.h"
 #include "playback/playbackview.h"
+#include "service/embeddedserver.h"
 #include "support/fakebrowserpane.h"
 #include "support/fakes.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

@@ -4,8 +4,8 @@
 // radio for ten seconds each, the endless raw MPEG-TS channel (through mpegts.js)
 // past its loop point, the others briefly.
 
-#include "vocabulary/titlecodec.h"
 #include "service/embeddedserver.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QApplication>
 #include <QDir>

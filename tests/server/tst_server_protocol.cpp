@@ -5,11 +5,11 @@
 #include "content/escaping.h"
 #include "content/livestream.h"
 #include "content/playlist.h"
-#include "vocabulary/titlecodec.h"
 #include "http/mimetypes.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/playbackcontroller.h"
 #include "tsfixture.h"
+#include "vocabulary/titlecodec.h"
 
 #include <QTest>
 

@@ -4,8 +4,8 @@
 // engine (they link the widget layer; this header is not part of the support
 // library's own code).
 
-#include "playback/ui/fullscreenwindow.h"
 #include "panes/ui/webenginepane.h"
+#include "playback/ui/fullscreenwindow.h"
 #include "support/menuready.h"
 #include "support/waitfor.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "panes/tickerview.h"
 #include "playback/fullscreenview.h"
 #include "playback/playbackview.h"
-#include "panes/tickerview.h"
 #include "support/fakebrowserpane.h"
 
 #include <QObject>

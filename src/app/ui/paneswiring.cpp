@@ -12,8 +12,8 @@
 #include "panes/panefallbacks.h"
 #include "panes/qtpanetimer.h"
 #include "panes/tickercontroller.h"
-#include "playback/mediacontroller.h"
 #include "playback/channelswitcher.h"
+#include "playback/mediacontroller.h"
 #include "playback/playbackcontroller.h"
 #include "playback/playerrequests.h"
 #include "service/embeddedserver.h"
@@ -60,8 +60,7 @@ void wirePanes(AppServices& s)
             // that channel's stream alone and expires within seconds; without the
             // server, nothing: the provider's address is never handed over instead.
             [&s](const QString& id) {
-                return s.server && s.server->isRunning() ? s.server->oneUseAddress(id)
-                                                         : QString();
+                return s.server && s.server->isRunning() ? s.server->oneUseAddress(id) : QString();
             },
             [&s] { stepSleep(s); }});
 

@@ -10,7 +10,6 @@
 #include "panes/qtpanetimer.h"
 #include "panes/ui/webenginepane.h"
 #include "playback/audiolanguage.h"
-#include "service/embeddedserver.h"
 #include "playback/channelswitcher.h"
 #include "playback/fullscreencontroller.h"
 #include "playback/mediacontroller.h"
@@ -20,11 +19,12 @@
 #include "playback/selectionfollower.h"
 #include "playback/sleeptimer.h"
 #include "playback/ui/channeloverlay.h"
+#include "service/embeddedserver.h"
 
-#include <QUrl>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLocale>
+#include <QUrl>
 
 void wireTelevision(AppServices& s)
 {

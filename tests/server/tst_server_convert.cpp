@@ -899,7 +899,7 @@ private slots:
                         "1.ts\n#EXTINF:-1 tvg-id=\"hls\",HLS\n" +
                         (provider.baseUrl() + path).toUtf8() + "2.m3u8\n"));
         static const QRegularExpression urlRe(QStringLiteral("\"url\":\"([^\"]*)\""));
-        for (const QString id : {QStringLiteral("raw"), QStringLiteral("hls")}) {
+        for (const QString& id : {QStringLiteral("raw"), QStringLiteral("hls")}) {
             const QString page = s.get(QStringLiteral("/wmp_player2.asp?url=") + id).second;
             QVERIFY(page.contains(QLatin1String("player-convert.js")));
             QVERIFY2(!page.contains(password), qPrintable(page));

@@ -114,4 +114,17 @@ QString redactSecrets(const QString& text)
     return result;
 }
 
+QString addressForLog(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !url.host().isEmpty())
+        return url
+            .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                      QUrl::RemoveFragment)
+            .toString();
+    return redactSecrets(address);
+}
+
 } // namespace zavrek

@@ -13,4 +13,9 @@ namespace zavrek {
 // every address; this goes around everything the server and the program log.
 QString redactSecrets(const QString& text);
 
+// What a log line names of a list's or a guide's address: a web address by its
+// scheme, host and port alone (its path and query are a provider's to name, and
+// often carry the login), anything else (a local file) as it is, masked as above.
+QString addressForLog(const QString& address);
+
 } // namespace zavrek

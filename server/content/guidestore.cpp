@@ -1,6 +1,7 @@
 #include "content/guidestore.h"
 #include "content/escaping.h"
 
+#include "vocabulary/redact.h"
 #include "vocabulary/titlecodec.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ QStringList GuideStore::pathsFor(const QString& playlistPath, const QString& hea
         QMutexLocker lock(&m_mutex);
         if (m_refusedHeader != headerAddress) {
             m_refusedHeader = headerAddress;
-            m_log(QStringLiteral("guide %1: %2").arg(headerAddress.left(200), why));
+            m_log(QStringLiteral("guide %1: %2").arg(addressForLog(headerAddress).left(200), why));
         }
         return {};
     }

@@ -1,6 +1,7 @@
 #include "weblists/guidecopies.h"
 
 #include "content/guide.h"
+#include "vocabulary/redact.h"
 #include "weblists/listcache.h"
 #include "weblists/listreading.h"
 
@@ -102,7 +103,7 @@ void GuideCopies::fetched(const QString& address, const Fetch::Result& r)
     g.fetch = nullptr;
     if (r.outcome == Fetch::Outcome::Failed) {
         m_options.log(QStringLiteral("guide %1: %2; %3")
-                          .arg(address, r.error.english,
+                          .arg(addressForLog(address), r.error.english,
                                g.path.isEmpty() ? QStringLiteral("no copy to show")
                                                 : QStringLiteral("keeping the last good copy")));
         return;
@@ -116,9 +117,9 @@ void GuideCopies::fetched(const QString& address, const Fetch::Result& r)
     g.path = copy;
     m_cache.writeMeta(copy, {ListCache::sourceKey(address), g.etag, g.lastModified, g.fetched});
     m_options.log(QStringLiteral("guide %1: %2")
-                      .arg(address, r.outcome == Fetch::Outcome::Fetched
-                                        ? QStringLiteral("fetched")
-                                        : QStringLiteral("not changed")));
+                      .arg(addressForLog(address), r.outcome == Fetch::Outcome::Fetched
+                                                       ? QStringLiteral("fetched")
+                                                       : QStringLiteral("not changed")));
     publish(address, g.path);
     if (m_options.changed)
         m_options.changed();

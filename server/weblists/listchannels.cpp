@@ -2,6 +2,7 @@
 
 #include "content/guidestore.h"
 #include "vocabulary/channelid.h"
+#include "vocabulary/redact.h"
 
 #include <QSet>
 #include <QUrl>
@@ -61,7 +62,8 @@ bool takeChannels(ListEntry& e, const Playlist::Result& result, const QString& o
             QString why;
             const QString path = GuideStore::resolve(origin, address, &why);
             if (path.isEmpty())
-                log(QStringLiteral("list %1: guide %2: %3").arg(e.source.id, address, why));
+                log(QStringLiteral("list %1: guide %2: %3")
+                        .arg(e.source.id, addressForLog(address), why));
             else
                 e.headerGuides << path;
         }

@@ -167,11 +167,11 @@ struct ListManager::Impl
             e->status.lastError.clear();
             cache.writeMeta(
                 copy, {ListCache::sourceKey(address), e->etag, e->lastModified, e->status.updated});
-            log(QStringLiteral("list %1: %2 not changed").arg(id, address));
+            log(QStringLiteral("list %1: %2 not changed").arg(id, addressForLog(address)));
         } else if (r.outcome == Fetch::Outcome::Failed) {
             e->status.lastError = r.error;
             log(QStringLiteral("list %1: %2: %3; %4")
-                    .arg(id, address, r.error.english,
+                    .arg(id, addressForLog(address), r.error.english,
                          e->channels.isEmpty()
                              ? QStringLiteral("no copy to show")
                              : QStringLiteral("keeping the last good list (%1 channels)")
@@ -186,7 +186,7 @@ struct ListManager::Impl
                     texts::both(inflated ? QStringLiteral("list.noChannelInAnswer")
                                          : QStringLiteral("list.brokenPack"));
                 log(QStringLiteral("list %1: %2: %3; keeping the last good list")
-                        .arg(id, address, e->status.lastError.english));
+                        .arg(id, addressForLog(address), e->status.lastError.english));
             } else {
                 e->channels = std::move(trial.channels);
                 e->headerGuides = std::move(trial.headerGuides);
@@ -203,7 +203,7 @@ struct ListManager::Impl
                 else if (cache.isEnabled())
                     log(QStringLiteral("list %1: cannot keep a copy: %2").arg(id, error));
                 log(QStringLiteral("list %1: %2: %3 channels")
-                        .arg(id, address)
+                        .arg(id, addressForLog(address))
                         .arg(e->channels.size()));
                 publish();
             }

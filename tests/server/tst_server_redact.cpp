@@ -65,6 +65,36 @@ private slots:
         QCOMPARE(masked, expected);
         QVERIFY2(!masked.contains(QLatin1String("s3cret")), qPrintable(masked));
     }
+
+    // A list's or guide's address in a log line: the host says where, the rest is the
+    // provider's (and often holds the login in a form no mask can know).
+    void namesAddressesByHost_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("panel list")
+            << "http://tv.example:8080/get.php?username=john&password=s3cret"
+            << "http://tv.example:8080";
+        QTest::newRow("login in the path") << "https://cdn.example/k/john/s3cret/list.m3u"
+                                           << "https://cdn.example";
+        QTest::newRow("user part") << "http://john:s3cret@tv.example/list.m3u"
+                                   << "http://tv.example";
+        QTest::newRow("upper-case scheme") << "HTTP://TV.example/a?token=x"
+                                           << "http://tv.example";
+        QTest::newRow("local file") << "/home/ali/lists/tv.m3u"
+                                    << "/home/ali/lists/tv.m3u";
+        QTest::newRow("file with a login") << "/srv/live/john/s3cret/x.m3u"
+                                           << "/srv/live/***/***/x.m3u";
+        QTest::newRow("no host") << "http:///list.m3u"
+                                 << "http:///list.m3u";
+    }
+
+    void namesAddressesByHost()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, logged);
+        QCOMPARE(zavrek::addressForLog(address), logged);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerRedact)

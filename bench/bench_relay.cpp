@@ -129,7 +129,7 @@ int main(int argc, char** argv)
 
     // The provider: the bundled sample media, live (paced to real time).
     EmbeddedServer provider;
-    if (!provider.start(ServerOptions::defaults())) {
+    if (!provider.start(ServerOptions::defaults(), EmbeddedServer::Access::Open)) {
         std::fprintf(stderr, "the provider did not start\n");
         return 1;
     }

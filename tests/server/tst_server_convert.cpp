@@ -953,7 +953,7 @@ private:
                 QMutexLocker lock(&m_logMutex);
                 m_log << line;
             };
-            return m_server.start(options);
+            return m_server.start(options, EmbeddedServer::Access::Open);
         }
         QString base() const { return m_server.baseUrl(); }
         QStringList log()

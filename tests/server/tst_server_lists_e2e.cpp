@@ -96,7 +96,7 @@ private slots:
         o.listCache = dir.filePath(QStringLiteral("copies"));
         o.log = [](const QString&) {};
         EmbeddedServer server;
-        QVERIFY(server.start(o));
+        QVERIFY(server.start(o, EmbeddedServer::Access::Open));
         QVERIFY(loadPage(
             *m_view,
             QStringLiteral("http://127.0.0.1:%1/zavrek_tr_v3/menu4.asp").arg(server.port()),

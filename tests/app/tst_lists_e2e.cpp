@@ -181,8 +181,9 @@ private:
     // Starts the program a second time on the same program folder with `argument`,
     // as a file manager or a browser would: true once it has handed the argument
     // over and quit as it should. Events keep running meanwhile: the running
-    // program answers the hand-over in this very process.
-    bool handOver(const QString& argument)
+    // program answers the hand-over in this very process. What the second start
+    // wrote on its error output goes to `said`.
+    bool handOver(const QString& argument, QString* said = nullptr)
     {
         QProcess second;
         second.setProgram(QStringLiteral(ZAVREK_BIN));
@@ -196,6 +197,8 @@ private:
             qWarning() << "the second start ended with" << second.exitStatus() << second.exitCode();
             return false;
         }
+        if (said)
+            *said = QString::fromUtf8(second.readAllStandardError());
         return true;
     }
 
@@ -354,14 +357,14 @@ private slots:
         file.close();
         const QString argument = m_provider->streamAddress(6) +
                                  QStringLiteral("\n#EXTINF:-1,Sahte Kanal\nfile:///etc/passwd");
-        QVERIFY(handOver(argument));
+        QString said;
+        QVERIFY(handOver(argument, &said));
         // Longer than the running program takes to write an address it took.
         QTest::qWait(1500);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray after = file.readAll();
         QVERIFY2(!after.contains("Sahte Kanal"), after.constData());
         QCOMPARE(after, before);
-        const QString said = QString::fromUtf8(second.readAllStandardError());
         QVERIFY2(said.contains(QLatin1String("control character")), qPrintable(said));
     }
 

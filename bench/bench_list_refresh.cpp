@@ -120,11 +120,8 @@ int main(int argc, char** argv)
     std::printf("memory before the server: %.0f MB resident\n", residentMb());
 
     ServerOptions o = ServerOptions::defaults();
-    ListSource source;
-    source.id = QStringLiteral("bench");
-    source.name = QStringLiteral("Bench");
-    source.playlist = list;
-    o.lists = {source};
+    o.lists = {ListSource{
+        .id = QStringLiteral("bench"), .name = QStringLiteral("Bench"), .playlist = list}};
     o.log = [](const QString&) {};
     EmbeddedServer server;
     QElapsedTimer t;

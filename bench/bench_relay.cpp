@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/rawexchange.h"
 #include "support/standaloneserver.h"
 
 using namespace zavrek::server;
@@ -64,11 +65,8 @@ QByteArray get(quint16 port, const QByteArray& target, std::atomic<qint64>& byte
                const std::atomic<bool>& stop, bool keep)
 {
     QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(3000))
+    if (!rawexchange::send(s, port, rawexchange::getRequest(port, target)))
         return {};
-    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-            "\r\nConnection: close\r\n\r\n");
     QByteArray body;
     while (!stop.load() && (s.state() == QAbstractSocket::ConnectedState || s.bytesAvailable())) {
         if (!s.bytesAvailable() && !s.waitForReadyRead(1000))

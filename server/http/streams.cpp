@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace zavrek::server::http {
@@ -22,6 +23,16 @@ ssize_t takePending(Exchange& ex, char* buf, size_t max)
     ex.offset += n;
     ex.bytes += quint64(n);
     return ssize_t(n);
+}
+
+// The exchanges' lock, held unless the server is stopping: a stream must not read
+// on, nor start to rest, once the stop has woken every connection.
+std::unique_lock<std::mutex> lockUnlessStopping(Exchanges& exchanges)
+{
+    std::unique_lock lock(exchanges.mutex);
+    if (exchanges.stopping)
+        lock.unlock();
+    return lock;
 }
 
 } // namespace
@@ -116,11 +127,8 @@ ssize_t Streams::readPaced(void* cls, uint64_t, char* buf, size_t max)
     auto* stream = static_cast<Stream*>(cls);
     Exchanges& exchanges = stream->self->m_exchanges;
     Exchange& ex = *stream->ex;
-    {
-        std::lock_guard lock(exchanges.mutex);
-        if (exchanges.stopping)
-            return MHD_CONTENT_READER_END_WITH_ERROR;
-    }
+    if (!lockUnlessStopping(exchanges))
+        return MHD_CONTENT_READER_END_WITH_ERROR;
     // Only this thread touches a paced stream's bytes.
     if (ex.pending.isEmpty() && !ex.ended) {
         ex.pauseMs = 0;
@@ -141,8 +149,8 @@ ssize_t Streams::readPaced(void* cls, uint64_t, char* buf, size_t max)
     // Nothing yet: the connection rests until the timer wakes it. A stop that came
     // while the provider ran has already woken every resting connection; this one
     // must not start resting after it.
-    std::lock_guard lock(exchanges.mutex);
-    if (exchanges.stopping)
+    const auto lock = lockUnlessStopping(exchanges);
+    if (!lock)
         return MHD_CONTENT_READER_END_WITH_ERROR;
     exchanges.suspend(stream->ex);
     stream->self->m_rests.emplace(
@@ -156,8 +164,8 @@ ssize_t Streams::readBlocking(void* cls, uint64_t, char* buf, size_t max)
     auto* stream = static_cast<Stream*>(cls);
     Exchanges& exchanges = stream->self->m_exchanges;
     Exchange& ex = *stream->ex;
-    std::lock_guard lock(exchanges.mutex);
-    if (exchanges.stopping)
+    const auto lock = lockUnlessStopping(exchanges);
+    if (!lock)
         return MHD_CONTENT_READER_END_WITH_ERROR;
     if (!ex.pending.isEmpty()) {
         const ssize_t n = takePending(ex, buf, max);

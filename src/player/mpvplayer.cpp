@@ -153,24 +153,22 @@ void MpvPlayer::sendLoad()
                 emit errorOccurred(
                     QStringLiteral("the player refused the address: %1").arg(reply.error));
         });
-    m_loading = true;
-    MpvState next = m_state;
-    next.loaded = true;
-    next.buffering = true;
-    next.position = 0;
-    next.duration = 0;
-    next.tracks.clear();
-    setState(next);
+    resetStream(true);
 }
 
 void MpvPlayer::stop()
 {
     m_url.clear();
     m_ipc->command({QStringLiteral("stop")});
-    m_loading = false;
+    resetStream(false);
+}
+
+void MpvPlayer::resetStream(bool loading)
+{
+    m_loading = loading;
     MpvState next = m_state;
-    next.loaded = false;
-    next.buffering = false;
+    next.loaded = loading;
+    next.buffering = loading;
     next.position = 0;
     next.duration = 0;
     next.tracks.clear();

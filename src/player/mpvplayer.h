@@ -109,6 +109,9 @@ private:
     void connectSoon();
     void sendLoad();
     void setState(const MpvState& next);
+    // Forgets the last stream's position, length and tracks; `loading` says
+    // whether a new one is on its way (a load) or none follows (a stop).
+    void resetStream(bool loading);
     static QList<MpvTrack> tracksFrom(const QJsonValue& value);
 
     MpvProcess m_process;

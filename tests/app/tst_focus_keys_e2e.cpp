@@ -21,10 +21,10 @@
 #include "popups/popupstack.h"
 #include "popups/ui/popupsystem.h"
 #include "support/e2epages.h"
+#include "support/e2eprogram.h"
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -33,11 +33,11 @@ class TestFocusKeysE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ZavrekApp> m_app;
-    MainWindow* m_window = nullptr;
+    E2eProgram m_program;
 
-    WebEnginePane* menu() const { return m_window->webPane(PaneId::Menu); }
+    ZavrekApp* app() const { return m_program.app(); }
+    MainWindow* window() const { return m_program.window(); }
+    WebEnginePane* menu() const { return m_program.pane(PaneId::Menu); }
     // The text of the menu page's focused element while the page has the focus.
     QString focusedInMenu() const
     {
@@ -51,9 +51,9 @@ private:
     }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        if (!m_window->isActiveWindow()) {
-            QApplication::setActiveWindow(m_window);
-            QVERIFY(QTest::qWaitForWindowActive(m_window));
+        if (!window()->isActiveWindow()) {
+            QApplication::setActiveWindow(window());
+            QVERIFY(QTest::qWaitForWindowActive(window()));
         }
         QWidget* target = QApplication::focusWidget();
         QVERIFY2(target, "nothing has the keyboard focus");
@@ -61,7 +61,7 @@ private:
     }
     void setPopups(bool on)
     {
-        const ProgramFolder folder(m_home.path());
+        const ProgramFolder folder(m_program.home());
         const SettingsFiles settings(folder);
         QStringList fields = settings.readSettingsRecord(5);
         while (fields.size() < 5)
@@ -71,25 +71,20 @@ private:
     }
     int popupsShown() const
     {
-        const PopupSystem* system = m_app->popupHost()->loaded();
+        const PopupSystem* system = app()->popupHost()->loaded();
         return system ? system->host().popups().count() : 0;
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        ZavrekApp::Options options;
-        options.home = m_home.path();
-        m_app = std::make_unique<ZavrekApp>(options);
-        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
-        m_window = m_app->mainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(m_program.start());
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QVERIFY(waitForMenu(menu(), 30000));
-        QVERIFY(waitFor([&] { return m_app->channels()->canSwitch(); }, 10000));
+        QVERIFY(waitFor([&] { return app()->channels()->canSwitch(); }, 10000));
     }
 
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_program.stop(); }
 
     // As a new user finds it: Tab into the menu's channels, then the arrows walk
     // the rows.
@@ -113,9 +108,9 @@ private slots:
     // The colour panel's sliders move by a page; no channel changes meanwhile.
     void theColourSlidersTakeThePageKeys()
     {
-        m_window->themeLeftArrow()->setFocus(Qt::TabFocusReason);
+        window()->themeLeftArrow()->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Return, Qt::ShiftModifier);
-        QScrollBar* hue = m_window->colourPanel()->hueSlider();
+        QScrollBar* hue = window()->colourPanel()->hueSlider();
         QVERIFY(waitFor([&] { return hue->isVisible(); }, 5000));
         hue->setFocus(Qt::TabFocusReason);
         QVERIFY(hue->hasFocus());
@@ -127,7 +122,7 @@ private slots:
         press(Qt::Key_PageUp);
         QCOMPARE(hue->value(), middle);
         QVERIFY(moved != middle);
-        m_window->setFocus();
+        window()->setFocus();
     }
 
     // The main window's own keys, installed from the key table, work wherever its
@@ -140,21 +135,21 @@ private slots:
             [&] { return runJs(menu(), "document.activeElement.id").toString() == "q"; }, 5000));
         press(Qt::Key_L, Qt::ControlModifier);
         QVERIFY(waitFor(
-            [&] { return m_app->lists()->window() && m_app->lists()->window()->isVisible(); },
+            [&] { return app()->lists()->window() && app()->lists()->window()->isVisible(); },
             5000));
-        m_app->lists()->window()->close();
-        QApplication::setActiveWindow(m_window);
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        m_window->setFocus();
+        app()->lists()->window()->close();
+        QApplication::setActiveWindow(window());
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        window()->setFocus();
     }
 
     // F7 is the newest announcement once more, as announcements pop up.
     void f7ShowsTheNewestAnnouncementAsAnnouncementsShow()
     {
         QVERIFY(writeFileAtomically(
-            QDir(m_home.path()).filePath(AnnouncementFiles::newsFileName()),
+            QDir(m_program.home()).filePath(AnnouncementFiles::newsFileName()),
             QuotedRecord::format({QStringLiteral("Yeni kanallar eklendi")}).toUtf8()));
-        m_window->setFocus();
+        window()->setFocus();
 
         setPopups(false);
         press(Qt::Key_F7);
@@ -164,7 +159,7 @@ private slots:
         setPopups(true);
         press(Qt::Key_F7);
         QVERIFY(waitFor([&] { return popupsShown() == 1; }, 5000));
-        QCOMPARE(m_app->popupHost()->loaded()->host().showDelay(),
+        QCOMPARE(app()->popupHost()->loaded()->host().showDelay(),
                  AnnouncementPoller::kPopupShowDelayMs);
         press(Qt::Key_F8);
     }

@@ -9,13 +9,13 @@
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
+#include "support/e2eprogram.h"
 
 #include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -51,12 +51,13 @@ class TestKeyboardE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ZavrekApp> m_app;
-    MainWindow* m_window = nullptr;
+    E2eProgram m_program;
     MouseWatch m_mouse;
 
-    WebEnginePane* pane(PaneId id) const { return m_window->webPane(id); }
+    ZavrekApp* app() const { return m_program.app(); }
+    MainWindow* window() const { return m_program.window(); }
+
+    WebEnginePane* pane(PaneId id) const { return m_program.pane(id); }
 
     // Keys go where the user's keys go: to the widget with the focus.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -76,21 +77,16 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
         qApp->installEventFilter(&m_mouse);
-        ZavrekApp::Options options;
-        options.home = m_home.path();
-        m_app = std::make_unique<ZavrekApp>(options);
-        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
-        m_window = m_app->mainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(m_program.start());
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         QVERIFY(waitForMenu(pane(PaneId::Menu), 30000));
     }
 
     void cleanupTestCase()
     {
         qApp->removeEventFilter(&m_mouse);
-        m_app.reset();
+        m_program.stop();
     }
 
     void theOptionsDialogOpensAndClosesWithKeys()
@@ -98,9 +94,9 @@ private slots:
         // From the start: caption buttons, theme arrows, then the options button.
         for (int i = 0; i < 6; ++i)
             press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_window->optionsButton());
+        QCOMPARE(QApplication::focusWidget(), window()->optionsButton());
         press(Qt::Key_Space);
-        OptionsDialog* dialog = m_app->optionsDialog()->dialog();
+        OptionsDialog* dialog = app()->optionsDialog()->dialog();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         // Tab moves between the dialog's controls.
@@ -110,12 +106,12 @@ private slots:
         QVERIFY(QApplication::focusWidget() != first);
         QCOMPARE(QApplication::focusWidget()->window(), dialog);
         press(Qt::Key_Escape);
-        QVERIFY(waitFor([this] { return !m_app->optionsDialog()->dialog(); }));
+        QVERIFY(waitFor([this] { return !app()->optionsDialog()->dialog(); }));
         // A window manager gives the activation back to the main window; the test's
         // X server has none.
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        QCOMPARE(QApplication::focusWidget(), m_window->optionsButton());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QCOMPARE(QApplication::focusWidget(), window()->optionsButton());
     }
 
     void aChannelStartsWithKeys()
@@ -124,7 +120,7 @@ private slots:
         // is hidden before anything plays) into the menu's page: its search field
         // comes first.
         press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_window->listsButton());
+        QCOMPARE(QApplication::focusWidget(), window()->listsButton());
         press(Qt::Key_Tab);
         QVERIFY(menuHasFocus());
         QVERIFY(waitFor(
@@ -145,7 +141,7 @@ private slots:
             [&] { return pane(PaneId::Player)->locationUrl().contains("wmp_player2.asp?url="); },
             20000));
         QVERIFY(waitFor(
-            [&] { return visible(m_window->nowPlayingLabel()->text()) == "Zavrek Haber"; }, 20000));
+            [&] { return visible(window()->nowPlayingLabel()->text()) == "Zavrek Haber"; }, 20000));
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
         QCOMPARE(m_mouse.seen, 0);
     }

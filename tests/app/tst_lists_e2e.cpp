@@ -178,6 +178,30 @@ private:
         return runJs(pane(PaneId::Menu), QStringLiteral("window.zavrekTestMark===1")).toBool();
     }
 
+    // Starts the program a second time on the same program folder with `argument`,
+    // as a file manager or a browser would: true once it has handed the argument
+    // over and quit as it should. Events keep running meanwhile: the running
+    // program answers the hand-over in this very process. What the second start
+    // wrote on its error output goes to `said`.
+    bool handOver(const QString& argument, QString* said = nullptr)
+    {
+        QProcess second;
+        second.setProgram(QStringLiteral(ZAVREK_BIN));
+        second.setArguments({QStringLiteral("--home"), m_home.path(), argument});
+        second.start();
+        if (!waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000)) {
+            qWarning() << "the second start did not end";
+            return false;
+        }
+        if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0) {
+            qWarning() << "the second start ended with" << second.exitStatus() << second.exitCode();
+            return false;
+        }
+        if (said)
+            *said = QString::fromUtf8(second.readAllStandardError());
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -297,15 +321,7 @@ private slots:
         } else {
             argument = m_provider->streamAddress(5);
         }
-        QProcess second;
-        second.setProgram(QStringLiteral(ZAVREK_BIN));
-        second.setArguments({QStringLiteral("--home"), m_home.path(), argument});
-        second.start();
-        // Events keep running meanwhile: the running program answers the hand-over
-        // in this very process.
-        QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(handOver(argument));
 
         if (what == QLatin1String("file")) {
             QString id;
@@ -341,20 +357,14 @@ private slots:
         file.close();
         const QString argument = m_provider->streamAddress(6) +
                                  QStringLiteral("\n#EXTINF:-1,Sahte Kanal\nfile:///etc/passwd");
-        QProcess second;
-        second.setProgram(QStringLiteral(ZAVREK_BIN));
-        second.setArguments({QStringLiteral("--home"), m_home.path(), argument});
-        second.start();
-        QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QString said;
+        QVERIFY(handOver(argument, &said));
         // Longer than the running program takes to write an address it took.
         QTest::qWait(1500);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray after = file.readAll();
         QVERIFY2(!after.contains("Sahte Kanal"), after.constData());
         QCOMPARE(after, before);
-        const QString said = QString::fromUtf8(second.readAllStandardError());
         QVERIFY2(said.contains(QLatin1String("control character")), qPrintable(said));
     }
 

@@ -14,6 +14,7 @@
 #include "playback/mediacontroller.h"
 #include "playback/ui/fullscreenwindow.h"
 #include "support/e2epages.h"
+#include "support/e2eprogram.h"
 #include "support/privatesessionbus.h"
 
 #include "service/embeddedserver.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -73,11 +73,12 @@ class TestMediaControlsE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ZavrekApp> m_app;
-    MainWindow* m_window = nullptr;
+    E2eProgram m_program;
 
-    WebEnginePane* pane(PaneId id) const { return m_window->webPane(id); }
+    ZavrekApp* app() const { return m_program.app(); }
+    MainWindow* window() const { return m_program.window(); }
+
+    WebEnginePane* pane(PaneId id) const { return m_program.pane(id); }
     WebEnginePane* player() const { return pane(PaneId::Player); }
 
     double mediaNumber(WebEnginePane* p, const QString& property)
@@ -140,14 +141,9 @@ private slots:
         QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
         QVERIFY2(!QStandardPaths::findExecutable("playerctl").isEmpty(),
                  "playerctl is not installed (scripts/install-packages.sh test installs it)");
-        QVERIFY(m_home.isValid());
-        ZavrekApp::Options options;
-        options.home = m_home.path();
-        m_app = std::make_unique<ZavrekApp>(options);
-        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
-        m_window = m_app->mainWindow();
+        QVERIFY(m_program.start());
         QVERIFY(waitForMenu(pane(PaneId::Menu), 30000));
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
     // Listed before anything is chosen; nothing to control yet, and asking does
@@ -164,7 +160,7 @@ private slots:
     // and nothing names the programme.
     void aPickedChannelPlaysAndIsNotNamed()
     {
-        QCOMPARE(m_app->controller()->state().showNowPlaying, QStringLiteral("0"));
+        QCOMPARE(app()->controller()->state().showNowPlaying, QStringLiteral("0"));
         playChannel("zavrek.studio");
         QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
         const ToolResult all = playerctl({"metadata"});
@@ -215,10 +211,10 @@ private slots:
 
     void publishingNamesTheProgramme()
     {
-        m_app->controller()->state().showNowPlaying = QStringLiteral("1");
+        app()->controller()->state().showNowPlaying = QStringLiteral("1");
         playChannel("zavrek.ezgi");
         QVERIFY(waitFor(
-            [&] { return visible(m_window->nowPlayingLabel()->text()) == "Radyo Ezgi"; }, 20000));
+            [&] { return visible(window()->nowPlayingLabel()->text()) == "Radyo Ezgi"; }, 20000));
         QVERIFY(waitFor([] { return status() == "Playing"; }, 10000));
         QVERIFY(waitFor(
             [] {
@@ -232,8 +228,8 @@ private slots:
     {
         // Full screen shows the video channels.
         playChannel("zavrek.klip");
-        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
-        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return window()->fullScreenButton()->isVisible(); }, 10000));
+        QTest::mouseClick(window()->fullScreenButton(), Qt::LeftButton);
         QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
         FullScreenWindow* full = fullScreenWindow();
         // A video drawn over the whole screen keeps the software renderer of a
@@ -241,7 +237,7 @@ private slots:
         // do not depend on the window's size.
         full->setGeometry(0, 0, 480, 360);
         WebEnginePane* fullPane = full->webPane();
-        MediaController* media = m_app->media();
+        MediaController* media = app()->media();
         QCOMPARE(media->target(), static_cast<BrowserPane*>(fullPane));
         QVERIFY(
             waitFor([&] { return media->state().status == MediaState::Status::Playing; }, 60000));
@@ -278,62 +274,62 @@ private slots:
     // The server's error page has no media element.
     void keysInTheMainWindow()
     {
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         // The focus in the menu page, which scrolls on Space.
         pane(PaneId::Menu)->view()->setFocus();
         QVERIFY(waitFor(
             [&] {
                 return QApplication::focusWidget() &&
-                       QApplication::focusWidget()->window() == m_window;
+                       QApplication::focusWidget()->window() == window();
             },
             5000));
         const int scrollBefore = runJs(pane(PaneId::Menu), "window.scrollY").toInt();
         runJs(player(), kMedia + ".volume = 0.5");
         runJs(player(), kMedia + ".muted = false");
 
-        pressKey(m_window, Qt::Key_Space);
+        pressKey(window(), Qt::Key_Space);
         QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
-        pressKey(m_window, Qt::Key_Space);
+        pressKey(window(), Qt::Key_Space);
         QVERIFY(advances(player()));
 
-        pressKey(m_window, Qt::Key_M);
+        pressKey(window(), Qt::Key_M);
         QVERIFY(waitFor([&] { return mediaFlag(player(), "muted"); }, 10000));
         QVERIFY(waitFor([] { return playerctl({"volume"}).out.toDouble() == 0.0; }, 10000));
-        pressKey(m_window, Qt::Key_M);
+        pressKey(window(), Qt::Key_M);
         QVERIFY(waitFor([&] { return !mediaFlag(player(), "muted"); }, 10000));
 
         // The arrows are the menu page's own while it has the focus (it walks its
         // channels with them); elsewhere in the window they set the volume.
-        pressKey(m_window, Qt::Key_Down);
+        pressKey(window(), Qt::Key_Down);
         QTest::qWait(500);
         QCOMPARE(mediaNumber(player(), "volume"), 0.5);
-        m_window->setFocus();
-        pressKey(m_window, Qt::Key_Down);
+        window()->setFocus();
+        pressKey(window(), Qt::Key_Down);
         QVERIFY(
             waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.45) < 1e-6; }, 10000));
-        pressKey(m_window, Qt::Key_Up);
-        pressKey(m_window, Qt::Key_Up);
+        pressKey(window(), Qt::Key_Up);
+        pressKey(window(), Qt::Key_Up);
         QVERIFY(
             waitFor([&] { return qAbs(mediaNumber(player(), "volume") - 0.55) < 1e-6; }, 10000));
         QCOMPARE(runJs(pane(PaneId::Menu), "window.scrollY").toInt(), scrollBefore);
 
         // A focused button of the window keeps Space, its own key: it presses the
         // button and leaves the stream playing.
-        m_window->optionsButton()->setFocus();
-        QSignalSpy clicked(m_window->optionsButton(), &QPushButton::clicked);
-        pressKey(m_window, Qt::Key_Space);
+        window()->optionsButton()->setFocus();
+        QSignalSpy clicked(window()->optionsButton(), &QPushButton::clicked);
+        pressKey(window(), Qt::Key_Space);
         QCOMPARE(clicked.size(), 1);
         QVERIFY(!mediaFlag(player(), "paused"));
         QVERIFY(advances(player()));
-        m_app->optionsDialog()->closeDialog();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        app()->optionsDialog()->closeDialog();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         // Off the button Space is the play key again.
-        m_window->setFocus();
-        pressKey(m_window, Qt::Key_Space);
+        window()->setFocus();
+        pressKey(window(), Qt::Key_Space);
         QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
-        pressKey(m_window, Qt::Key_Space);
+        pressKey(window(), Qt::Key_Space);
         QVERIFY(advances(player()));
     }
 
@@ -361,8 +357,8 @@ private slots:
         QVERIFY(waitFor(
             [&] { return runJs(menu, "document.activeElement.id").toString() == "zvtest"; }, 5000));
         QVERIFY(reported("e1"));
-        pressKey(m_window, Qt::Key_Space);
-        pressKey(m_window, Qt::Key_M);
+        pressKey(window(), Qt::Key_Space);
+        pressKey(window(), Qt::Key_M);
         QVERIFY(waitFor(
             [&] {
                 return runJs(menu, "document.getElementById('zvtest').value").toString() == " m";
@@ -374,9 +370,9 @@ private slots:
         reports.clear();
         runJs(menu, "document.getElementById('zvtest').remove()");
         QVERIFY(reported("e0"));
-        pressKey(m_window, Qt::Key_Space);
+        pressKey(window(), Qt::Key_Space);
         QVERIFY(waitFor([&] { return mediaFlag(player(), "paused"); }, 10000));
-        pressKey(m_window, Qt::Key_Space);
+        pressKey(window(), Qt::Key_Space);
         QVERIFY(advances(player()));
     }
 
@@ -411,13 +407,13 @@ private slots:
     void aPageWithoutMediaReportsStoppedAndIgnoresCommands()
     {
         QStringList pageErrors;
-        player()->navigate(m_app->embeddedServer()->baseUrl() + "/hata450x350.asp");
+        player()->navigate(app()->embeddedServer()->baseUrl() + "/hata450x350.asp");
         QVERIFY(
             waitFor([&] { return player()->locationUrl().endsWith("/hata450x350.asp"); }, 10000));
         QVERIFY(waitFor([] { return status() == "Stopped"; }, 10000));
         QCOMPARE(playerctl({"play"}).exitCode, 0);
         QCOMPARE(playerctl({"volume", "0.1"}).exitCode, 0);
-        pressKey(m_window, Qt::Key_Space);
+        pressKey(window(), Qt::Key_Space);
         QTest::qWait(500);
         QCOMPARE(status(), QStringLiteral("Stopped"));
         QCOMPARE(playerctl({"metadata", "title"}).out, QString());
@@ -434,15 +430,15 @@ private slots:
         other->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(other));
         QCOMPARE(runTool("gdbus", (gdbusBase + "Raise").split(' ')).exitCode, 0);
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         other->close();
 
         QCOMPARE(runTool("gdbus", (gdbusBase + "Quit").split(' ')).exitCode, 0);
-        QVERIFY(waitFor([&] { return !m_window->isVisible(); }, 10000));
-        QVERIFY(m_app->controller()->state().closing);
+        QVERIFY(waitFor([&] { return !window()->isVisible(); }, 10000));
+        QVERIFY(app()->controller()->state().closing);
     }
 
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_program.stop(); }
 };
 
 int main(int argc, char** argv)

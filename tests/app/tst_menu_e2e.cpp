@@ -8,11 +8,11 @@
 #include "panes/ui/webengineenvironment.h"
 #include "panes/ui/webenginepane.h"
 #include "support/e2epages.h"
+#include "support/e2eprogram.h"
 
 #include "service/embeddedserver.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -21,11 +21,11 @@ class TestMenuE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ZavrekApp> m_app;
-    MainWindow* m_window = nullptr;
+    E2eProgram m_program;
 
-    WebEnginePane* menu() const { return m_window->webPane(PaneId::Menu); }
+    ZavrekApp* app() const { return m_program.app(); }
+
+    WebEnginePane* menu() const { return m_program.pane(PaneId::Menu); }
     QVariant js(const QString& script) { return runJs(menu(), script); }
     // The channels the list shows (not the favourites and recent copies).
     int shownRows() { return js("document.querySelectorAll('.row:not(.mine)').length").toInt(); }
@@ -41,21 +41,13 @@ private:
 
     void startProgram()
     {
-        ZavrekApp::Options options;
-        options.home = m_home.path();
-        m_app = std::make_unique<ZavrekApp>(options);
-        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
-        m_window = m_app->mainWindow();
-        QVERIFY(m_app->embeddedServer());
+        QVERIFY(m_program.start());
+        QVERIFY(app()->embeddedServer());
         QVERIFY(waitFor([&] { return js("window.zavrekMenu ? 1 : 0").toInt() == 1; }, 30000));
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_home.isValid());
-        startProgram();
-    }
+    void initTestCase() { startProgram(); }
 
     void typingNarrowsTheList()
     {
@@ -86,9 +78,7 @@ private slots:
         key(Qt::Key_Return);
         QVERIFY(waitFor(
             [&] {
-                return m_window->webPane(PaneId::Player)
-                    ->locationUrl()
-                    .contains("url=zavrek.studio");
+                return m_program.pane(PaneId::Player)->locationUrl().contains("url=zavrek.studio");
             },
             20000));
         // Escape empties the search: every channel again, and recently played
@@ -119,13 +109,12 @@ private slots:
                 return js("document.querySelectorAll('.row[data-g=\"favs\"]').length").toInt() == 1;
             },
             5000));
-        const quint16 port = m_app->embeddedServer()->port();
+        const quint16 port = app()->embeddedServer()->port();
 
-        m_app.reset();
-        m_window = nullptr;
+        m_program.stop();
         startProgram();
         // Same address as before, so the page finds what it kept.
-        QCOMPARE(m_app->embeddedServer()->port(), port);
+        QCOMPARE(app()->embeddedServer()->port(), port);
         QVERIFY(waitFor(
             [&] {
                 return js("document.querySelectorAll('.row[data-g=\"favs\"]').length").toInt() == 1;
@@ -142,7 +131,7 @@ private slots:
                  QStringLiteral("zavrek.studio"));
     }
 
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_program.stop(); }
 };
 
 int main(int argc, char** argv)

@@ -16,13 +16,13 @@
 #include "playback/playbackcontroller.h"
 #include "playback/ui/fullscreenwindow.h"
 #include "support/e2epages.h"
+#include "support/e2eprogram.h"
 
 #include "service/embeddedserver.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -31,11 +31,12 @@ class TestPlaybackE2e final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ZavrekApp> m_app;
-    MainWindow* m_window = nullptr;
+    E2eProgram m_program;
 
-    WebEnginePane* pane(PaneId id) const { return m_window->webPane(id); }
+    ZavrekApp* app() const { return m_program.app(); }
+    MainWindow* window() const { return m_program.window(); }
+
+    WebEnginePane* pane(PaneId id) const { return m_program.pane(id); }
     QString location(PaneId id) const { return pane(id)->locationUrl(); }
 
     void clickChannel(const QString& id)
@@ -46,27 +47,22 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        ZavrekApp::Options options;
-        options.home = m_home.path();
-        m_app = std::make_unique<ZavrekApp>(options);
-        QVERIFY2(m_app->start(), qPrintable(m_app->errorText()));
-        m_window = m_app->mainWindow();
-        QVERIFY(m_app->embeddedServer());
+        QVERIFY(m_program.start());
+        QVERIFY(app()->embeddedServer());
         // The menu is ready once its channels are in the page.
         QVERIFY(waitForMenu(pane(PaneId::Menu), 30000));
     }
 
     void pickingAChannelPlaysIt()
     {
-        const QString base = m_app->embeddedServer()->baseUrl();
+        const QString base = app()->embeddedServer()->baseUrl();
         const QString bannerBefore = location(PaneId::Banner);
         clickChannel("zavrek.studio");
 
         QVERIFY(waitFor([&] { return location(PaneId::Player).contains("wmp_player2.asp?url="); },
                         20000));
         QVERIFY(location(PaneId::Player).startsWith(base + "/wmp_player2.asp?url="));
-        QVERIFY(m_window->frame(FrameId::Player)->isVisible());
+        QVERIFY(window()->frame(FrameId::Player)->isVisible());
         QVERIFY(pane(PaneId::Player)->isVisible());
         // The centre advertisement is emptied, the banner gets a fresh advertisement.
         QVERIFY(waitFor([&] { return location(PaneId::Centre) == "about:blank"; }, 10000));
@@ -80,9 +76,9 @@ private slots:
 
         // The channel's name, which holds the category word "TV", reaches the line.
         QVERIFY(waitFor(
-            [&] { return visible(m_window->nowPlayingLabel()->text()) == "Zavrek Stüdyo TV"; },
+            [&] { return visible(window()->nowPlayingLabel()->text()) == "Zavrek Stüdyo TV"; },
             20000));
-        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
+        QVERIFY(waitFor([&] { return window()->fullScreenButton()->isVisible(); }, 10000));
 
         // The stream itself plays in the player page.
         QVERIFY(waitForPlaying(pane(PaneId::Player), 30000));
@@ -91,25 +87,25 @@ private slots:
     void tickerShowsServerMessagesInTheServerColour()
     {
         // The ticker reloads with every playback start and types its first message.
-        QVERIFY(waitFor([&] { return !m_window->tickerLabel()->text().isEmpty(); }, 20000));
+        QVERIFY(waitFor([&] { return !window()->tickerLabel()->text().isEmpty(); }, 20000));
         QVERIFY(
-            waitFor([&] { return m_window->tickerLabel()->styleSheet().contains("#"); }, 10000));
-        const QString sheet = m_window->tickerLabel()->styleSheet();
+            waitFor([&] { return window()->tickerLabel()->styleSheet().contains("#"); }, 10000));
+        const QString sheet = window()->tickerLabel()->styleSheet();
         // The server sends its theme's light colour, not the label's starting green.
         QVERIFY2(!sheet.contains("rgb(0,128,0)") && !sheet.contains("#008000"), qPrintable(sheet));
     }
 
     void fullScreenAndBack()
     {
-        QVERIFY(m_window->fullScreenButton()->isVisible());
+        QVERIFY(window()->fullScreenButton()->isVisible());
         const QString before = location(PaneId::Player);
-        QTest::mouseClick(m_window->fullScreenButton(), Qt::LeftButton);
+        QTest::mouseClick(window()->fullScreenButton(), Qt::LeftButton);
 
         QVERIFY(waitFor([&] { return fullScreenWindow() != nullptr; }, 10000));
         FullScreenWindow* full = fullScreenWindow();
         QVERIFY(waitFor([&] { return location(PaneId::Player) == "about:blank"; }, 10000));
         const QString videoBase =
-            m_app->embeddedServer()->baseUrl() + "/video/player_full.asp?video_id=";
+            app()->embeddedServer()->baseUrl() + "/video/player_full.asp?video_id=";
         QVERIFY(waitFor(
             [&] {
                 auto* p = static_cast<WebEnginePane*>(full->pane());
@@ -121,12 +117,12 @@ private slots:
         QTest::keyRelease(full, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return fullScreenWindow() == nullptr; }, 10000));
         QVERIFY(waitFor([&] { return location(PaneId::Player) == before; }, 15000));
-        QVERIFY(waitFor([&] { return m_window->fullScreenButton()->isVisible(); }, 10000));
+        QVERIFY(waitFor([&] { return window()->fullScreenButton()->isVisible(); }, 10000));
     }
 
     void stoppedServerSendsPanesToTheirFallbacksWithoutSpinning()
     {
-        m_app->embeddedServer()->stop();
+        app()->embeddedServer()->stop();
         int playerNavigations = 0;
         connect(pane(PaneId::Player), &BrowserPane::navigateError, this,
                 [&] { ++playerNavigations; });
@@ -146,23 +142,23 @@ private slots:
     void closeButtonEndsEverything()
     {
         // Something that outlives the main window would keep the program running.
-        QTest::mouseClick(m_window->optionsButton(), Qt::LeftButton);
+        QTest::mouseClick(window()->optionsButton(), Qt::LeftButton);
         QVERIFY(waitFor(
             [&] {
-                auto* dialog = m_app->optionsDialog()->dialog();
+                auto* dialog = app()->optionsDialog()->dialog();
                 return dialog && dialog->isVisible();
             },
             5000));
 
-        QTest::mouseClick(m_window->closeButton(), Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(waitFor([&] { return !m_window->isVisible(); }, 10000));
-        QVERIFY(m_app->controller()->state().closing);
-        QVERIFY(m_app->playback()->selectionHolder().text().isEmpty());
+        QTest::mouseClick(window()->closeButton(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(waitFor([&] { return !window()->isVisible(); }, 10000));
+        QVERIFY(app()->controller()->state().closing);
+        QVERIFY(app()->playback()->selectionHolder().text().isEmpty());
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " " + w->windowTitle()));
     }
 
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { m_program.stop(); }
 };
 
 int main(int argc, char** argv)

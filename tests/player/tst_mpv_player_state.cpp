@@ -27,6 +27,13 @@ struct FakeMpv
             script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
     }
+    // A player that starts this stand-in as its mpv.
+    MpvOptions options() const
+    {
+        MpvOptions o;
+        o.program = program;
+        return o;
+    }
     // Takes the player's connection on the socket it looks for.
     bool serve(const MpvPlayer& player)
     {
@@ -130,9 +137,7 @@ private slots:
         QFETCH(double, position);
         QFETCH(int, tracks);
         FakeMpv mpv;
-        MpvOptions options;
-        options.program = mpv.program;
-        MpvPlayer player(options);
+        MpvPlayer player(mpv.options());
         QVERIFY(player.start());
         QVERIFY(mpv.serve(player));
         int changes = 0;
@@ -160,9 +165,7 @@ private slots:
     void loadSendsItsOptionsFirst()
     {
         FakeMpv mpv;
-        MpvOptions options;
-        options.program = mpv.program;
-        MpvPlayer player(options);
+        MpvPlayer player(mpv.options());
         QVERIFY(player.start());
         QVERIFY(mpv.serve(player));
         QByteArray received;

@@ -6,6 +6,7 @@
 #include "service/contentserver.h"
 #include "service/embeddedserver.h"
 #include "support/connectionload.h"
+#include "support/rawexchange.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -24,6 +24,7 @@
 using namespace zavrek;
 using namespace zavrek::server;
 using namespace connectionload;
+using namespace rawexchange;
 
 namespace {
 
@@ -33,34 +34,6 @@ void writeFile(const QString& path, const QByteArray& content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(content);
-}
-
-struct Reply
-{
-    int status = 0;
-    QByteArray head; // lower case
-    QByteArray body;
-};
-
-// One request exactly as given, on its own connection; the answer up to the close.
-Reply exchange(quint16 port, const QByteArray& request)
-{
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(3000))
-        return {};
-    s.write(request);
-    QByteArray data;
-    while (s.waitForReadyRead(3000) || s.bytesAvailable())
-        data += s.readAll();
-    Reply r;
-    const auto end = data.indexOf("\r\n\r\n");
-    if (end < 0)
-        return r;
-    r.head = data.left(end).toLower();
-    r.status = data.mid(9, 3).toInt();
-    r.body = data.mid(end + 4);
-    return r;
 }
 
 // How long until the server closes `fd`, -1 if it is still open after `limitMs`.

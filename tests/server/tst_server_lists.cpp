@@ -9,6 +9,7 @@
 #include "content/guide.h"
 #include "content/playlist.h"
 #include "service/embeddedserver.h"
+#include "support/rawexchange.h"
 #include "support/standaloneserver.h"
 #include "vocabulary/channelid.h"
 #include "vocabulary/providerlogin.h"
@@ -61,11 +62,8 @@ const QByteArray kOtherList = "#EXTM3U\n"
 QByteArray get(quint16 port, const QByteArray& target)
 {
     QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(3000))
+    if (!rawexchange::send(s, port, rawexchange::getRequest(port, target)))
         return {};
-    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-            "\r\nConnection: close\r\n\r\n");
     QByteArray all;
     while (s.waitForReadyRead(5000))
         all += s.readAll();

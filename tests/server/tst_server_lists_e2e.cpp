@@ -88,11 +88,8 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("ev.m3u"));
         QVERIFY(writeFile(file, listWith({})));
         ServerOptions o = ServerOptions::defaults();
-        ListSource source;
-        source.id = QStringLiteral("ev");
-        source.name = QStringLiteral("Ev");
-        source.playlist = file;
-        o.lists = {source};
+        o.lists = {
+            ListSource{.id = QStringLiteral("ev"), .name = QStringLiteral("Ev"), .playlist = file}};
         o.listCache = dir.filePath(QStringLiteral("copies"));
         o.log = [](const QString&) {};
         EmbeddedServer server;

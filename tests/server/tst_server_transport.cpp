@@ -3,15 +3,16 @@
 // checks ranges; the transport measures the file it sends and cuts it, or answers
 // 416 when nothing of it fits.
 #include "http/httpserver.h"
+#include "support/rawexchange.h"
 
 #include <QFile>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
 
 using namespace zavrek::server;
+using namespace rawexchange;
 
 namespace {
 
@@ -23,42 +24,6 @@ QByteArray fileContent()
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char('a' + i % 26);
     return bytes;
-}
-
-struct Reply
-{
-    int status = 0;
-    QByteArray head; // lower case
-    QByteArray body;
-
-    QByteArray header(const QByteArray& name) const
-    {
-        for (const QByteArray& line : head.split('\n')) {
-            if (line.startsWith(name + ':'))
-                return line.mid(name.size() + 1).trimmed();
-        }
-        return {};
-    }
-};
-
-Reply exchange(quint16 port, const QByteArray& request)
-{
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(3000))
-        return {};
-    s.write(request);
-    QByteArray data;
-    while (s.waitForReadyRead(3000) || s.bytesAvailable())
-        data += s.readAll();
-    Reply r;
-    const auto end = data.indexOf("\r\n\r\n");
-    if (end < 0)
-        return r;
-    r.head = data.left(end).toLower();
-    r.status = data.mid(9, 3).toInt();
-    r.body = data.mid(end + 4);
-    return r;
 }
 
 } // namespace

@@ -120,8 +120,11 @@ int main(int argc, char** argv)
     std::printf("memory before the server: %.0f MB resident\n", residentMb());
 
     ServerOptions o = ServerOptions::defaults();
-    o.lists = {ListSource{
-        .id = QStringLiteral("bench"), .name = QStringLiteral("Bench"), .playlist = list}};
+    ListSource source;
+    source.id = QStringLiteral("bench");
+    source.name = QStringLiteral("Bench");
+    source.playlist = list;
+    o.lists = {source};
     o.log = [](const QString&) {};
     EmbeddedServer server;
     QElapsedTimer t;

@@ -88,8 +88,11 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("ev.m3u"));
         QVERIFY(writeFile(file, listWith({})));
         ServerOptions o = ServerOptions::defaults();
-        o.lists = {
-            ListSource{.id = QStringLiteral("ev"), .name = QStringLiteral("Ev"), .playlist = file}};
+        ListSource source;
+        source.id = QStringLiteral("ev");
+        source.name = QStringLiteral("Ev");
+        source.playlist = file;
+        o.lists = {source};
         o.listCache = dir.filePath(QStringLiteral("copies"));
         o.log = [](const QString&) {};
         EmbeddedServer server;

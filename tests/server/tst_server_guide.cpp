@@ -104,8 +104,9 @@ private slots:
                                                << QByteArray() << int(Gunzip::State::TooLarge);
         QTest::newRow("cut short")
             << gz.left(gz.size() / 2) << 512 << qint64(1 << 20) << QByteArray() << running;
-        QTest::newRow("broken") << QByteArray("\x1f\x8b\x08\0broken stream", 20) << 3
-                                << qint64(1 << 20) << QByteArray() << int(Gunzip::State::Broken);
+        static const char broken[] = "\x1f\x8b\x08\0broken stream";
+        QTest::newRow("broken") << QByteArray(broken, sizeof broken - 1) << 3 << qint64(1 << 20)
+                                << QByteArray() << int(Gunzip::State::Broken);
     }
 
     void inflates()

@@ -44,10 +44,11 @@ private slots:
     void initTestCase()
     {
         auto options = ServerOptions::defaults();
-        if (!QFileInfo::exists(options.dataDir + QStringLiteral("/media/canli/loop.m3u8")))
-            QSKIP("sample media missing: run server/tools/make_sample_media.sh");
-        if (!QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")))
-            QSKIP("hls.js missing: run npm install");
+        // The test set-up makes both: missing, the set-up is broken, not the test.
+        QVERIFY2(QFileInfo::exists(options.dataDir + QStringLiteral("/media/canli/loop.m3u8")),
+                 "sample media missing: run server/tools/make_sample_media.sh");
+        QVERIFY2(QFileInfo::exists(options.vendorDir + QStringLiteral("/hls.min.js")),
+                 "hls.js missing: run npm install");
         // The bundled list, and two channels of the test's own: an HLS radio and a
         // "stream" the engine cannot decode (a picture).
         QVERIFY(m_otherHost.start(ServerOptions::defaults(), EmbeddedServer::Access::Open));

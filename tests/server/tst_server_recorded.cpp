@@ -275,6 +275,15 @@ void TestServerRecorded::initTestCase()
     QVERIFY(m_site.isValid());
     const QString site = m_site.path();
     QVERIFY(copyTree(siteDir, site));
+    // Stand-ins for the player page's npm pieces, made here so that no file of the
+    // tree looks like a copy of them.
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/vendor")));
+    QVERIFY(writeFile(
+        site + QStringLiteral("/vendor/hls.min.js"),
+        QByteArrayLiteral("/* a stand-in for hls.js: served as a file of the vendor folder */\n"
+                          "window.Hls = function () {};\n")));
+    QVERIFY(writeFile(site + QStringLiteral("/vendor/mpegts.js"),
+                      QByteArrayLiteral("/* a stand-in for mpegts.js */\nwindow.mpegts = {};\n")));
     QVERIFY(makeMedia(site + QStringLiteral("/data/media")));
     QVERIFY(QFile::setPermissions(site + QStringLiteral("/relay.key"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner));

@@ -1,2 +1,0 @@
-/* a stand-in for mpegts.js */
-window.mpegts = {};
